@@ -103,7 +103,12 @@ Timeline::Padding StepPadding::CalculatePadding(const BiStep& step, const ViewIn
 
 Timeline::Padding StepPadding::NormalizePadding(const Timeline::Padding& p, int screenWidth, int screenHeight)
 {
-    return Timeline::Padding(p.Left / screenWidth, p.Bottom / screenHeight, p.Right / screenWidth, p.Top / screenHeight);
+    // A screen of no width or height has no room a padding could take: its share there is none
+    // (dividing by the zero size would give no number, and a camera placed from it none either).
+    auto share = [](float pixels, int extent)
+    { return extent >= 1 ? pixels / static_cast<float>(extent) : 0.0f; };
+    return Timeline::Padding(share(p.Left, screenWidth), share(p.Bottom, screenHeight),
+                             share(p.Right, screenWidth), share(p.Top, screenHeight));
 }
 
 Timeline::Padding StepPadding::ClampToViewport(const Timeline::Padding& padding, float width, float height)

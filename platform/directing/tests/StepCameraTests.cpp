@@ -510,4 +510,51 @@ TEST_F(StepCameras, ATallModelFramedFromFarAwayStaysBetweenTheClipPlanes)
     expectInside("animated");
 }
 
+TEST_F(StepCameras, AScreenWithoutWidthOrHeightGivesPaddingsNoShareAndCustomOrthographicCamerasStayNumbers)
+{
+    // The share of a side is its pixels over the screen's size on that axis; an axis of no size
+    // has no room to give.
+    const struct
+    {
+        int width, height;
+        Padding expected;
+    } shares[] = {
+        {1000, 500, Padding(0.1f, 0.4f, 0.3f, 0.8f)},
+        {1000, 0, Padding(0.1f, 0.0f, 0.3f, 0.0f)},
+        {0, 500, Padding(0.0f, 0.4f, 0.0f, 0.8f)},
+        {0, 0, Padding()},
+    };
+    for (const auto& c : shares)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const Padding n = StepPadding::NormalizePadding(Padding(100, 200, 300, 400), c.width, c.height);
+        EXPECT_FLOAT_EQ(n.Left, c.expected.Left);
+        EXPECT_FLOAT_EQ(n.Bottom, c.expected.Bottom);
+        EXPECT_FLOAT_EQ(n.Right, c.expected.Right);
+        EXPECT_FLOAT_EQ(n.Top, c.expected.Top);
+    }
+
+    // A custom orthographic view framed while the screen has no height (or no size at all), with
+    // a global padding: the camera is a place to stand, not one made of no numbers.
+    camera.Orthographic = true;
+    auto one = Make(VEXO::QUIBLib::Box{});
+    ZORVPlatform::Enrichment::CustomCamera custom;
+    custom.Fitting = ZORVPlatform::Enrichment::CameraFitting{{-1, 0, -1}, {1, 2, 1}};
+    custom.CameraRotation = Quaternion::Euler(30, 20, 0);
+    for (const auto& [width, height] : {std::pair{800, 0}, std::pair{0, 0}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " screen");
+        Engine::Screen::SetResolution(width, height);
+        StepCameraProcessor processor(nullptr, false, {300, 120, 0, 90}, false);
+        const auto data = processor.Compute(*one.step, *one.view, 0, 0, false, std::nullopt, &custom);
+        ASSERT_TRUE(data && data->orthographic);
+        EXPECT_TRUE(std::isfinite(data->position.x) && std::isfinite(data->position.y) &&
+                    std::isfinite(data->position.z));
+        EXPECT_TRUE(std::isfinite(data->focusPointDistance) && data->focusPointDistance > 0.0f);
+        EXPECT_TRUE(std::isfinite(data->target.x) && std::isfinite(data->target.y) &&
+                    std::isfinite(data->target.z));
+        EXPECT_TRUE(std::isfinite(data->orthographicSize) && data->orthographicSize > 0.0f);
+    }
+}
+
 }  // namespace
