@@ -99,7 +99,7 @@ std::shared_ptr<Directing::Timeline::StepCameraData> TimelineContext::ComputeCam
                                                                                        int viewportWidth,
                                                                                        int viewportHeight)
 {
-    if (!StepCameraProcessor)
+    if (!StepCameraProcessor || _cleanedUp)
         return nullptr;
     return StepCameraProcessor->Compute(step, view, padding, viewportWidth, viewportHeight, false, std::nullopt);
 }
@@ -112,12 +112,13 @@ void TimelineContext::CleanupCameraProcessor()
 
 void TimelineContext::RecalculateCameraData(int viewportWidth, int viewportHeight)
 {
-    if (TimelineData && StepCameraProcessor)
+    if (TimelineData && StepCameraProcessor && !_cleanedUp)
         TimelineDataBuilder::ComputeCameraData(*TimelineData, *StepCameraProcessor, viewportWidth, viewportHeight);
 }
 
 void TimelineContext::Cleanup()
 {
+    _cleanedUp = true;
     if (TimelineData)
         TimelineData->Cleanup();
     if (ExplosionsManager)

@@ -71,11 +71,11 @@ public:
     std::shared_ptr<Directing::Timeline::IFunctionArrowsManager> FunctionArrowsManager;
     std::shared_ptr<Directing::Timeline::IStepCameraProcessor> StepCameraProcessor;
 
-    // The camera data of every view again, for a new viewport size.
+    // The camera data of every view again, for a new viewport size; nothing once cleaned up.
     void RecalculateCameraData(int viewportWidth, int viewportHeight);
 
     DataModels::TimelineData* GetTimelineData() const override { return TimelineData.get(); }
-    // None while the context has no step camera processor.
+    // None while the context has no step camera processor, and once it is cleaned up.
     std::shared_ptr<Directing::Timeline::StepCameraData> ComputeCameraData(DataModels::BiStep& step,
                                                                           DataModels::ViewInfo& view,
                                                                           Engine::Vector4 padding, int viewportWidth,
@@ -84,6 +84,11 @@ public:
     // The timeline data, then the explosions, alignment-lines and function-arrows managers and the
     // step camera processor; absent ones are skipped.
     void Cleanup() override;
+
+private:
+    // The scene bricks are gone (the steps and views still name them): no camera is measured from
+    // them any more.
+    bool _cleanedUp = false;
 };
 
 class TimelineDataUtils

@@ -663,6 +663,27 @@ TEST_F(SmallTimeline, EachContextHasItsOwnBricksRootSoOneCleanupLeavesTheOther)
     b->Cleanup();
 }
 
+// Cleaning up lets the scene bricks go while the steps still name them: a view that asks the
+// context for camera data afterwards (a new viewport size, a choice's picture) gets none, and
+// nothing measures the bricks that are gone.
+TEST_F(SmallTimeline, ACleanedUpContextComputesNoCameraDataFromTheBricksItLetGo)
+{
+    FixtureBuilder builder(Configuration());
+    auto context = Build(builder);
+    ASSERT_TRUE(context);
+    auto& step = *context->TimelineData->Steps.back();
+    const auto before = step.MainView->CameraData;
+    ASSERT_TRUE(before);
+    context->Cleanup();
+    Frame();
+    context->RecalculateCameraData(800, 600);
+    EXPECT_EQ(step.MainView->CameraData, before);
+    EXPECT_EQ(context->ComputeCameraData(step, *step.MainView, {}, 800, 600), nullptr);
+    EXPECT_EQ(Engine::GameObject::Find("temporaryCamera"), nullptr);
+    // A second clean-up finds nothing left to do.
+    context->Cleanup();
+}
+
 TEST_F(SmallTimeline, AStageThatThrowsCleansUpItsBricksAndRootThenPassesTheErrorOn)
 {
     FixtureBuilder builder(Configuration());
