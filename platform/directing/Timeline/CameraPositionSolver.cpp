@@ -24,14 +24,17 @@ Engine::Vector2 SolveAxis(float f, float half, float low, float high, float pz, 
 }
 
 // Moves the centre c so that both margins of the axis are equal at depth z (the axis alone would
-// allow a nearer camera at zAxis > z).
+// allow a nearer camera at zAxis > z), and takes the axis to that depth. Where the shift cannot be
+// computed (a viewport of no height has no focal length) the centre stays, but the axis still
+// stands at z: the camera keeps its minimum distance and a fixed depth.
 void BalanceAxis(float& c, float& zAxis, float z, float f, float half, float low, float high, float pz, float px)
 {
-    if (!(zAxis > z) || z == 0.0f)
+    if (!(zAxis > z))
         return;
+    zAxis = z;
     const float dz = pz - z;
     const float denominator = f * (dz - z);
-    if (dz == 0.0f || std::fabs(denominator) < kParallel)
+    if (z == 0.0f || dz == 0.0f || std::fabs(denominator) < kParallel)
         return;
     float s = 0.0f;
     float t = 0.0f;
@@ -46,7 +49,6 @@ void BalanceAxis(float& c, float& zAxis, float z, float f, float half, float low
         t = -((half - low) - f * (c - px) / dz);
     }
     c += dz * z * (s + t) / denominator;
-    zAxis = z;
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -1255,6 +1256,35 @@ TEST(CameraPositionSolver, ASmallBoxIsCentredAtTheMinimumDistance)
     const auto seen = [&](float coordinate, float depth, float centre) { return (coordinate - centre) / (depth - position.z); };
     EXPECT_NEAR(seen(0.0f, 0.0f, position.x), -seen(p.x, p.z, position.x), 1e-4f);
     EXPECT_NEAR(seen(0.0f, 0.0f, position.y), -seen(p.y, p.z, position.y), 1e-4f);
+}
+
+// A viewport of no height (a screen not there yet) frames nothing, but the camera still stands at
+// the minimum distance, or at the fixed depth, not in the box's corner.
+TEST(CameraPositionSolver, AViewportOfNoSizeKeepsTheMinimumDistanceAndTheFixedDepth)
+{
+    const struct
+    {
+        float width, height;
+        std::optional<float> fixedZ;
+        float expected;
+    } cases[] = {
+        {800.0f, 0.0f, std::nullopt, -20.0f},
+        {0.0f, 0.0f, std::nullopt, -20.0f},
+        {800.0f, 0.0f, -50.0f, -50.0f},
+        {0.0f, 0.0f, -50.0f, -50.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                     (c.fixedZ ? " at a fixed depth" : ""));
+        float referenceZ = 0.0f;
+        const auto position =
+            CameraPositionSolver::ComputeCameraPosition({1.0f, 1.0f, 1.0f}, 45.0f, Padding(300, 120, 0, 90),
+                                                        20.0f, c.fixedZ, referenceZ, c.width, c.height);
+        EXPECT_FLOAT_EQ(referenceZ, c.expected);
+        EXPECT_FLOAT_EQ(position.z, c.expected);
+        EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y));
+    }
 }
 
 TEST(CameraPositionSolver, PaddingsThatCoverTheViewportStillGiveAFinitePosition)
