@@ -31,7 +31,22 @@ std::string LogTypeName(LogType type)
 namespace Debug
 {
 
-Event<const std::string&, const std::string&, LogType, bool> logMessageReceived;
+namespace
+{
+using LogMessageEvent = Event<const std::string&, const std::string&, LogType, bool>;
+
+// Storage whose destructor never runs: pool threads may still log while the static destructors run
+// at exit. Constant-initialised, so it is ready before any static initialiser logs.
+union LogMessageStorage
+{
+    constexpr LogMessageStorage() : event() {}
+    ~LogMessageStorage() {}
+    LogMessageEvent event;
+};
+constinit LogMessageStorage g_logMessageReceived;
+}  // namespace
+
+constinit LogMessageEvent& logMessageReceived = g_logMessageReceived.event;
 
 namespace
 {

@@ -46,8 +46,9 @@ namespace Debug
 
 /// Raised by the default handler for every message, on the thread that logged it:
 /// (message, stack trace (may be empty), type, whether it was logged on the main thread).
-/// Handlers may run on any thread.
-extern Event<const std::string&, const std::string&, LogType, bool> logMessageReceived;
+/// Handlers may run on any thread. The event is never destroyed, so messages logged while the
+/// process exits still reach it.
+extern Event<const std::string&, const std::string&, LogType, bool>& logMessageReceived;
 
 /// The current handler (never null) and its replacement. `SetLogHandler(nullptr)` restores the
 /// default handler. Safe from any thread.

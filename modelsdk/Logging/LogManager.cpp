@@ -88,8 +88,10 @@ struct LogManager::State
 
 LogManager::State& LogManager::Get()
 {
-    static State state;
-    return state;
+    // Never destroyed: pool threads may still log while the process exits, after the static
+    // destructors have run.
+    static auto* state = new State();
+    return *state;
 }
 
 LoggingConfiguration LogManager::DefaultConfiguration()

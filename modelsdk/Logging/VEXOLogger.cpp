@@ -46,24 +46,36 @@ thread_local bool VEXOLoggerHooks::building = false;
 
 namespace
 {
-// g_instanceMutex serialises building and releasing; the pointer itself is read and replaced
-// under g_pointerMutex rather than through std::atomic<std::shared_ptr>: libstdc++ 12's atomic load
+// instanceMutex serialises building and releasing; the pointer itself is read and replaced
+// under pointerMutex rather than through std::atomic<std::shared_ptr>: libstdc++ 12's atomic load
 // releases its lock with a relaxed store, so a load racing a store is not ordered against it.
-std::mutex g_instanceMutex;
-std::mutex g_pointerMutex;
-std::shared_ptr<VEXOLogger> g_instance;
+struct InstanceSlot
+{
+    std::mutex instanceMutex;
+    std::mutex pointerMutex;
+    std::shared_ptr<VEXOLogger> instance;
+};
+
+InstanceSlot& Slot()
+{
+    // Never destroyed: pool threads may still log while the process exits.
+    static auto* slot = new InstanceSlot();
+    return *slot;
+}
 
 std::shared_ptr<VEXOLogger> LoadInstance()
 {
-    const std::lock_guard lock(g_pointerMutex);
-    return g_instance;
+    InstanceSlot& slot = Slot();
+    const std::lock_guard lock(slot.pointerMutex);
+    return slot.instance;
 }
 
 // Returns the instance replaced, so that it is let go outside the lock.
 std::shared_ptr<VEXOLogger> StoreInstance(std::shared_ptr<VEXOLogger> instance)
 {
-    const std::lock_guard lock(g_pointerMutex);
-    g_instance.swap(instance);
+    InstanceSlot& slot = Slot();
+    const std::lock_guard lock(slot.pointerMutex);
+    slot.instance.swap(instance);
     return instance;
 }
 }  // namespace
@@ -80,7 +92,7 @@ std::shared_ptr<VEXOLogger> VEXOLogger::Instance()
 {
     if (auto existing = LoadInstance())
         return existing;
-    std::lock_guard lock(g_instanceMutex);
+    std::lock_guard lock(Slot().instanceMutex);
     if (auto existing = LoadInstance())
         return existing;
     std::shared_ptr<VEXOLogger> created;
@@ -103,7 +115,7 @@ void VEXOLogger::ReleaseInstance()
 {
     std::shared_ptr<VEXOLogger> released;
     {
-        std::lock_guard lock(g_instanceMutex);
+        std::lock_guard lock(Slot().instanceMutex);
         released = StoreInstance(nullptr);
     }
 }

@@ -468,3 +468,51 @@ TEST_F(LoggerTest, FileTargetWritesOneLinePerMessage)
     EXPECT_EQ(s.find("filtered"), std::string::npos);
     EXPECT_EQ(s.find("no rule"), std::string::npos);
 }
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace
+{
+// Logs from its destructor, which runs after the logging library's own statics would have been
+// destroyed at exit (it is built before main, they are built on first use): the position of a pool
+// thread that logs while the process exits.
+struct LogsDuringExit
+{
+    ~LogsDuringExit()
+    {
+        if (target == nullptr)
+            return;
+        VEXOLogger::LogWarning("Exit.Category", "late {0}", "warning");
+        Engine::Debug::LogAssert("late assertion");
+        const auto events = target->Events();
+        const bool both = events.size() == 2 && events[0].message == "late warning" &&
+                          events[1].loggerName == VEXOLogger::ExceptionsCategory;
+        std::fflush(nullptr);
+        ::_exit(both ? 0 : 3);
+    }
+    MemoryTarget* target = nullptr;
+};
+LogsDuringExit g_logsDuringExit;
+}  // namespace
+
+TEST_F(LoggerTest, LoggingWhileTheProcessExitsStillWorks)
+{
+    VEXOLogger::LogInfo("ModelSDK.Tester", "before");
+    Engine::Debug::SetConsoleOutput(false);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::alarm(10);
+        memory->Clear();
+        g_logsDuringExit.target = memory.get();
+        std::exit(0);  // runs the static destructors, then the one above logs
+    }
+    Engine::Debug::SetConsoleOutput(true);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
