@@ -1,5 +1,7 @@
 #include "modelsdk/Logging/LogManager.h"
 
+#include <utility>
+
 namespace VEXO::ModelSDK::Logging
 {
 bool LoggingRule::Matches(std::string_view loggerName) const
@@ -17,7 +19,7 @@ bool LoggingRule::Matches(std::string_view loggerName) const
 
 Logger::Logger(std::string name) : _name(std::move(name)), _routes(std::make_shared<const Routes>()) {}
 
-void Logger::Apply(const LoggingConfiguration& configuration)
+std::shared_ptr<const Logger::Routes> Logger::Apply(const LoggingConfiguration& configuration)
 {
     auto routes = std::make_shared<Routes>();
     std::uint32_t mask = 0;
@@ -36,11 +38,13 @@ void Logger::Apply(const LoggingConfiguration& configuration)
             mask |= ruleMask;
         }
     }
+    std::shared_ptr<const Routes> replaced = std::move(routes);
     {
         const std::lock_guard lock(_routesMutex);
-        _routes = std::move(routes);
+        _routes.swap(replaced);
     }
     _mask.store(mask, std::memory_order_relaxed);
+    return replaced;
 }
 
 void Logger::Log(LogLevel level, std::string_view format, const std::vector<std::string>& args) const
@@ -79,10 +83,19 @@ struct LogManager::State
     std::function<LoggingConfiguration()> source;
     std::unordered_map<std::string, std::shared_ptr<Logger>> loggers;
 
-    void ApplyAllLocked()
+    // What a change of configuration replaced: kept by the caller until the library's lock is
+    // released, since a target or console that goes away may log, and logging may need that lock.
+    struct Replaced
     {
+        LoggingConfiguration configuration;
+        std::vector<std::shared_ptr<const Logger::Routes>> routes;
+    };
+
+    void ApplyAllLocked(Replaced& replaced)
+    {
+        replaced.routes.reserve(loggers.size());
         for (auto& [name, logger] : loggers)
-            logger->Apply(configuration);
+            replaced.routes.push_back(logger->Apply(configuration));
     }
 };
 
@@ -129,24 +142,27 @@ LoggingConfiguration LogManager::Configuration()
 void LogManager::SetConfiguration(LoggingConfiguration configuration)
 {
     auto& s = Get();
+    State::Replaced replaced;
     std::lock_guard lock(s.mutex);
-    s.configuration = std::move(configuration);
-    s.ApplyAllLocked();
+    replaced.configuration = std::exchange(s.configuration, std::move(configuration));
+    s.ApplyAllLocked(replaced);
 }
 
 void LogManager::ModifyConfiguration(const std::function<void(LoggingConfiguration&)>& change)
 {
     auto& s = Get();
+    State::Replaced replaced;
     std::lock_guard lock(s.mutex);
     change(s.configuration);
-    s.ApplyAllLocked();
+    s.ApplyAllLocked(replaced);
 }
 
 void LogManager::ReconfigExistingLoggers()
 {
     auto& s = Get();
+    State::Replaced replaced;
     std::lock_guard lock(s.mutex);
-    s.ApplyAllLocked();
+    s.ApplyAllLocked(replaced);
 }
 
 void LogManager::SetConfigurationSource(std::function<LoggingConfiguration()> source)
@@ -165,9 +181,10 @@ void LogManager::Reload()
         source = s.source;
     }
     LoggingConfiguration fresh = source ? source() : DefaultConfiguration();
+    State::Replaced replaced;
     std::lock_guard lock(s.mutex);
-    s.configuration = std::move(fresh);
-    s.ApplyAllLocked();
+    replaced.configuration = std::exchange(s.configuration, std::move(fresh));
+    s.ApplyAllLocked(replaced);
 }
 
 void LogManager::Flush()

@@ -70,7 +70,9 @@ private:
     };
     using Routes = std::vector<Route>;
 
-    void Apply(const LoggingConfiguration& configuration);
+    // Returns the routes replaced, so that the caller lets them go outside its locks: a target
+    // may log as it goes away.
+    std::shared_ptr<const Routes> Apply(const LoggingConfiguration& configuration);
 
     std::string _name;
     std::atomic<std::uint32_t> _mask{0};

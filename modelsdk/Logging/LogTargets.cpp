@@ -120,10 +120,12 @@ void MemoryTarget::Clear()
 
 GameConsoleTarget::GameConsoleTarget(std::string name) : Target(std::move(name)) {}
 
-void GameConsoleTarget::SetController(std::shared_ptr<IGameConsoleController> controller)
+std::shared_ptr<IGameConsoleController> GameConsoleTarget::SetController(
+    std::shared_ptr<IGameConsoleController> controller)
 {
     std::lock_guard lock(_mutex);
-    _controller = std::move(controller);
+    _controller.swap(controller);
+    return controller;
 }
 
 std::shared_ptr<IGameConsoleController> GameConsoleTarget::Controller() const

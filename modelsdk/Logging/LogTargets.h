@@ -94,7 +94,9 @@ class GameConsoleTarget : public Target
 {
 public:
     explicit GameConsoleTarget(std::string name = "gameconsole");
-    void SetController(std::shared_ptr<IGameConsoleController> controller);
+    // Returns the controller replaced, so that the caller lets it go outside its own locks (a
+    // controller may log as it goes away).
+    std::shared_ptr<IGameConsoleController> SetController(std::shared_ptr<IGameConsoleController> controller);
     std::shared_ptr<IGameConsoleController> Controller() const;
     void Write(const LogEvent& event) override;
 

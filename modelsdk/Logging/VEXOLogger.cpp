@@ -168,18 +168,21 @@ void VEXOLogger::SetLoggingLevel(LogLevel logLevel)
 
 void VEXOLogger::SetIGameConsoleController(std::shared_ptr<IGameConsoleController> controller)
 {
+    // The controllers replaced are let go once the library's lock is released: one that logs as it
+    // goes away would otherwise wait for that lock, or its own target's, forever.
+    std::vector<std::shared_ptr<IGameConsoleController>> replaced;
     LogManager::ModifyConfiguration(
-        [&controller](LoggingConfiguration& c)
+        [&controller, &replaced](LoggingConfiguration& c)
         {
             for (auto& rule : c.rules)
                 for (auto& target : rule.targets)
                 {
                     if (auto* console = dynamic_cast<GameConsoleTarget*>(target.get()))
-                        console->SetController(controller);
+                        replaced.push_back(console->SetController(controller));
                     else if (auto* group = dynamic_cast<SplitGroupTarget*>(target.get()))
                         for (const auto& child : group->Children())
                             if (auto* childConsole = dynamic_cast<GameConsoleTarget*>(child.get()))
-                                childConsole->SetController(controller);
+                                replaced.push_back(childConsole->SetController(controller));
                 }
         });
 }

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -515,4 +516,89 @@ TEST_F(LoggerTest, LoggingWhileTheProcessExitsStillWorks)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace
+{
+// An on-screen console that logs when it goes away, under a category already in use and under a
+// new one.
+struct ConsoleLoggingOnClose : RecordingConsole
+{
+    explicit ConsoleLoggingOnClose(std::string newCategory) : newCategory(std::move(newCategory)) {}
+    ~ConsoleLoggingOnClose() override
+    {
+        VEXOLogger::LogInfo("ModelSDK.Tester", "console closed");
+        VEXOLogger::LogInfo(newCategory, "console closed");
+    }
+    std::string newCategory;
+};
+
+// Runs `body` in a child process and returns its exit code; a child that locks up is ended by its
+// alarm and gives the negated signal.
+int InChild(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::alarm(10);
+        int code = 99;
+        try
+        {
+            code = body();
+        }
+        catch (...)
+        {
+        }
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+}
+}  // namespace
+
+TEST_F(LoggerTest, ConsoleThatLogsWhenReplacedOrDroppedDoesNotLockUp)
+{
+    const auto configured = [this]
+    {
+        auto console = std::make_shared<GameConsoleTarget>("console");
+        LoggingConfiguration c;
+        c.rules.push_back(LoggingRule{"*", LogLevel::Debug, {console, memory}});
+        LogManager::SetConfiguration(c);
+        VEXOLogger::LogInfo("ModelSDK.Tester", "first");
+    };
+    const auto closedMessages = [this]
+    {
+        int count = 0;
+        for (const auto& e : memory->Events())
+            count += e.message == "console closed" ? 1 : 0;
+        return count;
+    };
+    // The controller replaced by another one, then by none.
+    EXPECT_EQ(
+        InChild(
+            [&]
+            {
+                configured();
+                VEXOLogger::SetIGameConsoleController(std::make_shared<ConsoleLoggingOnClose>("New.One"));
+                VEXOLogger::SetIGameConsoleController(std::make_shared<RecordingConsole>());
+                VEXOLogger::SetIGameConsoleController(std::make_shared<ConsoleLoggingOnClose>("New.Two"));
+                VEXOLogger::SetIGameConsoleController(nullptr);
+                return closedMessages() == 4 ? 0 : 3;
+            }),
+        0);
+    // The console target dropped with its controller by a new configuration.
+    EXPECT_EQ(
+        InChild(
+            [&]
+            {
+                configured();
+                VEXOLogger::SetIGameConsoleController(std::make_shared<ConsoleLoggingOnClose>("New.Three"));
+                LoggingConfiguration c;
+                c.rules.push_back(LoggingRule{"*", LogLevel::Debug, {memory}});
+                LogManager::SetConfiguration(c);
+                return closedMessages() == 2 ? 0 : 3;
+            }),
+        0);
 }
