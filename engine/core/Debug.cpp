@@ -71,7 +71,32 @@ void Emit(const std::string& message, const std::string& stackTrace, LogType typ
             std::fprintf(stderr, "%s\n", stackTrace.c_str());
         }
     }
-    logMessageReceived.Invoke(message, stackTrace, type, MainThread::IsMainThread());
+    // Each subscriber is called on its own: one that throws neither keeps the message from the
+    // others nor reaches the code that logged (often a catch block, such as the frame loop's).
+    const bool onMainThread = MainThread::IsMainThread();
+    for (const auto& handler : logMessageReceived.Handlers())
+    {
+        try
+        {
+            handler(message, stackTrace, type, onMainThread);
+        }
+        catch (...)
+        {
+        }
+    }
+}
+
+// Logging never throws into its caller: a log handler that fails loses that one message.
+template <class F>
+void Guarded(F&& f) noexcept
+{
+    try
+    {
+        f();
+    }
+    catch (...)
+    {
+    }
 }
 
 class DefaultHandler final : public ILogHandler
@@ -136,7 +161,7 @@ void SetConsoleOutput(bool enabled) { g_consoleOutput.store(enabled); }
 
 void LogFormatArgs(LogType logType, const Object* context, std::string_view format, std::vector<std::string> args)
 {
-    GetLogHandler()->LogFormat(logType, context, std::string(format), args);
+    Guarded([&] { GetLogHandler()->LogFormat(logType, context, std::string(format), args); });
 }
 
 namespace
@@ -145,7 +170,10 @@ void LogPlain(LogType type, std::string_view message, const Object* context)
 {
     // The message is the one argument of "{0}", so braces inside it are never read as placeholders.
     static const std::string plain = "{0}";
-    GetLogHandler()->LogFormat(type, context, plain, std::vector<std::string>{std::string(message)});
+    Guarded(
+        [&] {
+            GetLogHandler()->LogFormat(type, context, plain, std::vector<std::string>{std::string(message)});
+        });
 }
 }  // namespace
 
@@ -156,7 +184,7 @@ void LogAssert(std::string_view message, const Object* context) { LogPlain(LogTy
 
 void LogException(const std::exception& exception, const Object* context)
 {
-    GetLogHandler()->LogException(exception, context);
+    Guarded([&] { GetLogHandler()->LogException(exception, context); });
 }
 
 void LogException(const std::exception_ptr& error, const Object* context)

@@ -161,3 +161,52 @@ TEST_F(DebugTest, HandlerCanBeReplacedWhileOtherThreadsLog)
     Debug::SetLogHandler(previous);
     EXPECT_EQ(first->count + second->count, threads * perThread);
 }
+
+namespace
+{
+class Throwing final : public ILogHandler
+{
+public:
+    void LogFormat(LogType, const Object*, const std::string&, const std::vector<std::string>&) override
+    {
+        throw std::runtime_error("handler");
+    }
+    void LogException(const std::exception&, const Object*) override { throw std::runtime_error("handler"); }
+};
+}  // namespace
+
+TEST_F(DebugTest, ThrowingSubscriberOrHandlerNeverReachesTheCodeThatLogs)
+{
+    // A subscriber that throws sits between the fixture's capture and a later one.
+    const auto throwing = Debug::logMessageReceived.Add([](const std::string&, const std::string&, LogType,
+                                                           bool) { throw std::runtime_error("subscriber"); });
+    int later = 0;
+    const auto counting = Debug::logMessageReceived.Add(
+        [&](const std::string&, const std::string&, LogType, bool) { ++later; });
+
+    EXPECT_NO_THROW(Debug::Log("plain"));
+    EXPECT_NO_THROW(Debug::LogFormat(LogType::Warning, "formatted {0}", 1));
+    EXPECT_NO_THROW(Debug::LogException(std::runtime_error("exception")));
+    // The frame loop logs what its systems throw and goes on with the next frame.
+    int frames = 0;
+    Loop().RegisterSystem(PlayerLoopTiming::Update, 0,
+                          [&]
+                          {
+                              ++frames;
+                              throw std::runtime_error("system");
+                          });
+    EXPECT_NO_THROW(Loop().RunFrames(3));
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(later, 6);
+    EXPECT_EQ(LogsOfType(LogType::Exception).size(), 4u);
+
+    Debug::SetLogHandler(std::make_shared<Throwing>());
+    EXPECT_NO_THROW(Debug::LogError("through a failing handler"));
+    EXPECT_NO_THROW(Debug::LogException(std::runtime_error("through a failing handler")));
+    EXPECT_NO_THROW(Loop().RunFrames(1));
+    EXPECT_EQ(frames, 4);
+    Debug::SetLogHandler(nullptr);
+
+    Debug::logMessageReceived.Remove(throwing);
+    Debug::logMessageReceived.Remove(counting);
+}
