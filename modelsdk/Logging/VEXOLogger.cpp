@@ -311,9 +311,10 @@ void PluvoLogHandler::Uninstall()
     Engine::Debug::SetLogHandler(m_DefaultLogHandler);
 }
 
-void PluvoLogHandler::LogException(const std::exception& exception, const Engine::Object* context)
+void PluvoLogHandler::LogException(const std::exception& exception, const Engine::Object*)
 {
-    logger->Log(LogLevel::Error, exception.what(), {context ? "Object" : "null"});
+    // The exception's text is logged as it is: braces in it are not placeholders.
+    logger->Log(LogLevel::Error, exception.what(), {});
 }
 
 void PluvoLogHandler::LogFormat(Engine::LogType logType, const Engine::Object* context, const std::string& format,

@@ -602,3 +602,23 @@ TEST_F(LoggerTest, ConsoleThatLogsWhenReplacedOrDroppedDoesNotLockUp)
             }),
         0);
 }
+
+TEST_F(LoggerTest, PluvoLogHandlerLogsExceptionTextsAsTheyAre)
+{
+    VEXOLogger::Instance();
+    Engine::Debug::SetConsoleOutput(false);
+    PluvoLogHandler::Install();
+    for (const char* text : {"Index {0} out of range", "parse error near '{\"a\": {1}}'", "{{0}} {", "plain"})
+        Engine::Debug::LogException(std::runtime_error(text));
+    PluvoLogHandler::Uninstall();
+    Engine::Debug::SetConsoleOutput(true);
+    std::vector<std::string> messages;
+    for (const auto& e : memory->Events())
+    {
+        EXPECT_EQ(e.level, LogLevel::Error);
+        EXPECT_EQ(e.loggerName, "VEXO.ModelSDK.PluvoLogHandler");
+        messages.push_back(e.message);
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"Index {0} out of range", "parse error near '{\"a\": {1}}'",
+                                                  "{{0}} {", "plain"}));
+}
