@@ -137,9 +137,7 @@ public:
             request.OnComplete(std::move(typed));
             return;
         }
-        IControl* raw = typed.get();
-        ControlFactory::ReleaseLater(std::move(typed));
-        raw->Dispose();
+        detail::DisposeUnclaimedControl(std::move(typed));
     }
 
     [[noreturn]] static void ThrowUnexpected(const CreateControlEventArgument<>& request);

@@ -69,10 +69,23 @@ void ControlFactory::Append(std::unique_ptr<IControl> child)
 
 void ControlFactory::Abandon(std::unique_ptr<IControl> control)
 {
+    detail::DisposeUnclaimedControl(std::move(control));
+}
+
+namespace detail
+{
+void DisposeUnclaimedControl(std::unique_ptr<IControl> control)
+{
+    if (control == nullptr)
+    {
+        return;
+    }
+    // Freed at the end of the frame, not here: the control's own code may still be on the stack.
     IControl* raw = control.get();
-    ReleaseLater(std::move(control));
+    ControlFactory::ReleaseLater(std::move(control));
     raw->Dispose();
 }
+}  // namespace detail
 
 bool ControlFactory::RemoveChild(IControl* child)
 {

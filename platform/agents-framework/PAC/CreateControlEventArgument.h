@@ -39,6 +39,13 @@ protected:
     CreateControlEventArgument() = default;
 };
 
+namespace detail
+{
+/// Disposes a new control that no one took from its request (its view leaves the scene) and
+/// frees it at the end of the frame.
+void DisposeUnclaimedControl(std::unique_ptr<IControl> control);
+}  // namespace detail
+
 template <class TControl>
 class CreateControlEventArgument<TControl> : public CreateControlEventArgument<>
 {
@@ -50,15 +57,16 @@ public:
 
     /// The mediator that becomes the new control's parent (non-owning).
     IMediator* Parent = nullptr;
-    /// A new request starts with one shared callback that does nothing (the control it receives
-    /// is released).
+    /// A new request starts with one shared callback that keeps nothing: the control it receives
+    /// is disposed and freed at the end of the frame, as no one owns it.
     Completion OnComplete = DoNothing();
 
     CreateControlEventArgument() { RegisterType(); }
 
     static const Completion& DoNothing()
     {
-        static const Completion nothing = [](std::unique_ptr<TControl>) {};
+        static const Completion nothing = [](std::unique_ptr<TControl> control)
+        { detail::DisposeUnclaimedControl(std::move(control)); };
         return nothing;
     }
     static const Engine::TypeInfo& RegisterType()

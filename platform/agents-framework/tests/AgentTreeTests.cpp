@@ -110,6 +110,31 @@ public:
     void Notify(const EventArgumentPtr&) override { ++seen; }
 };
 
+TEST_F(AgentTreeTest, AgentNobodyTakesFromItsRequestIsDisposedWhole)
+{
+    // A request sent as it was made (its completion does nothing) or with its completion cleared:
+    // nobody owns the new agent, so it goes whole instead of leaving its view behind in the scene
+    // and in the managers.
+    for (const bool cleared : {false, true})
+    {
+        SCOPED_TRACE(cleared ? "completion cleared" : "completion as made");
+        Journal().clear();
+        CreateControlEventArgument<ITestControl, TestOptions> request(TestOptions{"stray"});
+        request.PresentationRoot = rootRect;
+        if (cleared)
+        {
+            request.OnComplete = nullptr;
+        }
+        agents->Create(request);
+        EXPECT_EQ(Journal(),
+                  (std::vector<std::string>{"stray.OnDispose", "stray.view.Destroy", "stray.data.Dispose"}));
+        ControlFactory::FlushReleased();
+        Frame();
+        EXPECT_EQ(sorting->Entries().size(), 0u);
+        EXPECT_EQ(refresh->Count(), 0u);
+    }
+}
+
 TEST_F(AgentTreeTest, UnansweredCreateRequestHasNoEffect)
 {
     Swallower swallower;
