@@ -159,6 +159,44 @@ TEST_F(ShowHideTest, NanDurationUsesTheHideDurationBothWays)
     EXPECT_EQ(calls, (std::vector<std::string>{"hidden", "shown"}));
 }
 
+TEST_F(ShowHideTest, AKilledSequenceCannotKeepACallerWaiting)
+{
+    // The library killed the hide sequence (all tweens cleared, a target gone in safe mode): it
+    // plays no more, so a call that would play it answers at once instead of never.
+    struct Case
+    {
+        const char* name;
+        float killedAt;  // position the sequence was killed at
+        bool hide;
+    };
+    const Case cases[] = {
+        {"hide from the shown state", 0.0f, true},
+        {"hide from part way", 0.5f, true},
+        {"show from part way", 0.5f, false},
+        {"show from the hidden state", 1.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        auto killed = Engine::Tweens::NewSequence();
+        killed->Append(Engine::Tweens::To([this] { return position; },
+                                          [this](const float& v) { position = v; }, 1.0f, 1.0f));
+        killed->SetAutoKill(false);
+        killed->Pause();
+        animator->SetHideSequence(killed);
+        killed->Goto(c.killedAt);
+        killed->Kill(false);
+        if (c.hide)
+            animator->AnimateHide(Record("answered"), 1.0f);
+        else
+            animator->AnimateShow(Record("answered"), 1.0f);
+        for (int frame = 0; frame < 30; ++frame)
+            Step(0.05f);
+        EXPECT_EQ(calls, (std::vector<std::string>{"answered"}));
+    }
+}
+
 TEST_F(ShowHideTest, PausedPartWayIsNeitherShowingNorHidden)
 {
     animator->AnimateHide(nullptr, 1.0f);

@@ -74,7 +74,9 @@ void ShowHideAnimator::Animate(std::function<void()> onComplete, float duration,
         duration = _hideDuration;
     }
     auto sequence = _hideSequence;  // a callback may replace or kill it
-    if (sequence == nullptr)
+    // A sequence the library killed (all tweens cleared, a target gone in safe mode) plays no more:
+    // waiting for one of its ends would keep the caller waiting for good.
+    if (sequence == nullptr || !sequence->IsActive())
     {
         Call(onComplete);
         return;

@@ -49,7 +49,7 @@ public:
     /// Resting at the end.
     bool IsHidden() override;
     /// A negative (or NaN) duration means `HideDuration`; 0 jumps to the end without the sequence's
-    /// callbacks.
+    /// callbacks. Without a sequence, or with one that was killed, only `onComplete` runs.
     void AnimateHide(std::function<void()> onComplete, float duration = -1.0f) override;
     void AnimateShow(std::function<void()> onComplete, float duration = -1.0f) override;
 
