@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -316,23 +317,44 @@ private:
         }
         _disposing = true;
         _disposed = true;
-        _scope.Dispose();
-        OnDispose();
+        // A step that fails stops none of the later ones (a control left half disposed would keep
+        // its children and its view for good): every step runs, then the first failure is passed on.
+        std::exception_ptr failure;
+        const auto step = [&failure](auto&& run)
+        {
+            try
+            {
+                run();
+            }
+            catch (...)
+            {
+                if (failure == nullptr)
+                {
+                    failure = std::current_exception();
+                }
+            }
+        };
+        step([this] { _scope.Dispose(); });
+        step([this] { OnDispose(); });
         if (_controlFactory != nullptr)
         {
-            _controlFactory->Dispose();
+            step([this] { _controlFactory->Dispose(); });
             _controlFactory.reset();
         }
         _parent = nullptr;
         if (TPresentation* view = Presentation())
         {
-            view->Destroy();
+            step([view] { view->Destroy(); });
         }
         if (_abstraction != nullptr)
         {
-            _abstraction->Dispose();
+            step([this] { _abstraction->Dispose(); });
         }
         _disposing = false;
+        if (failure != nullptr)
+        {
+            std::rethrow_exception(failure);
+        }
     }
 
     TPresentation* _presentation = nullptr;

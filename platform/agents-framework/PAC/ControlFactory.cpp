@@ -1,6 +1,7 @@
 #include "platform/agents-framework/PAC/ControlFactory.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/core/PlayerLoop.h"
 
@@ -126,11 +127,24 @@ void ControlFactory::DisposeChildren()
     const std::shared_ptr<ControlFactory*> self = _self;
     const bool wasDisposingChildren = _disposingChildren;
     _disposingChildren = true;
+    // A child whose disposal fails stops none of the others (they would be freed undisposed, their
+    // views left behind): every child goes, then the first failure is passed on.
     std::vector<std::unique_ptr<IControl>> children = std::move(_immediateChildren);
     _immediateChildren.clear();
+    std::exception_ptr failure;
     for (auto& child : children)
     {
-        child->Dispose();
+        try
+        {
+            child->Dispose();
+        }
+        catch (...)
+        {
+            if (failure == nullptr)
+            {
+                failure = std::current_exception();
+            }
+        }
     }
     for (auto& child : children)
     {
@@ -140,14 +154,34 @@ void ControlFactory::DisposeChildren()
     {
         _disposingChildren = wasDisposingChildren;
     }
+    if (failure != nullptr)
+    {
+        std::rethrow_exception(failure);
+    }
 }
 
 void ControlFactory::Dispose()
 {
-    DisposeChildren();
-    _owner = nullptr;
-    _parent = nullptr;
-    _disposed = true;
+    const std::shared_ptr<ControlFactory*> self = _self;
+    std::exception_ptr failure;
+    try
+    {
+        DisposeChildren();
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    if (*self != nullptr)
+    {
+        _owner = nullptr;
+        _parent = nullptr;
+        _disposed = true;
+    }
+    if (failure != nullptr)
+    {
+        std::rethrow_exception(failure);
+    }
 }
 
 std::vector<IControl*> ControlFactory::GetChildren() const

@@ -479,6 +479,108 @@ TEST_F(FarewellTest, ControlClosedByAChildWhileItDisposesItsChildrenLeavesTheWal
     EXPECT_EQ(refresh->Count(), 0u);
 }
 
+struct FailingOptions
+{
+    std::string name;
+};
+
+/// Fails in its own disposal hook.
+class FailingControl : public TestControl
+{
+public:
+    using TestControl::TestControl;
+
+protected:
+    void OnDispose() override
+    {
+        TestControl::OnDispose();
+        throw std::runtime_error(Name() + " failed to let go");
+    }
+};
+
+void BuildFailingChild(AgentFactory& factory,
+                       CreateControlEventArgument<ITestControl, FailingOptions>& request)
+{
+    auto* view = factory.GetPresentationFactory().Create<TestPresentation>(request.PresentationRoot,
+                                                                           request.SortOrderArgument, false);
+    view->label = request.Options.name;
+    auto data = std::make_unique<TestAbstraction>();
+    data->label = request.Options.name;
+    AgentFactory::Complete(
+        request, MakeControl<FailingControl>(view, std::move(data), request.Parent, request.Options.name));
+}
+
+TEST_F(AgentTreeTest, DisposalThatFailsPartWayStillTakesDownTheWholeTree)
+{
+    // A hook that throws (the frame loop logs it and goes on) must not leave the rest of the tree
+    // undisposed: views in the scene and in the managers, controls freed with them, or a control
+    // that can never be disposed again. The first failure is reported once everything went.
+    AgentFactory::PlatformAgents().Add<CreateControlEventArgument<ITestControl, FailingOptions>>(
+        0, &BuildFailingChild);
+    struct Case
+    {
+        const char* name;
+        bool parentFails;
+        bool onlyChildren;  // DisposeChildren instead of the parent's Dispose
+    };
+    const Case cases[] = {
+        {"a child fails", false, false},
+        {"the parent fails", true, false},
+        {"a child fails in DisposeChildren", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+        view->label = "p";
+        auto data = std::make_unique<TestAbstraction>();
+        data->label = "p";
+        std::unique_ptr<TestControl> parent =
+            c.parentFails ? std::unique_ptr<TestControl>(
+                                MakeControl<FailingControl>(view, std::move(data), root.get(), "p"))
+                          : MakeControl<TestControl>(view, std::move(data), root.get(), "p");
+        parent->MakeChild("b1");
+        if (c.parentFails)
+        {
+            parent->MakeChild("b2");
+        }
+        else
+        {
+            parent->CreateChild<ITestControl, FailingOptions>(nullptr, FailingOptions{"b2"}, nullptr);
+        }
+        parent->MakeChild("b3");
+        ASSERT_EQ(parent->Children().size(), 3u);
+        Journal().clear();
+
+        if (c.onlyChildren)
+        {
+            EXPECT_THROW(parent->GetControlFactory()->DisposeChildren(), std::runtime_error);
+            EXPECT_TRUE(parent->Children().empty());
+            parent->MakeChild("later");  // the factory makes children again afterwards
+            EXPECT_EQ(parent->Children().size(), 1u);
+            EXPECT_NO_THROW(parent->Dispose());
+        }
+        else
+        {
+            EXPECT_THROW(parent->Dispose(), std::runtime_error);
+            EXPECT_TRUE(parent->IsDisposed());
+            EXPECT_EQ(parent->GetControlFactory(), nullptr);
+        }
+        for (const char* agent : {"b1", "b2", "b3", "p"})
+        {
+            for (const char* step : {".OnDispose", ".view.Destroy", ".data.Dispose"})
+            {
+                const std::string entry = std::string(agent) + step;
+                EXPECT_EQ(std::count(Journal().begin(), Journal().end(), entry), 1) << entry;
+            }
+        }
+        ControlFactory::FlushReleased();
+        Frame();
+        EXPECT_EQ(sorting->Entries().size(), 0u);
+        EXPECT_EQ(refresh->Count(), 0u);
+    }
+}
+
 TEST_F(AgentTreeTest, EventsRouteUpByRuntimeType)
 {
     ITestControl* a = root->Make("a", rootRect);
