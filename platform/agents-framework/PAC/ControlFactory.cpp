@@ -1,6 +1,7 @@
 #include "platform/agents-framework/PAC/ControlFactory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "engine/core/PlayerLoop.h"
@@ -15,6 +16,8 @@ struct ReleaseQueue
     std::vector<std::unique_ptr<IControl>> pending;
     bool scheduled = false;
     int scheduledFrame = 0;
+    /// The frame loop's reset count when the flush was queued (a reset sets queued actions aside).
+    std::uint64_t scheduledLoop = 0;
 };
 
 ReleaseQueue& Queue()
@@ -29,14 +32,17 @@ void Schedule()
     ReleaseQueue& q = Queue();
     auto& loop = Engine::PlayerLoop::Instance();
     const int frame = loop.frameCount();
+    const std::uint64_t loopGeneration = Engine::PlayerLoop::ResetCount();
     // A flush queued earlier is due at the end of its frame; when frames have gone by without it
-    // (the loop was reset), queue a new one.
-    if (q.scheduled && frame >= q.scheduledFrame && frame <= q.scheduledFrame + 1)
+    // or the loop was reset since (which set it aside), queue a new one.
+    if (q.scheduled && q.scheduledLoop == loopGeneration && frame >= q.scheduledFrame &&
+        frame <= q.scheduledFrame + 1)
     {
         return;
     }
     q.scheduled = true;
     q.scheduledFrame = frame;
+    q.scheduledLoop = loopGeneration;
     loop.QueueOnce(Engine::PlayerLoopTiming::PostLateUpdate, [] { ControlFactory::FlushReleased(); });
 }
 }  // namespace

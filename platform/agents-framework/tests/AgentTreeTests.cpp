@@ -277,6 +277,25 @@ TEST_F(AgentTreeTest, ChildListCopiesAndRemoval)
     EXPECT_EQ(ControlFactory::PendingReleases(), 0u);
 }
 
+TEST_F(AgentTreeTest, ControlsLeavingAListAreFreedByTheFrameLoopAlsoAfterItWasReset)
+{
+    // A reset of the frame loop sets aside the flush queued for the end of the frame; controls
+    // that leave a list afterwards are still freed at the end of the next frame.
+    const auto closeOne = [&](const char* name)
+    {
+        ITestControl* a = root->Make(name, rootRect);
+        a->Dispose();
+        EXPECT_TRUE(root->controlFactory.RemoveChild(a));
+    };
+    closeOne("before");
+    EXPECT_EQ(ControlFactory::PendingReleases(), 1u);
+    Engine::PlayerLoop::Reset(true);
+    closeOne("after");
+    EXPECT_EQ(ControlFactory::PendingReleases(), 2u);
+    Engine::PlayerLoop::Instance().Tick(0.1f);
+    EXPECT_EQ(ControlFactory::PendingReleases(), 0u);
+}
+
 /// Closes the child that pings it, from inside the child's own event handling.
 class ClosingParent : public TestControl
 {
