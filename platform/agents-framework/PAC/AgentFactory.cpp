@@ -40,7 +40,18 @@ bool AgentTable::TryCreate(AgentFactory& factory, CreateControlEventArgument<>& 
 {
     for (const Row& row : _rows)
     {
-        if (row.tryBuild(factory, request))
+        AgentBuildRecord build;
+        bool built = false;
+        try
+        {
+            built = row.tryBuild(factory, request);
+        }
+        catch (...)
+        {
+            build.Fail();
+            throw;
+        }
+        if (built)
         {
             return true;
         }

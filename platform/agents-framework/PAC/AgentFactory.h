@@ -132,6 +132,7 @@ public:
     static void Complete(CreateControlEventArgument<TControl>& request, std::unique_ptr<TImpl> control)
     {
         std::unique_ptr<TControl> typed = std::move(control);
+        AgentBuildRecord::MarkHandedOver();
         if (request.OnComplete)
         {
             request.OnComplete(std::move(typed));

@@ -1,5 +1,8 @@
 #include "platform/agents-framework/PAC/PresentationFactory.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/Resources.h"
 
@@ -8,12 +11,72 @@ namespace ZORVPlatform::PAC
 
 namespace
 {
+std::vector<AgentBuildRecord*>& OpenBuilds()
+{
+    static std::vector<AgentBuildRecord*> builds;
+    return builds;
+}
+
 PresentationFactory::OrientationManagerMaker& DefaultMaker()
 {
     static PresentationFactory::OrientationManagerMaker maker;
     return maker;
 }
 }  // namespace
+
+AgentBuildRecord::AgentBuildRecord()
+{
+    OpenBuilds().push_back(this);
+}
+
+AgentBuildRecord::~AgentBuildRecord()
+{
+    auto& builds = OpenBuilds();
+    const auto self = std::find(builds.rbegin(), builds.rend(), this);
+    if (self != builds.rend())
+    {
+        builds.erase(std::next(self).base());
+    }
+    if (_failed && !_handedOver)
+    {
+        for (const auto& view : _views)
+        {
+            if (Presentation* alive = view.Get())
+            {
+                try
+                {
+                    alive->Destroy();
+                }
+                catch (...)
+                {
+                    // Closing while the build's failure unwinds: a second failure has nowhere to go.
+                }
+            }
+        }
+        return;
+    }
+    if (!builds.empty())
+    {
+        auto& enclosing = builds.back()->_views;
+        enclosing.insert(enclosing.end(), _views.begin(), _views.end());
+    }
+}
+
+void AgentBuildRecord::MarkHandedOver()
+{
+    if (!OpenBuilds().empty())
+    {
+        OpenBuilds().back()->_handedOver = true;
+    }
+}
+
+void AgentBuildRecord::Record(Presentation& view)
+{
+    if (!OpenBuilds().empty())
+    {
+        OpenBuilds().back()->_views.emplace_back(&view);
+    }
+}
 
 void PresentationFactory::SetDefaultOrientationManagerMaker(OrientationManagerMaker maker)
 {
@@ -88,6 +151,7 @@ Presentation* PresentationFactory::Find(const std::type_info& type, bool natural
 
 void PresentationFactory::Wire(Presentation& view, const SortOrderArgument* sortOrderArgument)
 {
+    AgentBuildRecord::Record(view);
     if (_uiSortingManager != nullptr)
     {
         _uiSortingManager->Process(&view, sortOrderArgument);

@@ -26,6 +26,33 @@ public:
     explicit TemplateNotFoundException(const std::string& what) : std::runtime_error(what) {}
 };
 
+/// The views made while one agent is built, so that a build that fails before its control was
+/// handed over destroys them (nobody else would: they would stay in the scene and in the
+/// managers). Builds nest, as a control may make its children while it is constructed: the views
+/// of a nested build that handed its control over belong to the enclosing build from then on.
+/// Agent tables open one around each row they try; the presentation factory records every view
+/// it makes in the innermost open build, and `AgentFactory::Complete` marks it handed over.
+class AgentBuildRecord
+{
+public:
+    AgentBuildRecord();
+    ~AgentBuildRecord();
+    AgentBuildRecord(const AgentBuildRecord&) = delete;
+    AgentBuildRecord& operator=(const AgentBuildRecord&) = delete;
+
+    /// The build failed: its views are destroyed when it closes, unless its control was handed over.
+    void Fail() { _failed = true; }
+    /// The innermost open build handed its control over.
+    static void MarkHandedOver();
+    /// A view made for the innermost open build (nothing when no build is open).
+    static void Record(Presentation& view);
+
+private:
+    std::vector<Engine::Ref<Presentation>> _views;
+    bool _failed = false;
+    bool _handedOver = false;
+};
+
 /// Finds a view template by type name and instantiates it into the draw order. Templates are
 /// the engine templates registered under "Presentations/<Name>" (default set) and
 /// "Presentations/NaturalScale/<Name>" (natural-scale set) whose root carries a `Presentation`;

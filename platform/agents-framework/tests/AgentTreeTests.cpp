@@ -222,6 +222,76 @@ TEST_F(AgentTreeTest, DerivedFactoryAnswersItsOwnAgentsAndPassesTheRest)
     experience.controlFactory.Dispose();
 }
 
+struct NeedyOptions
+{
+    std::string name;
+    bool makesAChildFirst = false;  // the control is made, with a child of its own, before the failure
+};
+
+/// A service nobody binds in the test container.
+class IUnboundService
+{
+public:
+    virtual ~IUnboundService() = default;
+};
+
+/// Makes the view, then takes a service the container does not hold (as a row does before the
+/// experience bound its services).
+void BuildNeedyAgent(AgentFactory& factory, CreateControlEventArgument<ITestControl, NeedyOptions>& request)
+{
+    auto* view = factory.GetPresentationFactory().Create<TestPresentation>(request.PresentationRoot,
+                                                                           request.SortOrderArgument, false);
+    view->label = request.Options.name;
+    auto control = MakeControl<TestControl>(view, std::make_unique<TestAbstraction>(), request.Parent,
+                                            request.Options.name);
+    if (request.Options.makesAChildFirst)
+    {
+        control->MakeChild(request.Options.name + ".child");
+    }
+    factory.GetDependencyContainer().Get<IUnboundService>();
+    AgentFactory::Complete(request, std::move(control));
+}
+
+TEST_F(AgentTreeTest, ViewOfAnAgentWhoseBuildFailsDoesNotStayBehind)
+{
+    AgentFactory::PlatformAgents().Add<CreateControlEventArgument<ITestControl, NeedyOptions>>(
+        0, &BuildNeedyAgent);
+    ITestControl* a = root->Make("a", rootRect);
+    Frame();
+    const std::size_t before = sorting->Entries().size();
+
+    // The build fails after the view was made (and, in the second case, after the control made a
+    // child of its own): the failure reaches the creator and every view made for it goes.
+    for (const bool makesAChildFirst : {false, true})
+    {
+        SCOPED_TRACE(makesAChildFirst ? "with a child" : "view only");
+        const auto makeNeedy = [&]
+        {
+            AsTest(a)->CreateChild<ITestControl, NeedyOptions>(
+                nullptr, NeedyOptions{"needy", makesAChildFirst}, nullptr);
+        };
+        EXPECT_THROW(makeNeedy(), std::runtime_error);
+        EXPECT_TRUE(a->Children().empty());
+        ControlFactory::FlushReleased();
+        Frame();
+        EXPECT_EQ(sorting->Entries().size(), before);
+        EXPECT_EQ(refresh->Count(), before);
+        EXPECT_EQ(AsTest(a)->Presentation()->GetRectTransform()->childCount(), 0);
+    }
+
+    // A build that handed its control over keeps its view, even when the creator's callback fails.
+    const auto makeWithFailingCallback = [&]
+    {
+        AsTest(a)->CreateChild<ITestControl, TestOptions>(
+            [](ITestControl&) { throw std::logic_error("creator failed"); }, TestOptions{"kept"}, nullptr);
+    };
+    EXPECT_THROW(makeWithFailingCallback(), std::logic_error);
+    ASSERT_EQ(a->Children().size(), 1u);
+    Frame();
+    EXPECT_NE(AsTest(a->Children()[0])->Presentation(), nullptr);
+    EXPECT_EQ(sorting->Entries().size(), before + 1);
+}
+
 TEST_F(AgentTreeTest, AgentTableKeepsRowOrderWhateverTheOrderOfAdding)
 {
     AgentTable table;
