@@ -1,5 +1,7 @@
 #include "platform/agents-framework/PAC/DependencyContainer.h"
 
+#include <exception>
+
 #include "engine/core/ScopeExit.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
@@ -38,16 +40,34 @@ void DependencyContainer::Dispose()
     const Engine::ScopeExit done([this] { _disposing = false; });
     // The bindings stay while they are disposed, so a disposal still finds the services it looks
     // up (itself included); the walk goes over a copy, as a disposal may also bind.
+    // A disposal that fails stops neither the later ones nor the emptying: the first failure is
+    // passed on once everything went.
     const std::vector<Entry> entries = _dependencies;
+    std::exception_ptr failure;
     for (const Entry& entry : entries)
     {
-        if (entry.dispose)
+        if (!entry.dispose)
+        {
+            continue;
+        }
+        try
         {
             entry.dispose(entry.instance);
+        }
+        catch (...)
+        {
+            if (failure == nullptr)
+            {
+                failure = std::current_exception();
+            }
         }
     }
     _dependencies.clear();
     _index.clear();
+    if (failure != nullptr)
+    {
+        std::rethrow_exception(failure);
+    }
 }
 
 }  // namespace ZORVPlatform::PAC

@@ -86,7 +86,8 @@ public:
     /// Disposes the instances bound under disposable types, in binding order, then removes every
     /// binding (also those made meanwhile). An instance bound under a type that is not disposable
     /// is left alone. While it runs the bindings can still be looked up; a `Dispose` asked for
-    /// meanwhile does nothing.
+    /// meanwhile does nothing. A disposal that throws stops neither the others nor the emptying;
+    /// the first failure is rethrown at the end.
     void Dispose() override;
     std::size_t Count() const { return _dependencies.size(); }
 

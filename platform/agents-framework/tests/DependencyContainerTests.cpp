@@ -142,3 +142,19 @@ TEST_F(DependencyContainerTest, ADisposalStillFindsTheBindingsOfItsContainer)
         EXPECT_FALSE(c.Contains<IClosingService>());
     }
 }
+
+TEST_F(DependencyContainerTest, ADisposalThatFailsStopsNeitherTheOthersNorTheEmptying)
+{
+    DependencyContainer c;
+    auto failing = std::make_shared<ClosingService>();
+    failing->onDispose = [] { throw std::runtime_error("could not let go"); };
+    auto disposable = std::make_shared<DisposableService>();
+    c.Bind<IClosingService>(failing);
+    c.Bind<IDisposableService>(disposable);
+
+    EXPECT_THROW(c.Dispose(), std::runtime_error);
+    EXPECT_EQ(disposable->disposed, 1);
+    EXPECT_EQ(c.Count(), 0u);
+    EXPECT_NO_THROW(c.Dispose());  // nothing left to dispose a second time
+    EXPECT_EQ(disposable->disposed, 1);
+}
