@@ -195,6 +195,8 @@ struct Face
     }
 };
 
+/// A font of face files. When its faces cannot be opened (not on disk, not a font) it measures,
+/// shapes and draws with the width model, as a font of an unknown name does.
 class FaceFont final : public Font
 {
 public:
@@ -212,7 +214,11 @@ public:
         const size_t count = std::min(text.size(), MaxGlyphsPerText);
         std::lock_guard lock(_mutex);
         Face* face = Open(bold);
-        if (face == nullptr || count == 0)
+        if (face == nullptr)
+        {
+            return FontLibrary::Deterministic()->Shape(text, size, bold);
+        }
+        if (count == 0)
         {
             return out;
         }
@@ -248,16 +254,17 @@ public:
         if (it == cache.end())
         {
             Face* face = Open(bold);
-            float units = 0.0f;
-            if (face != nullptr)
+            if (face == nullptr)
             {
-                hb_codepoint_t glyph = 0;
-                if (!hb_font_get_nominal_glyph(face->hbFont, c, &glyph) && c >= 0x20)
-                {
-                    ReportMissing(c);
-                }
-                units = static_cast<float>(hb_font_get_glyph_h_advance(face->hbFont, glyph)) / face->unitsPerEm;
+                return FontLibrary::Deterministic()->Advance(c, size, bold);
             }
+            hb_codepoint_t glyph = 0;
+            if (!hb_font_get_nominal_glyph(face->hbFont, c, &glyph) && c >= 0x20)
+            {
+                ReportMissing(c);
+            }
+            const float units =
+                static_cast<float>(hb_font_get_glyph_h_advance(face->hbFont, glyph)) / face->unitsPerEm;
             it = cache.emplace(c, units).first;
         }
         return it->second * size;
@@ -270,7 +277,7 @@ public:
         Face* face = Open(bold);
         if (face == nullptr)
         {
-            return FontMetrics{0.9f * size, -0.3f * size, 0.7f * size, 1.2f * size};
+            return FontLibrary::Deterministic()->Metrics(size, bold);
         }
         return FontMetrics{face->unit.ascender * size, face->unit.descender * size, face->unit.capHeight * size,
                            face->unit.lineHeight * size};
@@ -280,8 +287,12 @@ public:
     {
         std::lock_guard lock(_mutex);
         Face* face = Open(bold);
+        if (face == nullptr)
+        {
+            return FontLibrary::Deterministic()->GlyphIndex(c, bold);
+        }
         hb_codepoint_t glyph = 0;
-        if (face != nullptr && !hb_font_get_nominal_glyph(face->hbFont, c, &glyph) && c >= 0x20)
+        if (!hb_font_get_nominal_glyph(face->hbFont, c, &glyph) && c >= 0x20)
         {
             ReportMissing(c);
         }
@@ -294,7 +305,11 @@ public:
         pixelSize = ClampSize(pixelSize);
         std::lock_guard lock(_mutex);
         Face* face = Open(bold);
-        if (face == nullptr || pixelSize <= 0.0f)
+        if (face == nullptr)
+        {
+            return FontLibrary::Deterministic()->Rasterize(glyph, pixelSize, bold);
+        }
+        if (pixelSize <= 0.0f)
         {
             return bitmap;
         }

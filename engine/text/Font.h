@@ -82,7 +82,8 @@ public:
     /// The deterministic width-model font.
     static const std::shared_ptr<Font>& Deterministic();
     /// Reads a font-asset file: {"fonts": [{"name", "regular", "bold"}], "folder"}; false (logged)
-    /// when it cannot be read. Faces are opened on first use.
+    /// when it cannot be read. Faces are opened on first use; a font whose faces cannot be opened
+    /// measures and draws with the width model.
     static bool LoadAssets(const std::filesystem::path& file);
     /// The built-in asset file (resources/Fonts/Fonts.json of the checkout).
     static std::filesystem::path BuiltinAssets();

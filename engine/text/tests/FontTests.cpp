@@ -250,3 +250,40 @@ TEST(Fonts, AGlyphCopiedOntoTheNewestPageKeepsItsCoverage)
     EXPECT_EQ(&atlas.GetOnNewestPage(*font, a, 20.0f, false), &atlas.GetOnNewestPage(*font, a, 20.0f, false));
     EXPECT_EQ(atlas.Get(*font, a, 20.0f, false).page, 0);
 }
+
+// A font whose face files are not on disk measures, shapes and draws with the width model, as an
+// unknown font name does, instead of measuring every text as nothing wide and drawing nothing.
+TEST(Fonts, AFontWhoseFacesAreMissingOnDiskUsesTheWidthModel)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "zorv_font_missing_face";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "fonts.json") << R"({"folder": "/nowhere",
+        "fonts": [{"name": "GoneSans", "regular": "GoneSans.ttf", "bold": "GoneSans-Bold.ttf"}]})";
+    ASSERT_TRUE(FontLibrary::LoadAssets(dir / "fonts.json"));
+    std::filesystem::remove_all(dir);
+    const auto font = FontLibrary::Find("GoneSans");
+    ASSERT_NE(font, nullptr);
+    const auto& model = FontLibrary::Deterministic();
+    for (const bool bold : {false, true})
+    {
+        for (const char32_t c : {U'W', U'a', U' ', U'\u00E9'})
+        {
+            EXPECT_FLOAT_EQ(font->Advance(c, 20.0f, bold), model->Advance(c, 20.0f, bold)) << bold;
+        }
+        const auto shaped = font->Shape(U"Ab c", 20.0f, bold);
+        const auto expected = model->Shape(U"Ab c", 20.0f, bold);
+        ASSERT_EQ(shaped.size(), expected.size()) << bold;
+        for (size_t i = 0; i < shaped.size(); ++i)
+        {
+            EXPECT_EQ(std::tie(shaped[i].glyph, shaped[i].cluster),
+                      std::tie(expected[i].glyph, expected[i].cluster));
+            EXPECT_FLOAT_EQ(shaped[i].advance, expected[i].advance);
+        }
+        EXPECT_FLOAT_EQ(font->Metrics(20.0f, bold).lineHeight, model->Metrics(20.0f, bold).lineHeight);
+        // The shaped glyph draws: a box, as the width model draws it.
+        const GlyphBitmap box = font->Rasterize(shaped[0].glyph, 20.0f, bold);
+        EXPECT_GT(box.width, 0) << bold;
+        EXPECT_EQ(box.width, model->Rasterize(expected[0].glyph, 20.0f, bold).width);
+        EXPECT_EQ(font->GlyphIndex(U'A', bold), model->GlyphIndex(U'A', bold));
+    }
+}
