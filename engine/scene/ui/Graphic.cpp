@@ -379,6 +379,15 @@ void RawImage::SetNativeSize()
 
 // ---------------------------------------------------------------- text
 
+namespace
+{
+/// A font size as text is measured at: capped at `MaxFontSize`; 0 when negative or not a number.
+float CapSize(float size)
+{
+    return size > 0.0f ? std::min(size, MaxFontSize) : 0.0f;
+}
+}  // namespace
+
 float Text::CharacterWidth(char32_t c, float size, bool bold)
 {
     return FontLibrary::Deterministic()->Advance(c, size, bold);
@@ -400,7 +409,7 @@ std::shared_ptr<Font> Text::fontAsset() const
 
 float Text::LineHeight(float size) const
 {
-    size = std::clamp(size, 0.0f, MaxFontSize);
+    size = CapSize(size);
     const auto f = fontAsset();
     return f->deterministic() ? size * 1.2f : f->Metrics(size, fontWeight >= 700).lineHeight;
 }
@@ -428,7 +437,7 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
     {
         tokens.resize(MaxGlyphsPerText);
     }
-    size = std::clamp(size, 0.0f, MaxFontSize);
+    size = CapSize(size);
     const auto face = fontAsset();
     // One shaping per run of characters between breaks with one weight: each character takes the
     // advances of the glyphs of its cluster (kerning included), and drawing uses the same glyphs.
@@ -620,8 +629,7 @@ void Text::ForceMeshUpdate()
 {
     // The size the lines are laid out at: capped as layout caps it, so that drawing, which
     // sizes the glyphs by it, matches their advances.
-    const float used = fontSizeUsed();
-    _sizeUsed = used > 0.0f ? std::min(used, MaxFontSize) : 0.0f;
+    _sizeUsed = CapSize(fontSizeUsed());
     RectTransform* rect = rectTransform();
     const float wrap = enableWordWrapping && rect != nullptr ? rect->rect().width : 0.0f;
     _lines = Layout(_text, _sizeUsed, wrap);

@@ -871,6 +871,26 @@ TEST_F(UIEventTest, AutoSizeInARectNothingFitsEndsAtTheSmallestSize)
     EXPECT_EQ(text->fontSizeUsed(), 0.0f);
 }
 
+// A font size that is not a number measures as size 0, as a negative one does, whatever the font:
+// a layout group sized by the text gets 0, not a height that is not a number.
+TEST_F(UIEventTest, AFontSizeThatIsNotANumberMeasuresAsNothing)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {100, 100});
+    text->SetText("Hello");
+    for (const char* font : {"Deterministic", "DejaVuSans", "NoSuchFont"})
+    {
+        text->font = font;
+        for (const float size : {std::numeric_limits<float>::quiet_NaN(), -3.0f})
+        {
+            text->fontSize = size;
+            EXPECT_EQ(text->preferredWidth(), 0.0f) << font << " " << size;
+            EXPECT_EQ(text->preferredHeight(), 0.0f) << font << " " << size;
+            EXPECT_EQ(text->LineHeight(size), 0.0f) << font << " " << size;
+        }
+    }
+}
+
 // A word moved to the next line at its space takes the character that did not fit along; when
 // the two still do not fit (a wide character after a narrow first word), the word breaks there,
 // so no line is wider than the rectangle.
