@@ -374,6 +374,22 @@ Registry& TheRegistry()
     return registry;
 }
 
+/// Loads the built-in asset file the first time fonts are looked up or other assets are loaded,
+/// so that files loaded later override its faces and its default.
+void LoadBuiltinOnce()
+{
+    Registry& registry = TheRegistry();
+    {
+        std::lock_guard lock(registry.mutex);
+        if (registry.builtinLoaded)
+        {
+            return;
+        }
+        registry.builtinLoaded = true;
+    }
+    FontLibrary::LoadAssets(FontLibrary::BuiltinAssets());
+}
+
 }  // namespace
 
 const std::shared_ptr<Font>& FontLibrary::Deterministic()
@@ -389,6 +405,7 @@ std::filesystem::path FontLibrary::BuiltinAssets()
 
 bool FontLibrary::LoadAssets(const std::filesystem::path& file)
 {
+    LoadBuiltinOnce();
     std::ifstream in(file);
     if (!in)
     {
@@ -435,17 +452,8 @@ std::shared_ptr<Font> FontLibrary::Find(std::string_view name)
     {
         return Deterministic();
     }
+    LoadBuiltinOnce();
     Registry& registry = TheRegistry();
-    bool load = false;
-    {
-        std::lock_guard lock(registry.mutex);
-        load = !registry.builtinLoaded;
-        registry.builtinLoaded = true;
-    }
-    if (load)
-    {
-        LoadAssets(BuiltinAssets());
-    }
     std::lock_guard lock(registry.mutex);
     if (name == DefaultName)
     {

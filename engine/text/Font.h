@@ -83,7 +83,8 @@ public:
     static const std::shared_ptr<Font>& Deterministic();
     /// Reads a font-asset file: {"fonts": [{"name", "regular", "bold"}], "folder"}; false (logged)
     /// when it cannot be read. Faces are opened on first use; a font whose faces cannot be opened
-    /// measures and draws with the width model.
+    /// measures and draws with the width model. The built-in assets are read first, so a file's
+    /// faces and default override theirs even when it is loaded before any font is looked up.
     static bool LoadAssets(const std::filesystem::path& file);
     /// The built-in asset file (resources/Fonts/Fonts.json of the checkout).
     static std::filesystem::path BuiltinAssets();

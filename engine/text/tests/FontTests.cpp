@@ -287,3 +287,39 @@ TEST(Fonts, AFontWhoseFacesAreMissingOnDiskUsesTheWidthModel)
         EXPECT_EQ(font->GlyphIndex(U'A', bold), model->GlyphIndex(U'A', bold));
     }
 }
+
+// Asset files loaded before any font is looked up add to the built-in assets and override them:
+// the first look-up, which loads the built-in file, does not replace their faces or their default.
+TEST(Fonts, AssetsLoadedBeforeTheFirstLookUpKeepTheirFacesAndDefault)
+{
+    // The check runs in a fresh run of this binary, where nothing has looked a font up yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto dir = std::filesystem::temp_directory_path() / "zorv_font_first_assets";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "fonts.json") << R"({"folder": "/usr/share/fonts/truetype/dejavu", "default": "Body",
+        "fonts": [{"name": "Body", "regular": "DejaVuSerif.ttf"}, {"name": "DejaVuSans", "regular": "DejaVuSerif.ttf"}]})";
+    EXPECT_EXIT(
+        {
+            if (!FontLibrary::LoadAssets(dir / "fonts.json"))
+            {
+                std::exit(1);
+            }
+            const auto fallback = FontLibrary::Find(FontLibrary::DefaultName);
+            if (fallback == nullptr || fallback->name() != "Body")
+            {
+                std::exit(2);  // the built-in default replaced the loaded one
+            }
+            const auto sans = FontLibrary::Find("DejaVuSans");
+            if (sans == nullptr || sans->Advance(U'a', 20.0f, false) != fallback->Advance(U'a', 20.0f, false))
+            {
+                std::exit(3);  // the built-in face replaced the loaded one of the same name
+            }
+            if (FontLibrary::Find("DejaVuSansMono") == nullptr)
+            {
+                std::exit(4);  // the built-in fonts are still there
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(dir);
+}
