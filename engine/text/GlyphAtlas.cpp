@@ -92,7 +92,7 @@ bool GlyphAtlas::Place(int width, int height, int& page, int& x, int& y)
 {
     if (width > PageSize || height > PageSize)
     {
-        _full = true;
+        // No page ever holds it, so it is not drawn; clearing the atlas would not make room.
         return false;
     }
     if (_pages.empty() || _shelfX + width > PageSize)

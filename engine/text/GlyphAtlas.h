@@ -14,7 +14,8 @@ namespace Engine
 /// Rasterized glyphs packed into alpha pages (shelf packing). A glyph is kept per font, face,
 /// glyph index and pixel size (size × canvas scale, to a quarter pixel). The number of pages is
 /// capped; a glyph that finds no room once the cap is reached is not drawn (reported by `full`)
-/// until the atlas is cleared.
+/// until the atlas is cleared. A glyph larger than a page is never drawn and does not make the
+/// atlas full.
 class GlyphAtlas
 {
 public:

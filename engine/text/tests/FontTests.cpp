@@ -323,3 +323,40 @@ TEST(Fonts, AssetsLoadedBeforeTheFirstLookUpKeepTheirFacesAndDefault)
         ::testing::ExitedWithCode(0), "");
     std::filesystem::remove_all(dir);
 }
+
+// A glyph larger than a page can never be placed: it is not drawn, but it does not report the
+// atlas full either (clearing would make no room for it and only throw the other glyphs away).
+TEST(Fonts, AGlyphLargerThanAPageLeavesTheAtlasNotFull)
+{
+    struct HugeGlyphFont final : Font
+    {
+        const std::string& name() const override
+        {
+            static const std::string n = "HugeGlyph";
+            return n;
+        }
+        std::vector<ShapedGlyph> Shape(std::u32string_view, float, bool) const override { return {}; }
+        float Advance(char32_t, float, bool) const override { return 0.0f; }
+        FontMetrics Metrics(float, bool) const override { return {}; }
+        uint32_t GlyphIndex(char32_t c, bool) const override { return static_cast<uint32_t>(c); }
+        // Glyph 1 is wider than a page, glyph 2 higher; others are small.
+        GlyphBitmap Rasterize(uint32_t glyph, float, bool) const override
+        {
+            GlyphBitmap b;
+            b.width = glyph == 1 ? GlyphAtlas::PageSize + 40 : 10;
+            b.height = glyph == 2 ? GlyphAtlas::PageSize - 1 : 10;
+            b.alpha.assign(static_cast<size_t>(b.width) * b.height, 200);
+            return b;
+        }
+    };
+    const HugeGlyphFont font;
+    GlyphAtlas atlas;
+    for (const uint32_t glyph : {1u, 2u})
+    {
+        EXPECT_EQ(atlas.Get(font, glyph, 500.0f, false).page, -1) << glyph;
+        EXPECT_FALSE(atlas.full()) << glyph;
+    }
+    const GlyphAtlas::Entry small = atlas.Get(font, 3, 500.0f, false);
+    EXPECT_EQ(small.page, 0);
+    EXPECT_FALSE(atlas.full());
+}
