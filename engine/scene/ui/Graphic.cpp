@@ -694,7 +694,7 @@ Vector2 Text::LineOrigin(size_t i) const
     const float lineHeight = LineHeight(_sizeUsed);
     const float totalHeight = static_cast<float>(_lines.size()) * lineHeight;
     const int column = static_cast<int>(alignment) % 3;
-    const int row = static_cast<int>(alignment) / 3;  // 0 top, 1 middle, 2 bottom, 3 capline (as top)
+    const int row = static_cast<int>(alignment) / 3;  // 0 top, 1 middle, 2 bottom, 3 capline
     float top = r.yMax();
     if (row == 1)
     {
@@ -703,6 +703,14 @@ Vector2 Text::LineOrigin(size_t i) const
     else if (row == 2)
     {
         top = r.yMin() + totalHeight;
+    }
+    else if (row == 3)
+    {
+        // The middle of the first line's capitals at the rectangle's middle. The baseline lies
+        // where drawing puts it: the ascender and descender centred in the line height.
+        const FontMetrics m = fontAsset()->Metrics(_sizeUsed, fontWeight >= 700);
+        const float ascent = m.ascender + (lineHeight - (m.ascender - m.descender)) / 2.0f;
+        top = r.center().y + ascent - m.capHeight / 2.0f;
     }
     const Line& line = _lines[i];
     float left = r.xMin();

@@ -962,6 +962,53 @@ TEST_F(UIEventTest, TrailingSpacesTakeNoRoom)
     EXPECT_FLOAT_EQ(text->LineOrigin(1).x, 11 - 10);
 }
 
+// Cap-line alignment centres the middle of the first line's capitals in the rectangle (where the
+// renderer puts the baseline: the ascender and descender centred in the line height), on every
+// line count, instead of placing the text at the top.
+TEST_F(UIEventTest, CaplineAlignmentCentresTheFirstLinesCapitals)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {200, 100});
+    text->fontSize = 10;
+    struct Case
+    {
+        TextAlignment alignment;
+        float x;  // the line's left edge, in the rect's own space (the rect runs from -100 to 100)
+    };
+    for (const char* font : {"Deterministic", "DejaVuSans"})
+    {
+        text->font = font;
+        for (const char* value : {"Hi", "Hi<br>there"})
+        {
+            text->SetText(value);
+            text->ForceMeshUpdate();
+            const float width = text->lines()[0].width;
+            for (const Case& c :
+                 {Case{TextAlignment::CaplineLeft, -100}, Case{TextAlignment::Capline, -width / 2},
+                  Case{TextAlignment::CaplineRight, 100 - width}})
+            {
+                text->alignment = c.alignment;
+                const FontMetrics m = text->fontAsset()->Metrics(10, false);
+                const float lineHeight = text->LineHeight(10);
+                const float baseline =
+                    text->LineOrigin(0).y - (m.ascender + (lineHeight - (m.ascender - m.descender)) / 2);
+                EXPECT_NEAR(baseline + m.capHeight / 2, 0.0f, 1e-3f) << font << " " << value;
+                EXPECT_NEAR(text->LineOrigin(0).x, c.x, 1e-3f) << font << " " << value;
+                if (text->lineCount() > 1)
+                {
+                    EXPECT_NEAR(text->LineOrigin(1).y, text->LineOrigin(0).y - lineHeight, 1e-3f);
+                }
+            }
+        }
+    }
+    // The width model's numbers: the ascender is 0.9 and the cap height 0.7 of the size.
+    text->font = "Deterministic";
+    text->alignment = TextAlignment::Capline;
+    text->SetText("Hi");
+    text->ForceMeshUpdate();
+    EXPECT_FLOAT_EQ(text->LineOrigin(0).y, 9.0f - 3.5f);
+}
+
 // A </b> closes the innermost <b>: the text stays bold until every <b> is closed; a </b> with none
 // open changes nothing, and a bold weight stays bold throughout.
 TEST_F(UIEventTest, NestedBoldTagsCloseOneAtATime)
