@@ -467,7 +467,7 @@ std::shared_ptr<Font> FontLibrary::Find(std::string_view name)
 
 std::vector<std::string> FontLibrary::Names()
 {
-    Find(DeterministicName);
+    LoadBuiltinOnce();
     std::vector<std::string> names{DeterministicName};
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);

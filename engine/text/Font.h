@@ -88,7 +88,7 @@ public:
     static bool LoadAssets(const std::filesystem::path& file);
     /// The built-in asset file (resources/Fonts/Fonts.json of the checkout).
     static std::filesystem::path BuiltinAssets();
-    /// The names known so far.
+    /// The names known so far (the built-in assets' among them).
     static std::vector<std::string> Names();
 };
 

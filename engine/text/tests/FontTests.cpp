@@ -4,6 +4,7 @@
 // and copies a glyph onto its newest page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -359,4 +360,20 @@ TEST(Fonts, AGlyphLargerThanAPageLeavesTheAtlasNotFull)
     const GlyphAtlas::Entry small = atlas.Get(font, 3, 500.0f, false);
     EXPECT_EQ(small.page, 0);
     EXPECT_FALSE(atlas.full());
+}
+
+// The names list the built-in fonts also when nothing has looked a font up yet.
+TEST(Fonts, NamesBeforeAnyLookUpListTheBuiltInFonts)
+{
+    // The check runs in a fresh run of this binary, where nothing has looked a font up yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const auto names = FontLibrary::Names();
+            const bool deterministic =
+                std::find(names.begin(), names.end(), FontLibrary::DeterministicName) != names.end();
+            const bool sans = std::find(names.begin(), names.end(), "DejaVuSans") != names.end();
+            std::exit(deterministic && sans ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
