@@ -91,12 +91,13 @@ public:
         return FontMetrics{0.9f * size, -0.3f * size, 0.7f * size, 1.2f * size};
     }
     uint32_t GlyphIndex(char32_t c, bool) const override { return static_cast<uint32_t>(c); }
-    /// A box as wide as 80 % of the advance and as high as the cap line; blanks draw nothing.
+    /// A box as wide as 80 % of the advance and as high as the cap line (at least a pixel); blanks
+    /// and glyphs at no size draw nothing.
     GlyphBitmap Rasterize(uint32_t glyph, float pixelSize, bool bold) const override
     {
         GlyphBitmap bitmap;
         pixelSize = ClampSize(pixelSize);
-        if (glyph == U' ' || glyph == U'\t' || glyph < 0x20)
+        if (pixelSize <= 0.0f || glyph == U' ' || glyph == U'\t' || glyph < 0x20)
         {
             return bitmap;
         }

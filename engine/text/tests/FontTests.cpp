@@ -377,3 +377,22 @@ TEST(Fonts, NamesBeforeAnyLookUpListTheBuiltInFonts)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// A glyph at no size (0, negative, not a number) draws nothing with any font, as it measures
+// nothing: the width model drew a one-pixel box for every character of a text sized 0.
+TEST(Fonts, AGlyphAtNoSizeDrawsNothing)
+{
+    auto sans = Sans();
+    ASSERT_NE(sans, nullptr);
+    for (const auto& font : {FontLibrary::Deterministic(), sans})
+    {
+        const uint32_t glyph = font->GlyphIndex(U'W', false);
+        EXPECT_GT(font->Rasterize(glyph, 10.0f, false).width, 0) << font->name();
+        for (const float size : {0.0f, -4.0f, std::nanf("")})
+        {
+            const GlyphBitmap bitmap = font->Rasterize(glyph, size, false);
+            EXPECT_EQ(bitmap.width, 0) << font->name() << " " << size;
+            EXPECT_TRUE(bitmap.alpha.empty()) << font->name() << " " << size;
+        }
+    }
+}
