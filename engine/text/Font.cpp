@@ -1,6 +1,7 @@
 #include "engine/text/Font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +22,12 @@ namespace Engine
 
 namespace
 {
+
+uint64_t NextFontSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
 
 float ClampSize(float size)
 {
@@ -392,6 +399,8 @@ void LoadBuiltinOnce()
 }
 
 }  // namespace
+
+Font::Font() : _serial(NextFontSerial()) {}
 
 const std::shared_ptr<Font>& FontLibrary::Deterministic()
 {

@@ -53,7 +53,13 @@ struct FontMetrics
 class Font
 {
 public:
+    Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
     virtual ~Font() = default;
+    /// A number no other font of this run has had, so that what is kept per font (atlas glyphs)
+    /// is never taken for a later font's made at the same address.
+    uint64_t serial() const { return _serial; }
     virtual const std::string& name() const = 0;
     virtual bool deterministic() const { return false; }
     /// Shapes `text` (code points) at `size` (capped to `MaxFontSize`). One glyph per code point
@@ -66,6 +72,9 @@ public:
     virtual uint32_t GlyphIndex(char32_t c, bool bold) const = 0;
     /// The coverage of a glyph at `pixelSize` (size × canvas scale); empty for blanks.
     virtual GlyphBitmap Rasterize(uint32_t glyph, float pixelSize, bool bold) const = 0;
+
+private:
+    const uint64_t _serial;
 };
 
 /// The fonts by name. Names come from font assets (a JSON file naming faces of the DejaVu

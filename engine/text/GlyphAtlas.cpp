@@ -9,7 +9,7 @@ namespace Engine
 GlyphAtlas::Key GlyphAtlas::KeyOf(const Font& font, uint32_t glyph, float pixelSize, bool bold)
 {
     pixelSize = std::clamp(pixelSize, 0.0f, MaxFontSize);
-    return Key{&font, glyph, static_cast<int>(std::lround(pixelSize * 4.0f)), bold};
+    return Key{font.serial(), glyph, static_cast<int>(std::lround(pixelSize * 4.0f)), bold};
 }
 
 const GlyphAtlas::Entry& GlyphAtlas::Get(const Font& font, uint32_t glyph, float pixelSize, bool bold)

@@ -47,7 +47,7 @@ public:
     size_t glyphCount() const { return _entries.size(); }
 
 private:
-    using Key = std::tuple<const Font*, uint32_t, int, bool>;
+    using Key = std::tuple<uint64_t, uint32_t, int, bool>;  // the font's serial, glyph, size, face
     static Key KeyOf(const Font& font, uint32_t glyph, float pixelSize, bool bold);
     bool Place(int width, int height, int& page, int& x, int& y);
 

@@ -396,3 +396,47 @@ TEST(Fonts, AGlyphAtNoSizeDrawsNothing)
         }
     }
 }
+
+// The atlas keeps a font's glyphs apart from those of a font made later at the same address (a
+// font replaced by loading assets again and freed): the later font's glyphs are its own.
+TEST(Fonts, AtlasGlyphsOfAFreedFontAreNotTakenForThoseOfALaterOne)
+{
+    struct BoxFont final : Font
+    {
+        explicit BoxFont(int width) : width(width) {}
+        const std::string& name() const override
+        {
+            static const std::string n = "Box";
+            return n;
+        }
+        std::vector<ShapedGlyph> Shape(std::u32string_view, float, bool) const override { return {}; }
+        float Advance(char32_t, float, bool) const override { return 0.0f; }
+        FontMetrics Metrics(float, bool) const override { return {}; }
+        uint32_t GlyphIndex(char32_t c, bool) const override { return static_cast<uint32_t>(c); }
+        GlyphBitmap Rasterize(uint32_t, float, bool) const override
+        {
+            GlyphBitmap b;
+            b.width = width;
+            b.height = 4;
+            b.alpha.assign(static_cast<size_t>(b.width) * b.height, 255);
+            return b;
+        }
+        int width;
+    };
+    GlyphAtlas atlas;
+    const void* first = nullptr;
+    {
+        const auto font = std::make_unique<BoxFont>(3);
+        first = font.get();
+        EXPECT_EQ(atlas.Get(*font, 7, 20.0f, false).width, 3);
+    }
+    // Freed and made again: the allocator hands the same memory out again.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto font = std::make_unique<BoxFont>(5);
+        if (font.get() == first)
+        {
+            EXPECT_EQ(atlas.Get(*font, 7, 20.0f, false).width, 5);
+        }
+    }
+}
