@@ -9,6 +9,15 @@ namespace VEXO::ModelSDK
 namespace
 {
 constexpr const char* kCategory = ModelSDKLogCategories::Entities;
+
+// A phase group's failure status is the status of the member that failed; a member that is a
+// compound entity adds its own phase bit to it. Only the failure flags pass on to the entity,
+// whose phase is its own: a member's Init or Partial would make the next attempt resume the
+// wrong phase.
+EntityStatus FailureOf(EntityStatus groupStatus)
+{
+    return groupStatus & ~(EntityStatus::Init | EntityStatus::Partial);
+}
 }  // namespace
 
 CompoundEntity::CompoundEntity(std::shared_ptr<AssetProvider> provider, bool interruptOnFail)
@@ -124,7 +133,7 @@ Engine::Routine CompoundEntity::Process(EntityResultHandler resultCallback)
                 self->DownloadResources(resultCallback);
                 return;
             }
-            self->EntityStatus = groupStatus | S::Init;
+            self->EntityStatus = FailureOf(groupStatus) | S::Init;
             const auto callbacks = EntityResultHandler::Combine(resultCallback, self->FinishedCallback);
             callbacks.Invoke(self->EntityStatus, self);
         };
@@ -155,7 +164,7 @@ void CompoundEntity::DownloadResources(EntityResultHandler resultCallback)
         }
         else
         {
-            self->EntityStatus = groupStatus | S::Partial;
+            self->EntityStatus = FailureOf(groupStatus) | S::Partial;
         }
         const auto callbacks = EntityResultHandler::Combine(resultCallback, self->FinishedCallback);
         callbacks.Invoke(self->EntityStatus, self);

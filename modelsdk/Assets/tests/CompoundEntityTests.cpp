@@ -170,6 +170,60 @@ TEST_F(CompoundEntityTest, DataFailureKeepsPartialAndResumesOnlyTheDataPhase)
     EXPECT_EQ(draft->readRecipe, 1);
 }
 
+TEST_F(CompoundEntityTest, AFailedMemberDraftLendsItsFailureButNotItsPhase)
+{
+    // A member draft reports its own phase with its failure (Init + FailedNetwork when its
+    // recipe failed). The parent keeps its own phase: a member draft failing in the base phase
+    // of the parent leaves the parent at Init, one failing in its data phase at Partial, and
+    // the next attempt resumes the phase that failed.
+    struct Case
+    {
+        const char* name;
+        bool memberInData;
+        bool memberFailsInData;
+        S parent;
+    };
+    const Case cases[] = {
+        {"member recipe fails, parent data phase", true, false, S::Partial | S::FailedNetwork},
+        {"member data fails, parent data phase", true, true, S::Partial | S::FailedNetwork},
+        {"member data fails, parent base phase", false, true, S::Init | S::FailedNetwork},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(&c - cases);
+        auto parentRecipe = MakeAsset("http://host/parent-recipe-" + tag);
+        auto memberRecipe = MakeAsset("http://host/member-recipe-" + tag);
+        auto memberData = MakeAsset("http://host/member-data-" + tag);
+        transport->Script(
+            c.memberFailsInData ? "http://host/member-data-" + tag : "http://host/member-recipe-" + tag,
+            {Http(500), Ok("x")});
+        auto member = std::make_shared<TestDraft>();
+        member->base = CompoundEntity::EntityArray{memberRecipe};
+        member->data = CompoundEntity::EntityArray{memberData};
+        auto parent = std::make_shared<TestDraft>();
+        parent->base =
+            c.memberInData ? CompoundEntity::EntityArray{parentRecipe} : CompoundEntity::EntityArray{member};
+        parent->data = c.memberInData ? CompoundEntity::EntityArray{member} : CompoundEntity::EntityArray{};
+
+        Recorder r;
+        op->ScheduleSingle(parent, r.Handler(), 1);
+        Frames(12);
+        ASSERT_EQ(r.statuses.size(), 1u);
+        EXPECT_EQ(r.statuses[0], c.parent);
+        EXPECT_EQ(parent->EntityStatus, c.parent);
+
+        Recorder again;
+        op->ScheduleSingle(parent, again.Handler(), 1);
+        Frames(12);
+        EXPECT_EQ(again.statuses, std::vector<S>{S::Complete});
+        EXPECT_EQ(parent->populateBase, c.memberInData ? 1 : 2);
+        EXPECT_EQ(parent->readRecipe, 1);
+        EXPECT_EQ(parent->populateData, 1);
+        EXPECT_EQ(op->TierCount(1), 0u);
+    }
+}
+
 TEST_F(CompoundEntityTest, MissingArrayFailsThePhaseWithFailedData)
 {
     auto draft = std::make_shared<TestDraft>();
