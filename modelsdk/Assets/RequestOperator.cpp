@@ -314,17 +314,21 @@ void RequestOperator::ScheduleMany(const std::optional<std::vector<std::shared_p
     {
         if (!e || group->finished)
             return;
-        if (e->IsComplete())
+        // The report is counted by the status it carries: an earlier listener of the same report
+        // (another group's finish callback) may already have released or rescheduled the entity,
+        // and its status then tells nothing about this report; the group would never finish.
+        const bool failed = HasFlag(s, EntityStatus::FailedNetwork) || HasFlag(s, EntityStatus::FailedData);
+        if (s == EntityStatus::Complete)
         {
             ++group->successful;
             group->CheckAndCompleteAll();
         }
-        else if (e->IsFailed() && e->Optional)
+        else if (failed && e->Optional)
         {
             ++group->optional;
             group->CheckAndCompleteAll();
         }
-        else if (e->IsFailed())
+        else if (failed)
         {
             ++group->failed;
             if (group->failedStatus == EntityStatus::None)
@@ -348,7 +352,7 @@ void RequestOperator::ScheduleMany(const std::optional<std::vector<std::shared_p
                 }
             }
         }
-        else if (e->IsCancelled())
+        else if (HasFlag(s, EntityStatus::Cancelled))
         {
             ++group->cancelled;
             group->CheckAndCompleteAll();

@@ -147,6 +147,50 @@ TEST_F(RequestOperatorTest, StopAllOnFailCancelsTheOthersAndFinishesOnce)
     EXPECT_EQ(op->CurrentAssetDownloads(), 0);
 }
 
+TEST_F(RequestOperatorTest, AGroupCountsTheReportItGetsWhenAnEarlierListenerChangedTheEntity)
+{
+    // One asset in two groups: the first group's finish callback releases it (a draft done
+    // with its inputs) or schedules it again (a caller that retries). The second group hears
+    // the same report and finishes with what it says.
+    struct Case
+    {
+        const char* name;
+        Answer answer;
+        bool reschedule;
+        S second;
+    };
+    const Case cases[] = {
+        {"released after it loaded", Ok("x"), false, S::Complete},
+        {"scheduled again after it failed", Http(500), true, S::FailedNetwork},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string url = "http://host/shared-" + std::to_string(&c - cases);
+        auto shared = MakeAsset(url);
+        transport->Script(url, {c.answer});
+        std::vector<S> first, second;
+        op->ScheduleMany(
+            std::vector<std::shared_ptr<Entity>>{shared}, nullptr, 1,
+            [&](S s)
+            {
+                first.push_back(s);
+                if (c.reschedule)
+                    op->ScheduleSingle(shared, nullptr, 1);
+                else
+                    shared->UnloadResources();
+            },
+            false);
+        op->ScheduleMany(
+            std::vector<std::shared_ptr<Entity>>{shared}, nullptr, 1, [&](S s) { second.push_back(s); },
+            false);
+        Frames(4);
+        EXPECT_EQ(first.size(), 1u);
+        EXPECT_EQ(second, std::vector<S>{c.second});
+        op->StopDownloads();
+    }
+}
+
 TEST_F(RequestOperatorTest, EmptyAndMissingGroups)
 {
     std::vector<S> finished;
