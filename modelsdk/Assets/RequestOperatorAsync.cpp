@@ -3,6 +3,7 @@
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Utils/TaskExtensions.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -79,7 +80,9 @@ Engine::Task<std::vector<std::shared_ptr<Entity>>> RequestOperatorAsync::LoadEnt
     auto link = std::make_shared<AwaiterLink<std::vector<std::shared_ptr<Entity>>, std::vector<std::shared_ptr<Entity>>>>();
     link->extra = entities;
     auto task = link->source->Task();
-    const int totalEntitiesCount = static_cast<int>(entities.size());
+    // Empty slots are dropped by the group and never report: the progress counts the members.
+    const int totalEntitiesCount = static_cast<int>(
+        std::count_if(entities.begin(), entities.end(), [](const auto& e) { return e != nullptr; }));
     auto loadedEntitiesCount = std::make_shared<int>(0);
 
     EntityResultHandler each = [loadedEntitiesCount, totalEntitiesCount, progress](EntityStatus,

@@ -89,6 +89,20 @@ TEST_F(RequestOperatorAsyncTest, LoadEntitiesReportsProgressAndListsEveryEntityO
     EXPECT_FLOAT_EQ(failing.values.back(), 1.0f);
 }
 
+TEST_F(RequestOperatorAsyncTest, ProgressOfAGroupWithEmptySlotsReachesOneWithItsLastMember)
+{
+    // The group drops empty slots: they never report, so they are no part of the progress.
+    auto a = MakeAsset("http://host/slot-a");
+    auto b = MakeAsset("http://host/slot-b");
+    transport->Script("http://host/slot-b", {Ok("x", 3)});
+    ProgressLog progress;
+    auto task = RequestOperatorAsync::LoadEntities({nullptr, a, nullptr, b}, &progress);
+    Frames(5);
+    ASSERT_TRUE(task.IsCompletedSuccessfully());
+    EXPECT_EQ(task.Result().size(), 4u);
+    EXPECT_EQ(progress.values, (std::vector<float>{0.5f, 1.0f}));
+}
+
 TEST_F(RequestOperatorAsyncTest, EmptyLoadCompletesAtOnceWithoutProgress)
 {
     ProgressLog progress;
