@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "modelsdk/Assets/Asset.h"
+#include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
 namespace VEXO::ModelSDK::Providers
@@ -39,6 +40,11 @@ void CompoundEntityTracker::UnloadCompoundEntity(const std::shared_ptr<CompoundE
     if (!draft)
         return;
     Remove(draft);
+    // A draft that is loading (again) is stopped through the request operator first, as its own
+    // release does: it reports Cancelled once and leaves its tier. Set back to Init while still
+    // queued, its load would finish later on the released draft, beside any new load of it.
+    if (draft->IsDownloading() && RequestOperator::HasInstance())
+        RequestOperator::Instance().StopEntities({draft});
 
     std::unordered_set<std::shared_ptr<Asset>> inUse;
     for (const auto& entity : _draftList)

@@ -128,6 +128,56 @@ TEST_F(TrackerTest, RegisterAttachesAnInstanceOrReturnsNoneWithoutATarget)
     EXPECT_FALSE(tracker.Remove(draft));
 }
 
+class TrackerLoadTest : public PipelineFixture
+{
+protected:
+    void SetUp() override
+    {
+        PipelineFixture::SetUp();
+        CompoundEntityTracker::Instance().Clear();
+    }
+    void TearDown() override
+    {
+        CompoundEntityTracker::Instance().Clear();
+        PipelineFixture::TearDown();
+    }
+    CompoundEntityTracker& tracker = CompoundEntityTracker::Instance();
+};
+
+TEST_F(TrackerLoadTest, UnloadingADraftThatIsLoadingAgainStopsItsLoad)
+{
+    // A built brick loads again (its bundle assets were released before) and its object is
+    // destroyed before the load ends: the load stops with one report instead of finishing
+    // later on the released draft, and a new load of it is the only one.
+    auto geometry = Loaded("http://host/reload-geo", true);
+    auto image = MakeAsset("http://host/reload-image");
+    transport->Script("http://host/reload-image", {Ok("i", 20), Ok("i", 2)});
+    auto brick =
+        std::make_shared<Draft>(CompoundEntity::EntityArray{}, CompoundEntity::EntityArray{geometry, image});
+    tracker.RegisterDraft(brick);
+    Recorder first;
+    op->ScheduleSingle(brick, first.Handler(), 1);
+    Frames(3);
+    ASSERT_EQ(static_cast<int>(brick->EntityStatus), 12);  // Partial + Progress
+
+    tracker.UnloadCompoundEntity(brick, true);
+    EXPECT_EQ(first.statuses, std::vector<S>{S::Partial | S::Cancelled});
+    EXPECT_TRUE(brick->IsInit());
+    EXPECT_EQ(image->EntityStatus, S::Cancelled);
+    EXPECT_EQ(op->TierCount(1), 0u);
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+    Frames(25);
+    EXPECT_EQ(first.statuses.size(), 1u);
+    EXPECT_TRUE(brick->IsInit());
+
+    Recorder again;
+    op->ScheduleSingle(brick, again.Handler(), 1);
+    Frames(8);
+    EXPECT_EQ(again.statuses, std::vector<S>{S::Complete});
+    EXPECT_EQ(first.statuses.size(), 1u);
+    EXPECT_EQ(op->TierCount(1), 0u);
+}
+
 TEST(AssetSizeMonitorTest, TextureSizesByFormat)
 {
     struct Case
