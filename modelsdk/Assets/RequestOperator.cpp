@@ -230,6 +230,8 @@ void RequestOperator::ScheduleSingle(const std::shared_ptr<Entity>& entity, Enti
     if (!entity)
     {
         VEXOLogger::LogWarning(kCategory, "Cannot schedule an empty entity");
+        // The caller still hears the end of its request; a load waiting for it would wait forever.
+        callback.Invoke(EntityStatus::FailedData, entity);
         return;
     }
     if (!ValidPriority(priority))

@@ -103,6 +103,20 @@ TEST_F(RequestOperatorAsyncTest, ProgressOfAGroupWithEmptySlotsReachesOneWithIts
     EXPECT_EQ(progress.values, (std::vector<float>{0.5f, 1.0f}));
 }
 
+TEST_F(RequestOperatorAsyncTest, LoadingAnEmptyEntityFailsAtOnce)
+{
+    // A provider that has nothing for a request gives an empty entity; awaiting its load must end.
+    Recorder r;
+    op->ScheduleSingle(nullptr, r.Handler(), 1);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::FailedData});
+    EXPECT_EQ(logs.Count("Cannot schedule an empty entity"), 1);
+
+    auto task = RequestOperatorAsync::LoadEntity(nullptr);
+    ASSERT_TRUE(task.IsFaulted());
+    EXPECT_THROW(std::rethrow_exception(task.Exception()), RequestOperatorException);
+    EXPECT_EQ(op->TierCount(1), 0u);
+}
+
 TEST_F(RequestOperatorAsyncTest, EmptyLoadCompletesAtOnceWithoutProgress)
 {
     ProgressLog progress;
