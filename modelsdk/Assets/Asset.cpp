@@ -327,6 +327,10 @@ Asset::BuildResult Asset::ConstructOp()
         }
         WebRequest->SetUploadData(GetPostData());
     }
+    // An asset built before the request operator first woke kept a time-out of 0, which the
+    // transport reads as none: it takes the default now that the operator runs it.
+    if (ApproximatelyZero(Args.Timeout))
+        Args.Timeout = DefaultTimeoutInterval;
     WebRequest->SetTimeout(static_cast<int>(Args.Timeout));
     return BuildResult::Request;
 }

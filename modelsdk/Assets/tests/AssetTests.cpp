@@ -58,6 +58,27 @@ TEST_F(AssetTest, TimeOutsDoubleTheTimeOutAndTheThirdAttemptCanSucceed)
     EXPECT_EQ(logs.Count("Retry attempt: 1 for http://host/slow"), 1);
 }
 
+TEST_F(AssetTest, AnAssetBuiltBeforeTheOperatorWokeStillGetsTheDefaultTimeOut)
+{
+    // The first download of a process (its configuration) is built before anything has used the
+    // request operator; its request must still time out, 0 being no time-out to the transport.
+    RequestOperator::DestroyInstance();
+    const float woken = Asset::DefaultTimeoutInterval;
+    Asset::DefaultTimeoutInterval = 0.0f;  // as at the start of a process
+    auto first = MakeAsset("http://host/first");
+    EXPECT_FLOAT_EQ(first->Args.Timeout, 0.0f);
+    op = RequestOperator::InstancePtr();
+    op->SetClock([this] { return transport->now; });
+    EXPECT_FLOAT_EQ(Asset::DefaultTimeoutInterval, woken);
+    transport->Script("http://host/first", {TimedOut(), Ok("x")});
+    op->ScheduleSingle(first, nullptr, 1);
+    RunUntilDone(first);
+    EXPECT_TRUE(first->IsComplete());
+    ASSERT_EQ(transport->sent.size(), 2u);
+    EXPECT_EQ(transport->sent[0].timeout, 40);
+    EXPECT_EQ(transport->sent[1].timeout, 80);
+}
+
 TEST_F(AssetTest, ForbiddenFailsAtOnceAndMarksAuthRequired)
 {
     auto asset = MakeAsset("http://host/secret");
