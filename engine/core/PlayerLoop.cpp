@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <queue>
 #include <thread>
@@ -357,7 +358,9 @@ bool PlayerLoop::Tick(float unscaledDeltaTime)
         Debug::LogError("PlayerLoop.Tick called while a frame is running; ignored.");
         return false;
     }
-    if (!(unscaledDeltaTime >= 0.0f))
+    // A frame of no usable length (NaN, infinite, negative) runs as one of length 0: an infinite
+    // step would leave the virtual clock at infinity for good.
+    if (!std::isfinite(unscaledDeltaTime) || unscaledDeltaTime < 0.0f)
     {
         unscaledDeltaTime = 0.0f;
     }

@@ -41,7 +41,7 @@ int VirtualClock::LocalOffsetMinutes(std::chrono::system_clock::time_point) cons
 
 void VirtualClock::Advance(double seconds)
 {
-    if (seconds > 0)
+    if (std::isfinite(seconds) && seconds > 0)
     {
         _seconds.store(_seconds.load(std::memory_order_relaxed) + seconds, std::memory_order_release);
     }

@@ -41,6 +41,8 @@ public:
     std::chrono::system_clock::time_point UtcNow() const override;
     int LocalOffsetMinutes(std::chrono::system_clock::time_point utc) const override;
 
+    /// Moves the clock on by `seconds`; a step of no usable length (0 or less, NaN, infinite) is
+    /// ignored.
     void Advance(double seconds);
     void SetUtcNow(std::chrono::system_clock::time_point utc);
     void SetLocalOffsetMinutes(int minutes);

@@ -126,6 +126,32 @@ TEST_F(PlayerLoopTest, PausedLoopRunsNoFramesButRealTimePasses)
     EXPECT_FLOAT_EQ(Time::unscaledTime(), 1.5f);
 }
 
+TEST_F(PlayerLoopTest, AFrameOfNoUsableLengthAdvancesNoClock)
+{
+    const float lengths[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), -1.0f};
+    for (const float length : lengths)
+    {
+        PlayerLoop::Reset(true);
+        Loop().Tick(0.5f);
+        int elapsed = 0;
+        const TimerHandle timer = Loop().AddTimer(
+            WaitClock::Realtime, PlayerLoop::ClockNow(WaitClock::Realtime) + 1.0, [&]() { ++elapsed; });
+        // The frame runs, as one of length 0.
+        EXPECT_TRUE(Loop().Tick(length)) << length;
+        EXPECT_EQ(Time::frameCount(), 2) << length;
+        EXPECT_DOUBLE_EQ(Time::realtimeSinceStartupAsDouble(), 0.5) << length;
+        EXPECT_DOUBLE_EQ(Time::unscaledTimeAsDouble(), 0.5) << length;
+        Loop().Tick(0.25f);
+        EXPECT_EQ(elapsed, 0) << length;
+        Loop().RemoveTimer(timer);
+
+        // The virtual clock itself takes no such step either.
+        Time::Virtual()->Advance(length);
+        EXPECT_DOUBLE_EQ(Time::ClockSource().MonotonicSeconds(), 0.75) << length;
+    }
+}
+
 TEST_F(PlayerLoopTest, TimeScaleAndFixedSteps)
 {
     int fixedSteps = 0;
