@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "engine/core/Cancellation.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Format.h"
+#include "engine/core/PlayerLoop.h"
 
 using namespace Engine;
 
@@ -209,4 +212,41 @@ TEST_F(DebugTest, ThrowingSubscriberOrHandlerNeverReachesTheCodeThatLogs)
 
     Debug::logMessageReceived.Remove(throwing);
     Debug::logMessageReceived.Remove(counting);
+}
+
+TEST_F(DebugTest, AListenerThatThrowsDoesNotMakeLoggingThrow)
+{
+    // A listener of the log that throws (here on every message) must not turn the log calls of the
+    // frame loop and of cancellation into throws of their own.
+    const EventHandle throwing = Debug::logMessageReceived.Add(
+        [](const std::string&, const std::string&, LogType, bool) { throw std::runtime_error("listener"); });
+
+    EXPECT_NO_THROW(Debug::LogError("e"));
+    EXPECT_NO_THROW(Debug::LogException(std::runtime_error("x")));
+
+    int laterItem = 0;
+    Loop().AddItem(PlayerLoopTiming::Update, []() -> bool { throw std::runtime_error("item"); });
+    Loop().AddItem(PlayerLoopTiming::Update,
+                   [&]()
+                   {
+                       ++laterItem;
+                       return false;
+                   });
+    bool frameEnded = false;
+    Loop().QueueOnce(PlayerLoopTiming::PostLateUpdate, [&]() { frameEnded = true; });
+    EXPECT_NO_THROW(Loop().Tick(0.016f));
+    EXPECT_EQ(laterItem, 1);
+    EXPECT_TRUE(frameEnded);
+
+    CancellationTokenSource source;
+    int laterCallback = 0;
+    auto first = source.Token().Register([]() { throw std::runtime_error("callback"); });
+    auto second = source.Token().Register([&]() { ++laterCallback; });
+    EXPECT_NO_THROW(source.Cancel());
+    EXPECT_EQ(laterCallback, 1);
+
+    Debug::logMessageReceived.Remove(throwing);
+    // The listeners added before the throwing one heard every message.
+    EXPECT_EQ(LogsOfType(LogType::Error).size(), 1u);
+    EXPECT_EQ(LogsOfType(LogType::Exception).size(), 3u);
 }
