@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -66,11 +67,19 @@ public:
         if (!_continuation)
         {
             _continuation = handle;
+            _firstAwaitedIn = PlayerLoop::ResetCount();
         }
         else
         {
             _moreContinuations.push_back(handle);
         }
+    }
+
+    /// Whether a coroutine waits for this task since before the last frame-loop reset: it belongs to
+    /// earlier work (a reset sets such waiters aside).
+    bool AwaitedBeforeReset() const noexcept
+    {
+        return _continuation && _firstAwaitedIn != PlayerLoop::ResetCount();
     }
 
     /// Records a failure: OperationCanceledException makes the task cancelled, anything else
@@ -151,6 +160,7 @@ private:
     std::atomic<int> _refs{1};
     bool _reported = false;
     std::coroutine_handle<> _continuation;
+    std::uint64_t _firstAwaitedIn = 0;  // PlayerLoop::ResetCount() when _continuation was added
     std::vector<std::coroutine_handle<>> _moreContinuations;
 };
 
@@ -429,9 +439,18 @@ struct CompletionControl
         else
         {
             // The reference is given back even when the post is dropped unrun (frame-loop reset).
+            // Waiters from before a reset that happened since are set aside, as the reset sets
+            // aside the posts it finds: the task is left as it is.
             s->AddRef();
             std::shared_ptr<void> keep(nullptr, [s](void*) { s->Release(); });
-            MainThread::Post([keep = std::move(keep), apply = std::move(apply)]() mutable { apply(); });
+            MainThread::Post(
+                [s, keep = std::move(keep), apply = std::move(apply)]() mutable
+                {
+                    if (!s->AwaitedBeforeReset())
+                    {
+                        apply();
+                    }
+                });
         }
     }
 };

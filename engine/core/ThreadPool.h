@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "engine/core/Cancellation.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/PlayerLoop.h"
 
 namespace Engine
 {
@@ -27,18 +29,32 @@ struct PoolStateBase
     std::condition_variable doneSignal;
     bool done = false;
     std::exception_ptr error;
-    std::vector<std::coroutine_handle<>> continuations;  // resumed on the main thread
+    struct Continuation
+    {
+        std::coroutine_handle<> handle;
+        std::uint64_t loopGeneration;  // PlayerLoop::ResetCount() when it began to wait
+    };
+    std::vector<Continuation> continuations;  // resumed on the main thread
 
     /// Marks done and posts the waiting coroutines to the main thread; the posts are queued before
-    /// any blocked waiter wakes, so a thread that waited and then runs a frame sees them.
+    /// any blocked waiter wakes, so a thread that waited and then runs a frame sees them. A coroutine
+    /// that began to wait before a frame-loop reset belongs to earlier work and is set aside, as the
+    /// reset sets aside the posts it finds.
     void Complete()
     {
         {
             std::lock_guard lock(mutex);
             done = true;
-            for (auto h : continuations)
+            for (const auto& c : continuations)
             {
-                MainThread::Post([h]() { h.resume(); });
+                MainThread::Post(
+                    [c]()
+                    {
+                        if (c.loopGeneration == PlayerLoop::ResetCount())
+                        {
+                            c.handle.resume();
+                        }
+                    });
             }
             continuations.clear();
         }
@@ -67,7 +83,7 @@ struct PoolStateBase
         {
             return false;
         }
-        continuations.push_back(h);
+        continuations.push_back(Continuation{h, PlayerLoop::ResetCount()});
         return true;
     }
 };

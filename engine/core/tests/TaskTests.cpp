@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -539,6 +540,65 @@ TEST_F(TaskTest, ResetSetsWaitersAsideWithoutRunningThem)
     EXPECT_FALSE(*after);
     EXPECT_FALSE(t.IsCompleted());
     EXPECT_TRUE(fresh.IsCompleted());
+}
+
+TEST_F(TaskTest, AWaiterOfWorkThatEndsOnAnotherThreadAfterAResetIsSetAside)
+{
+    // Work that ends on another thread after a reset hands its waiters to the main thread then: a
+    // waiter from before the reset (whose locals belong to an earlier test) must not resume.
+    auto resumed = std::make_shared<int>(0);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    auto work = ThreadPool::Run(
+        [open]()
+        {
+            open.wait();
+            return 1;
+        });
+    CompletionSource<int> source;
+    auto onPool = [](PoolTask<int> w, std::shared_ptr<int> count) -> Task<void>
+    {
+        co_await w;
+        ++*count;
+    };
+    auto onSource = [](Task<int> t, std::shared_ptr<int> count) -> Task<void>
+    {
+        co_await t;
+        ++*count;
+    };
+    Task<void> poolWaiter = onPool(work, resumed);
+    Task<void> sourceWaiter = onSource(source.Task(), resumed);
+    Loop().Tick(0.016f);
+
+    PlayerLoop::Reset(true);
+    gate.set_value();
+    work.Wait();
+    std::thread([source]() { source.TrySetResult(2); }).join();
+    Loop().RunFrames(3);
+    EXPECT_EQ(*resumed, 0);
+    EXPECT_FALSE(poolWaiter.IsCompleted());
+    EXPECT_FALSE(sourceWaiter.IsCompleted());
+
+    // Waiters of this loop go on as before.
+    auto freshResumed = std::make_shared<int>(0);
+    std::promise<void> freshGate;
+    std::shared_future<void> freshOpen = freshGate.get_future().share();
+    auto freshWork = ThreadPool::Run(
+        [freshOpen]()
+        {
+            freshOpen.wait();
+            return 3;
+        });
+    Task<void> freshPool = onPool(freshWork, freshResumed);
+    CompletionSource<int> freshSource;
+    Task<void> freshWaiter = onSource(freshSource.Task(), freshResumed);
+    freshGate.set_value();
+    freshWork.Wait();
+    std::thread([freshSource]() { freshSource.TrySetResult(4); }).join();
+    Loop().Tick(0.016f);
+    EXPECT_EQ(*freshResumed, 2);
+    EXPECT_TRUE(freshPool.IsCompletedSuccessfully());
+    EXPECT_TRUE(freshWaiter.IsCompletedSuccessfully());
 }
 
 TEST_F(TaskTest, SeveralAwaitersOfOneTaskAllContinue)
