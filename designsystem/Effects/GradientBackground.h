@@ -45,12 +45,17 @@ public:
     {
     }
 
-    /// The raw image of its object, added when the object has none (looked up once).
+    /// The raw image of its object, added when the object has none (looked up once, and again
+    /// when that one is destroyed; the gradient's material goes on the new one).
     Engine::RawImage* RawImage()
     {
         if (_rawImage == nullptr)
+        {
             _rawImage = gameObject()->template GetOrAddComponent<Engine::RawImage>();
-        return _rawImage;
+            if (_material)
+                _rawImage->material = _material;
+        }
+        return _rawImage.Get();
     }
     /// The component's material, made on first use and set on the raw image.
     virtual std::shared_ptr<Engine::Material> Material() = 0;
@@ -103,7 +108,7 @@ protected:
 
     std::shared_ptr<T> _options;
     std::shared_ptr<Engine::Material> _material;
-    Engine::RawImage* _rawImage = nullptr;
+    Engine::Ref<Engine::RawImage> _rawImage;
     bool _dirty = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "engine/math/Vector4.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/ui/Graphic.h"
 
@@ -44,7 +45,8 @@ private:
     float _colorizeAmount = 0.0f;
     float _blendAmount = 0.0f;
     bool _isDirty = false;
-    Engine::Graphic* _graphic = nullptr;
+    // A handle: once the graphic is destroyed there is nothing left to tint.
+    Engine::Ref<Engine::Graphic> _graphic;
     std::shared_ptr<Engine::Material> _material;
 };
 

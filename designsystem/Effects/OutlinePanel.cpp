@@ -36,8 +36,12 @@ OutlinePanel::OutlinePanel(const OutlinePanel& other)
 Engine::Image* OutlinePanel::image()
 {
     if (_image == nullptr)
+    {
         _image = gameObject()->GetOrAddComponent<Engine::Image>();
-    return _image;
+        if (_material)
+            _image->material = _material;
+    }
+    return _image.Get();
 }
 
 void OutlinePanel::SetColor(const Engine::Color& color)
@@ -102,7 +106,7 @@ Engine::Image* SdfRoundedCorners::image()
 {
     if (_baseImage == nullptr)
         _baseImage = gameObject()->GetOrAddComponent<Engine::Image>();
-    return _baseImage;
+    return _baseImage.Get();
 }
 
 void SdfRoundedCorners::SetRounding(Foundation::BorderRadius rounding)

@@ -6,6 +6,7 @@
 
 #include "designsystem/Foundation/Tokens.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/ui/Graphic.h"
 
@@ -27,7 +28,9 @@ public:
     /// Writes colour, rounding, size and outline width on the image's rendering material.
     void SetShaderProperties();
     const std::shared_ptr<Engine::Material>& material() const { return _material; }
-    /// The image of its object (added when the object has none).
+    /// The image of its object (added when the object has none). Held as a handle: when that image
+    /// is destroyed, the next use finds (or adds) the object's image of then and puts the outline's
+    /// material on it.
     Engine::Image* image();
 
 protected:
@@ -40,7 +43,7 @@ private:
     float _width = 0.0f;
     bool _isDirty = true;
     std::shared_ptr<Engine::Material> _material;
-    Engine::Image* _image = nullptr;
+    Engine::Ref<Engine::Image> _image;
 };
 
 /// Clips the image of its object to rounded corners: a radius token (not doubled; `Round` gives
@@ -59,6 +62,7 @@ public:
     float EffectiveRounding(float width, float height) const;
     void Redraw();
     const std::shared_ptr<Engine::Material>& material() const { return _baseMaterial; }
+    /// The image of its object (added when the object has none); found again once it is destroyed.
     Engine::Image* image();
 
 protected:
@@ -73,7 +77,7 @@ private:
     bool _overrideRounding = false;
     float _roundingOverride = 0.0f;
     std::shared_ptr<Engine::Material> _baseMaterial;
-    Engine::Image* _baseImage = nullptr;
+    Engine::Ref<Engine::Image> _baseImage;
     bool _dirty = false;
 };
 

@@ -385,6 +385,53 @@ TEST_F(EffectsTest, AnOutlineAndATintWriteThePropertiesOfTheirGraphics)
     EXPECT_EQ(lone->material(), nullptr);
 }
 
+TEST_F(EffectsTest, EffectsWhoseImageWasDestroyedDrawOnTheImageTheObjectHasNow)
+{
+    // The outline: its colour and its material go to the image that replaced the destroyed one.
+    GameObject* frame = Rect("Frame", 120.0f, 60.0f);
+    auto* outline = frame->AddComponent<OutlinePanel>();
+    Frames(1);
+    Engine::DestroyImmediate(frame->GetComponent<Engine::Image>());
+    auto* replacement = frame->AddComponent<Engine::Image>();
+    outline->SetColor(Color::green());
+    Frames(1);
+    EXPECT_EQ(outline->image(), replacement);
+    ExpectColor(replacement->color, Color::green(), "outline");
+    EXPECT_EQ(replacement->material, outline->material());
+    ExpectColor(outline->material()->GetColor("_Color"), Color::green(), "outline");
+
+    // The rounded corners: the same, and an object left without an image gets a new one.
+    GameObject* picture = Rect("Picture", 100.0f, 40.0f);
+    auto* corners = picture->AddComponent<SdfRoundedCorners>();
+    Frames(1);
+    Engine::DestroyImmediate(picture->GetComponent<Engine::Image>());
+    corners->SetRounding(6.0f);
+    Frames(1);
+    auto* image = picture->GetComponent<Engine::Image>();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(corners->image(), image);
+    EXPECT_EQ(image->material, corners->material());
+    EXPECT_FLOAT_EQ(corners->material()->GetFloat("_Rounding"), 6.0f);
+
+    // The gradient's raw image: the live one, carrying the gradient's material.
+    GameObject* backdrop = Rect("Backdrop", 50.0f, 50.0f);
+    auto* gradient = backdrop->AddComponent<LinearGradientBackground>();
+    Engine::DestroyImmediate(backdrop->GetComponent<Engine::RawImage>());
+    auto* raw = gradient->RawImage();
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw, backdrop->GetComponent<Engine::RawImage>());
+    EXPECT_EQ(raw->material, gradient->Material());
+
+    // The tint has nothing left to draw on and lets the frame go on.
+    GameObject* tinted = Rect("Tinted", 10.0f, 10.0f);
+    tinted->AddComponent<Engine::Image>();
+    auto* tint = tinted->AddComponent<HSBEffect>();
+    tint->SetColorizeAmount(0.5f);
+    Engine::DestroyImmediate(tinted->GetComponent<Engine::Image>());
+    Frames(2);
+    ExpectVector(tint->material()->GetVector("_HSBC"), {0.0f, 0.0f, 0.0f, 0.0f}, "tint");
+}
+
 TEST_F(EffectsTest, HelpersFindDirectChildrenRotateSpritesAndScaleBrightness)
 {
     GameObject* parent = Rect("Parent", 10.0f, 10.0f);
