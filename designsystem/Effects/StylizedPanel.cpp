@@ -33,6 +33,18 @@ Engine::Material* RenderingMaterial(const Engine::Graphic& graphic)
     return dynamic_cast<Engine::Material*>(graphic.materialForRendering().get());
 }
 
+/// Whether `parent` has a direct child of that name that is not about to be destroyed.
+bool HasLiveChild(const Engine::GameObject& parent, const char* name)
+{
+    for (int i = 0; i < parent.childCount(); ++i)
+    {
+        const Engine::GameObject* child = parent.GetChild(i);
+        if (child->name == name && !child->IsDestroyRequested())
+            return true;
+    }
+    return false;
+}
+
 constexpr Engine::Color ShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr Engine::Color ShadowSecondaryColor{0.0f, 1.0f, 1.0f, 1.0f};
 }  // namespace
@@ -230,7 +242,9 @@ void StylizedPanel::SetShaderPropertiesFromTransform()
         writeBase(*rendering);
 
     const bool shadow = HasShadow(r);
-    if (!_shadowImage && r.ShadowEnabled)
+    // A shadow graphic the panel did not make itself (the one a copy was made with) is taken
+    // over: redrawn with the panel's own material, or dropped when the options want no shadow.
+    if (!_shadowImage && (r.ShadowEnabled || HasLiveChild(*_graphicsRoot->gameObject(), ShadowGraphicName)))
         _shadowImage = CreateGraphic(ShadowGraphicName, _shadowMaterial);
     if (!_shadowImage)
         return;

@@ -190,6 +190,37 @@ TEST_F(EffectsTest, AShadowDroppedAndWantedAgainInOneFrameIsDrawnByANewGraphic)
     EXPECT_FLOAT_EQ(panel->shadowImage()->rectTransform()->rect().height, 55.0f);
 }
 
+TEST_F(EffectsTest, ACopyTakesOverTheShadowGraphicItWasCopiedWith)
+{
+    // The original's shadow is switched off but not yet redrawn when it is copied: the copy's
+    // shadow graphic still carries the original's material and must not outlive the copy's options.
+    StylizedPanel* panel = Panel(100.0f, 50.0f);
+    panel->SetOptions(StylizedPanelOptions{});
+    Frames(1);
+    ASSERT_NE(panel->shadowImage(), nullptr);
+    panel->EnableShadow(false);
+    GameObject* copied = Engine::Instantiate(panel->gameObject());
+    auto* copy = copied->GetComponent<StylizedPanel>();
+    ASSERT_NE(copy, nullptr);
+    Frames(2);
+    EXPECT_EQ(copy->graphicsRoot()->gameObject()->FindChild(StylizedPanel::ShadowGraphicName), nullptr);
+    EXPECT_EQ(panel->graphicsRoot()->gameObject()->FindChild(StylizedPanel::ShadowGraphicName), nullptr);
+
+    // With the shadow on, the copy draws its copied shadow graphic with its own material.
+    StylizedPanel* shaded = Panel(80.0f, 40.0f);
+    shaded->SetOptions(StylizedPanelOptions{});
+    Frames(1);
+    auto* twin = Engine::Instantiate(shaded->gameObject())->GetComponent<StylizedPanel>();
+    Frames(1);
+    ASSERT_NE(twin->shadowImage(), nullptr);
+    EXPECT_EQ(twin->shadowImage()->material, twin->shadowMaterial());
+    int shadows = 0;
+    Engine::GameObject* root = twin->graphicsRoot()->gameObject();
+    for (int i = 0; i < root->childCount(); ++i)
+        shadows += root->GetChild(i)->name == StylizedPanel::ShadowGraphicName;
+    EXPECT_EQ(shadows, 1);
+}
+
 TEST_F(EffectsTest, RawSettersSwitchToOverridesUntilTokenOptionsReturn)
 {
     StylizedPanel* panel = Panel(100.0f, 40.0f);
