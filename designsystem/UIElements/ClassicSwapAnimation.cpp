@@ -54,12 +54,16 @@ void ClassicSwapAnimation::SetBricks(Engine::RectTransform* red, Engine::RectTra
     _redBrick = red;
     _greenBrick = green;
     _blueBrick = blue;
+    // Bricks handed over after waking (the loader found none by name, or had others) are animated
+    // at once: the loop is built again and plays while the loader is shown.
     if (_sequence)
     {
         _sequence->Kill();
         _sequence.reset();
-        Build();
     }
+    Build();
+    if (_sequence && isActiveAndEnabled())
+        _sequence->Play();
 }
 
 std::shared_ptr<Engine::Sequence> ClassicSwapAnimation::RedSequence()
@@ -135,7 +139,8 @@ void ClassicSwapAnimation::Awake()
         _greenBrick = Find(*gameObject(), GreenBrickName);
     if (_blueBrick == nullptr)
         _blueBrick = Find(*gameObject(), BlueBrickName);
-    Build();
+    if (_sequence == nullptr)  // not built yet by bricks handed over before it woke
+        Build();
 }
 
 void ClassicSwapAnimation::Start()

@@ -25,7 +25,8 @@ public:
     static constexpr const char* GreenBrickName = "GreenBrick";
     static constexpr const char* BlueBrickName = "BlueBrick";
 
-    /// The bricks (children named as above unless set before it wakes).
+    /// The bricks (children named as above unless set before it wakes). Set after it woke, the
+    /// loop is built again with them and plays while the loader is shown.
     void SetBricks(Engine::RectTransform* red, Engine::RectTransform* green, Engine::RectTransform* blue);
     const std::shared_ptr<Engine::Sequence>& sequence() const { return _sequence; }
 

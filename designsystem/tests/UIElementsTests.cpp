@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "designsystem/Button/ConfigurableButton.h"
 #include "designsystem/Effects/Shaders.h"
@@ -191,6 +193,51 @@ TEST_F(UIElementsTest, SwapLoaderLoopsEvery548SecondsAndPausesInPlace)
     Frames(5, 0.02f);
     EXPECT_TRUE(swap->sequence()->IsPlaying());
     EXPECT_NE(green->anchoredPosition().x, before.x);
+}
+
+TEST_F(UIElementsTest, SwapLoaderGivenItsBricksAfterWakingPlaysWithThem)
+{
+    using ZORVPlatform::Spinners::ClassicSwapAnimation::ClassicSwapAnimation;
+    auto bricks = [&](Engine::GameObject* parent, const char* prefix)
+    {
+        std::vector<Engine::RectTransform*> rects;
+        for (const char* colour : {"Red", "Green", "Blue"})
+            rects.push_back(Rect(std::string(prefix) + colour, 10, 10, parent->transform())
+                                ->GetComponent<Engine::RectTransform>());
+        return rects;
+    };
+
+    // Bricks under other names: nothing to animate when it wakes, then the bricks are handed over.
+    Engine::GameObject* loader = Rect("Loader", 60, 60);
+    auto own = bricks(loader, "Brick");
+    auto* swap = loader->AddComponent<ClassicSwapAnimation>();
+    EXPECT_EQ(swap->sequence(), nullptr);
+    swap->SetBricks(own[0], own[1], own[2]);
+    Frames(25, 0.02f);
+    ASSERT_NE(swap->sequence(), nullptr);
+    EXPECT_TRUE(swap->sequence()->IsPlaying());
+    EXPECT_GT(own[1]->anchoredPosition().x, 0.0f) << "green moves right in the first phase";
+
+    // New bricks for a loader that plays: it goes on playing, with them.
+    auto other = bricks(loader, "Other");
+    swap->SetBricks(other[0], other[1], other[2]);
+    Frames(25, 0.02f);
+    ASSERT_NE(swap->sequence(), nullptr);
+    EXPECT_TRUE(swap->sequence()->IsPlaying());
+    EXPECT_GT(other[1]->anchoredPosition().x, 0.0f);
+
+    // Handed over while its object is inactive: it waits for the object to show.
+    Engine::GameObject* hidden = Rect("Hidden", 60, 60);
+    auto later = bricks(hidden, "Brick");
+    auto* quiet = hidden->AddComponent<ClassicSwapAnimation>();
+    hidden->SetActive(false);
+    quiet->SetBricks(later[0], later[1], later[2]);
+    Frames(5, 0.02f);
+    ASSERT_NE(quiet->sequence(), nullptr);
+    EXPECT_FALSE(quiet->sequence()->IsPlaying());
+    hidden->SetActive(true);
+    Frames(5, 0.02f);
+    EXPECT_TRUE(quiet->sequence()->IsPlaying());
 }
 
 TEST_F(UIElementsTest, VariantsAreSharedAndToggleSetsQuietly)
