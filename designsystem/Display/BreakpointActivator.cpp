@@ -35,7 +35,14 @@ void BreakpointActivator::Apply()
 
 void BreakpointActivator::Awake()
 {
-    _breakpointHandle = InterfaceEvents::BreakpointChanged.Add([this](DeviceLayout) { Apply(); });
+    // Through a handle: an earlier listener of the same change may destroy this activator, which
+    // then still hears that change.
+    _breakpointHandle = InterfaceEvents::BreakpointChanged.Add(
+        [self = Engine::Ref<BreakpointActivator>(this)](DeviceLayout)
+        {
+            if (BreakpointActivator* activator = self.Get())
+                activator->Apply();
+        });
     Apply();
 }
 

@@ -8,8 +8,21 @@ namespace Mosskit
 void NativeDeviceConstantPixelScaler::OnEnable()
 {
     CanvasScaler::OnEnable();
-    _orientationHandle = InterfaceEvents::OrientationChanged.Add([this](ScreenOrientation) { Refresh(); });
-    _resolutionHandle = InterfaceEvents::ResolutionChanged.Add([this](const Resolution&) { Refresh(); });
+    // Through a handle: an earlier listener of the same change may destroy this scaler, which then
+    // still hears that change.
+    const Engine::Ref<NativeDeviceConstantPixelScaler> self(this);
+    _orientationHandle = InterfaceEvents::OrientationChanged.Add(
+        [self](ScreenOrientation)
+        {
+            if (NativeDeviceConstantPixelScaler* scaler = self.Get())
+                scaler->Refresh();
+        });
+    _resolutionHandle = InterfaceEvents::ResolutionChanged.Add(
+        [self](const Resolution&)
+        {
+            if (NativeDeviceConstantPixelScaler* scaler = self.Get())
+                scaler->Refresh();
+        });
     uiScaleMode = ScaleMode::ConstantPixelSize;
     Refresh();
 }
