@@ -341,6 +341,10 @@ struct HostApp
     std::unique_ptr<Tavro::WebSocketApi> websocket;
     bool loaded = false;
     bool experienceStarted = false;
+    /// Starts handed to the module whose launch has not ended yet (by its exit end or its refusal).
+    int openLaunches = 0;
+    /// Refused launches reported so far.
+    int refusals = 0;
     bool done = false;
     int exitCode = 0;
 
@@ -430,6 +434,10 @@ struct HostApp
             std::cerr << "zorv-host: the module has not handed over its callbacks yet; dropped " << method << "\n";
             return false;
         }
+        // Counted before the call: a launch the module refuses is reported while the call runs.
+        const bool start = method == "OnStartVanillaExperience" || method == "OnStartKonvoExperience";
+        if (start)
+            ++openLaunches;
         try
         {
             proxy->Invoke(method, args);
@@ -437,6 +445,8 @@ struct HostApp
         }
         catch (const std::exception& e)
         {
+            if (start)
+                --openLaunches;
             std::cerr << "zorv-host: " << method << ": " << e.what() << "\n";
             return false;
         }
@@ -457,12 +467,13 @@ struct HostApp
         {
             // Nobody is there to press a button: a load-failure popup gets its primary one, so a
             // failed launch still reaches its exit.
-            // A refused launch ends the run at once and shows no popup to press.
+            // A refused launch reports its error and its refusal at once and shows no popup: a
+            // press would find none, or the popup of another experience that still runs.
             if (call == "OnLoadingError")
                 Engine::MainThread::Post(
-                    [this]
+                    [this, refused = refusals]
                     {
-                        if (!done)
+                        if (!done && refusals == refused)
                             AnswerPopup("PopupPrimaryAction");
                     });
             return;
@@ -528,10 +539,17 @@ struct HostApp
             loaded = true;
         else if (call == "OnExperienceStart")
             experienceStarted = true;
-        else if (call == "OnExperienceExitEnd")
-            done = true;
-        else if (call == "OnExitZorv" && !IsExperienceExit(args))
-            done = true;  // a refused launch (launch error, unsupported product): nothing follows
+        else if (call == "OnExperienceExitEnd" || (call == "OnExitZorv" && !IsExperienceExit(args)))
+        {
+            if (call == "OnExitZorv")
+                ++refusals;
+            // An experience has ended, or a launch was refused (launch error, unsupported product):
+            // nothing follows of that launch. A start refused while another experience runs ends
+            // only itself; the run goes on until the running one has exited.
+            openLaunches = std::max(0, openLaunches - 1);
+            if (openLaunches == 0)
+                done = true;
+        }
         Answer(call);
     }
 

@@ -1,7 +1,8 @@
 """zorv-host's options and scripts: values that are no times, steps, ports or files are refused
 with status 2 before anything runs, and so are launch options without a launch; a script event or answer of the wrong shape is refused the
 same way; a capture the run never reaches, reports that cannot be written, and a script call that
-fails when played or is never reached fail the run (status 1); a whole number too large for a step
+fails when played or is never reached fail the run (status 1); a start refused while an
+experience runs does not end the run; a whole number too large for a step
 index is no step index; a failed load names its cause on stderr; a refused launch presses no popup.
 
 usage: test_host_arguments.py ZORV_HOST
@@ -152,6 +153,20 @@ class Runs(Host):
         self.assertEqual(result.returncode, 0, result.stderr[-500:])
         self.assertIn(b'"call":"OnExitZorv"', result.stdout)
         self.assertNotIn(b"no popup manager answered", result.stderr)
+
+    def test_a_start_refused_while_an_experience_runs_does_not_end_the_run(self):
+        # The second start is refused, but the first experience goes on to its exit.
+        start = {"at": 1, "call": "OnStartVanillaExperience", "args": [json.dumps({"productNumber": "70001"})]}
+        result = self.host("--fixed-step", "33", "--exit-after", "3", "--script", self.script({"events": [start]}))
+        self.assertEqual(result.returncode, 0, result.stderr[-500:])
+        calls = [json.loads(line) for line in result.stdout.decode().splitlines()]
+        names = [c["call"] for c in calls if c["call"] != "OnPluvoLog"]
+        exits = [json.loads(c["args"][0]) for c in calls if c["call"] == "OnExitZorv"]
+        self.assertIn("An experience is already running.", result.stdout.decode())
+        self.assertEqual([e["experienceType"] for e in exits], [None, "ZORV"])
+        self.assertEqual(names[-1], "OnExperienceExitEnd")
+        # The refusal shows no popup: nothing is pressed for it, nor on the running experience.
+        self.assertNotIn(b"PopupPrimaryAction", result.stderr)
 
     def test_reports_that_cannot_be_written_fail_the_run(self):
         full = self.path("full")
