@@ -35,7 +35,14 @@ void BricksTransition::Restore()
 {
     for (auto& [part, parent] : _parents)
     {
-        if (VEXO::ModelSDK::Model::ScenePart* live = part.Get())
+        VEXO::ModelSDK::Model::ScenePart* live = part.Get();
+        if (!live)
+            continue;
+        // A part whose own parent (its brick) was destroyed during the flight goes as well, as it
+        // would have gone had it stayed under it; put at the top of the scene it would stay there.
+        if (parent.RawUnchecked() && !parent.Get())
+            Engine::Destroy(live->gameObject());
+        else
             live->transform()->SetParent(parent.Get(), true);
     }
     _parents.clear();
@@ -172,17 +179,25 @@ std::shared_ptr<BricksTransition> TransitionUtils::AnimateBricksBetweenViews(
 
     std::weak_ptr<BricksTransition> weak = handle;
     Engine::Ref<Engine::GameObject> anchorRef = cameraAnchor;
+    // The callbacks reach the parts through checked handles: a part may be destroyed mid-flight.
+    const Engine::Ref<ScenePart> anchorPart = anchor.Part;
+    std::vector<Engine::Ref<ScenePart>> flying;
+    for (const TargetPose& pose : poses)
+        flying.emplace_back(pose.Part);
     auto sequence = Engine::Tweens::NewSequence();
-    sequence->InsertCallback(0.0f, [anchor, anchorRef]
+    sequence->InsertCallback(0.0f,
+                             [anchorPart, anchorRef]
                              {
-                                 if (Engine::GameObject* a = anchorRef.Get())
-                                     anchor.Part->transform()->SetParent(a->transform(), true);
+                                 Engine::GameObject* a = anchorRef.Get();
+                                 if (ScenePart* part = anchorPart.Get(); part && a)
+                                     part->transform()->SetParent(a->transform(), true);
                              });
-    auto underCameraAnchor = [poses, anchorRef]
+    auto underCameraAnchor = [flying, anchorRef]
     {
         if (Engine::GameObject* a = anchorRef.Get())
-            for (const TargetPose& pose : poses)
-                pose.Part->transform()->SetParent(a->transform(), true);
+            for (const Engine::Ref<ScenePart>& part : flying)
+                if (ScenePart* live = part.Get())
+                    live->transform()->SetParent(a->transform(), true);
     };
     sequence->Insert(0.0f, Engine::DOLocalMove(anchor.Part->transform(), anchor.FinalPosition, ANCHOR_DURATION));
     // The parts go under the camera anchor as the anchor's flight ends, before the settling tweens

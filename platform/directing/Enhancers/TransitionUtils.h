@@ -53,7 +53,8 @@ private:
 using TargetPose = ZORVPlatform::Agents::WhileBuildingBrowser::CustomizationBrickAnimationData;
 
 // A running fly-over. Disposing it (or dropping the last handle) kills the animation where it
-// stands: the parts go back under their own parents keeping their poses, the camera anchor is
+// stands: the parts go back under their own parents keeping their poses (a part whose parent was
+// destroyed meanwhile is destroyed too, at the end of a flight as well), the camera anchor is
 // destroyed and the completion is not called.
 class BricksTransition
 {

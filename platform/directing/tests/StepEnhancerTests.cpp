@@ -1091,6 +1091,45 @@ TEST_F(BrickTransitions, APartListedTwiceGoesBackUnderItsOwnParent)
     EXPECT_EQ(Engine::GameObject::Find("CameraAnchor"), nullptr);
 }
 
+// A brick destroyed while its parts fly (its timeline let go of it) takes its parts along, as it
+// would had they stayed under it; a part destroyed on its own is skipped. The other bricks land
+// and go back under their own parents, whether the flight completes or is disposed.
+TEST_F(BrickTransitions, BricksDestroyedMidFlightTakeTheirPartsAndTheOthersLand)
+{
+    for (const bool dispose : {false, true})
+    {
+        SCOPED_TRACE(dispose ? "disposed" : "completed");
+        auto manager = Manager();
+        auto* camera = Engine::GameObject::Create("Camera")->transform();
+        std::vector<SceneBrick*> bricks{Brick("one", {0, 0, 0}, Quaternion::identity),
+                                        Brick("two", {2, 1, 0}, Quaternion::Euler(0, 40, 0)),
+                                        Brick("three", {-2, 1, 0}, Quaternion::Euler(0, 40, 0))};
+        Engine::Transform* oneParent = bricks[0]->Parts[0]->transform()->parent();
+        std::vector<Engine::Ref<ScenePart>> threeParts(bricks[2]->Parts.begin(), bricks[2]->Parts.end());
+        int completions = 0;
+        auto handle = ZORVPlatform::Utils::Transition::TransitionUtils::AnimateBricksBetweenViews(
+            view.get(), bricks, {3, 2, -6}, Quaternion::Euler(10, -30, 0), camera, *manager, nullptr,
+            [&] { ++completions; });
+        Run(0.3f);
+        Engine::DestroyImmediate(bricks[1]->gameObject());
+        Engine::DestroyImmediate(threeParts[1]->gameObject());
+        if (dispose)
+            handle->Dispose();
+        Run(1.5f);
+        Engine::PlayerLoop::Instance().Tick(0.0f);
+        EXPECT_EQ(completions, dispose ? 0 : 1);
+        EXPECT_EQ(Engine::GameObject::Find("twoPart0"), nullptr);
+        EXPECT_EQ(Engine::GameObject::Find("twoPart1"), nullptr);
+        EXPECT_EQ(Engine::GameObject::Find("CameraAnchor"), nullptr);
+        for (ScenePart* part : bricks[0]->Parts)
+            EXPECT_EQ(part->transform()->parent(), oneParent);
+        ASSERT_TRUE(threeParts[0].Get());
+        EXPECT_EQ(threeParts[0]->transform()->parent(), bricks[2]->transform());
+        Engine::DestroyImmediate(bricks[0]->gameObject());
+        Engine::DestroyImmediate(bricks[2]->gameObject());
+    }
+}
+
 // Leaving an experience clears the tweens and the scene before the owner lets go of a flight it
 // had started: disposing it then touches none of the bricks that are gone.
 TEST_F(BrickTransitions, AFlightDisposedAfterItsBricksAreGoneTouchesNothing)
