@@ -179,10 +179,46 @@ LineController::LineController(Engine::Transform* root, const std::string& name)
     _container = container;
 }
 
+void LineController::File(int id, BaseConfigureRenderer* renderer)
+{
+    _objects[id].push_back(renderer);
+    _handles[id].emplace_back(renderer);
+}
+
+void LineController::ForgetDestroyed() const
+{
+    for (auto it = _handles.begin(); it != _handles.end();)
+    {
+        std::vector<BaseConfigureRenderer*>& lines = _objects[it->first];
+        std::vector<Engine::Ref<BaseConfigureRenderer>>& handles = it->second;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < handles.size(); ++i)
+        {
+            if (!handles[i].Get())
+                continue;
+            handles[kept] = handles[i];
+            lines[kept] = lines[i];
+            ++kept;
+        }
+        handles.resize(kept);
+        lines.resize(kept);
+        if (kept == 0)
+        {
+            _objects.erase(it->first);
+            it = _handles.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
 void LineController::Show(int lineToShow)
 {
     if (Engine::GameObject* container = _container.Get())
         container->SetActive(true);
+    ForgetDestroyed();
     auto found = _objects.find(lineToShow);
     if (found == _objects.end())
         return;
@@ -192,6 +228,7 @@ void LineController::Show(int lineToShow)
 
 void LineController::HideAll()
 {
+    ForgetDestroyed();
     for (auto& [id, lines] : _objects)
         for (BaseConfigureRenderer* line : lines)
             line->gameObject()->SetActive(false);
@@ -205,14 +242,17 @@ void LineController::Toggle(bool on)
 
 void LineController::Clear()
 {
+    ForgetDestroyed();
     for (auto& [id, lines] : _objects)
         for (BaseConfigureRenderer* line : lines)
             Engine::Destroy(line->gameObject());
     _objects.clear();
+    _handles.clear();
 }
 
 const std::vector<BaseConfigureRenderer*>* LineController::GetLines(int lineToShow) const
 {
+    ForgetDestroyed();
     auto found = _objects.find(lineToShow);
     return found == _objects.end() ? nullptr : &found->second;
 }

@@ -73,10 +73,17 @@ public:
     Engine::GameObject* Container() const { return _container.Get(); }
 
 protected:
-    void File(int id, BaseConfigureRenderer* renderer) { _objects[id].push_back(renderer); }
+    void File(int id, BaseConfigureRenderer* renderer);
 
     Engine::Ref<Engine::GameObject> _container;
-    std::map<int, std::vector<BaseConfigureRenderer*>> _objects;
+    // The lines of each id in filing order, and a checked handle for each: a line may be destroyed
+    // outside the controller (with the scene it is in), and is then forgotten, never touched.
+    mutable std::map<int, std::vector<BaseConfigureRenderer*>> _objects;
+    mutable std::map<int, std::vector<Engine::Ref<BaseConfigureRenderer>>> _handles;
+
+private:
+    // Drops the lines destroyed meanwhile (and the ids left without lines).
+    void ForgetDestroyed() const;
 };
 
 class AlignmentLineController final : public LineController

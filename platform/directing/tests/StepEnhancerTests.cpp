@@ -691,6 +691,49 @@ TEST_F(AlignmentLines, EachSegmentIsALineAndOneModelSharesOneId)
     EXPECT_EQ(container->transform()->childCount(), 3);
 }
 
+// Leaving an experience may clear the scene before the timeline lets go of its managers: lines
+// destroyed outside their controller (one by one, or with the scene they are in) are forgotten,
+// and showing, hiding or clearing them afterwards touches none of them.
+TEST_F(AlignmentLines, LinesDestroyedOutsideTheirControllerAreForgotten)
+{
+    auto* root = Engine::GameObject::Create("Bricks");
+    SE::AlignmentLinesManager manager(root->transform());
+    SE::ArrowController arrows(root->transform());
+    ZORVPlatform::DataModels::CustomBiStep step(nullptr);
+    step.MiscData = std::make_shared<ZORVPlatform::MiscDataStep>();
+    ZORVPlatform::LineModel model;
+    model.points = std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {1, 2, 0}};
+    model.size = 0.1f;
+    step.MiscData->lines = std::vector<ZORVPlatform::LineModel>{model};
+    manager.CreateAlignmentLines(step);
+    for (int i = 0; i < 3; ++i)
+        arrows.AddLine(5,
+                       std::make_shared<SE::ArrowData>(Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(0, 1, 0),
+                                                       Vector3(10, 1, 0), 0.0f, 0.0f, true, true,
+                                                       SE::ArrowColor::Green, nullptr, true),
+                       nullptr);
+    ASSERT_NE(arrows.GetLines(5), nullptr);
+    const std::vector<SE::BaseConfigureRenderer*> filed = *arrows.GetLines(5);
+    ASSERT_EQ(filed.size(), 3u);
+    Engine::DestroyImmediate(filed[1]->gameObject());
+    ASSERT_NE(arrows.GetLines(5), nullptr);
+    EXPECT_EQ(*arrows.GetLines(5), (std::vector<SE::BaseConfigureRenderer*>{filed[0], filed[2]}));
+    arrows.Show(5);
+    EXPECT_TRUE(filed[2]->gameObject()->activeSelf());
+    arrows.HideAll();
+    EXPECT_FALSE(filed[2]->gameObject()->activeSelf());
+
+    Engine::DestroyImmediate(root);
+    arrows.Show(5);
+    arrows.HideAll();
+    EXPECT_EQ(arrows.GetLines(5), nullptr);
+    arrows.Clear();
+    manager.Controller().Show(1);
+    manager.Controller().HideAll();
+    manager.Cleanup();
+    Frame();
+}
+
 // ---- function arrows ----------------------------------------------------------------------------
 
 TEST(FunctionArrowMeshes, StraightArrowPointsIndicesAndUvs)
