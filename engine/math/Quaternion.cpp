@@ -1,6 +1,7 @@
 #include "engine/math/Quaternion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace Engine
@@ -227,7 +228,8 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards)
     }
     // Divided by its own length: normalized() gives zero for lengths up to 1e-5, which a forward
     // within that many radians of `upwards` produces, and would leave the x and y axes zero.
-    x = x / std::sqrt(xSqr);
+    // An up vector huge enough that the square overflows gives the same axis as its direction.
+    x = std::isinf(xSqr) ? x.normalized() : x / std::sqrt(xSqr);
     const Vector3 y = Vector3::Cross(z, x);
     return FromAxes(x, y, z);
 }
@@ -245,6 +247,16 @@ Quaternion Quaternion::Inverse(Quaternion q)
 Quaternion Quaternion::Normalize(Quaternion q)
 {
     const float mag = std::sqrt(Dot(q, q));
+    // Components beyond about 1e19 square past the float range; the rotation is still defined.
+    if (std::isinf(mag))
+    {
+        const double length =
+            std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+        if (std::isfinite(length))
+        {
+            return {float(q.x / length), float(q.y / length), float(q.z / length), float(q.w / length)};
+        }
+    }
     if (mag < Mathf::Epsilon)
     {
         return identity;

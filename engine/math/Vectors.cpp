@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
@@ -15,6 +17,18 @@ constexpr float kNormalizeEpsilon = 1e-5f;
 // Below this product of squared lengths an angle is taken as 0.
 constexpr float kEpsilonNormalSqrt = 1e-15f;
 
+// The length of components whose squares overflow a float (beyond about 1.8e19), worked out in
+// double, where they still fit; infinite only when a component is infinite.
+double LengthInDouble(std::initializer_list<float> components)
+{
+    double sum = 0.0;
+    for (const float c : components)
+    {
+        sum += double(c) * c;
+    }
+    return std::sqrt(sum);
+}
+
 std::string Format(const char* format, double a, double b, double c = 0.0, double d = 0.0)
 {
     char buffer[128];
@@ -29,6 +43,13 @@ std::string Format(const char* format, double a, double b, double c = 0.0, doubl
 Vector2 Vector2::normalized() const
 {
     const float mag = magnitude();
+    if (std::isinf(mag))
+    {
+        if (const double length = LengthInDouble({x, y}); std::isfinite(length))
+        {
+            return {float(x / length), float(y / length)};
+        }
+    }
     return mag > kNormalizeEpsilon ? *this / mag : zero;
 }
 
@@ -80,6 +101,14 @@ std::string Vector2::ToString() const { return Format("(%.2f, %.2f)", x, y); }
 Vector3 Vector3::Normalize(Vector3 v)
 {
     const float mag = v.magnitude();
+    // A huge vector still has a direction: its squares overflow, not its length.
+    if (std::isinf(mag))
+    {
+        if (const double length = LengthInDouble({v.x, v.y, v.z}); std::isfinite(length))
+        {
+            return {float(v.x / length), float(v.y / length), float(v.z / length)};
+        }
+    }
     return mag > kNormalizeEpsilon ? v / mag : zero;
 }
 
@@ -210,6 +239,13 @@ std::string Vector3::ToString() const { return Format("(%.2f, %.2f, %.2f)", x, y
 Vector4 Vector4::normalized() const
 {
     const float mag = magnitude();
+    if (std::isinf(mag))
+    {
+        if (const double length = LengthInDouble({x, y, z, w}); std::isfinite(length))
+        {
+            return {float(x / length), float(y / length), float(z / length), float(w / length)};
+        }
+    }
     return mag > kNormalizeEpsilon ? *this / mag : zero;
 }
 

@@ -191,6 +191,40 @@ TEST(Vector3, ArithmeticAndProducts)
     EXPECT_EQ(Vector3::MoveTowards(Vector3::zero, Vector3(10, 0, 0), 4.0f), Vector3(4, 0, 0));
 }
 
+// Components beyond about 1.8e19 square past the float range; the direction is still defined and
+// a unit vector of it is what a caller gets.
+TEST(Vector3, NormalizeKeepsTheDirectionOfHugeVectors)
+{
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const float half = std::sqrt(0.5f);
+    struct Case
+    {
+        Vector3 v, unit;
+    };
+    const Case cases[] = {
+        {{1e20f, 0, 0}, {1, 0, 0}},
+        {{0, -3e30f, 4e30f}, {0, -0.6f, 0.8f}},
+        {{kMax, kMax, 0}, {half, half, 0}},
+        {{-kMax, 0, 0}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        ExpectNear(c.v.normalized(), c.unit, 1e-6f);
+        ExpectNear(Vector3::Normalize(c.v), c.unit, 1e-6f);
+    }
+    const Vector2 v2 = Vector2(3e30f, -4e30f).normalized();
+    EXPECT_NEAR(v2.x, 0.6f, 1e-6f);
+    EXPECT_NEAR(v2.y, -0.8f, 1e-6f);
+    const Vector4 v4 = Vector4(0, 0, kMax, kMax).normalized();
+    EXPECT_NEAR(v4.z, half, 1e-6f);
+    EXPECT_NEAR(v4.w, half, 1e-6f);
+    const Quaternion q = Quaternion::Normalize(Quaternion(1e30f, 0, 0, 1e30f));
+    EXPECT_NEAR(q.x, half, 1e-6f);
+    EXPECT_NEAR(q.w, half, 1e-6f);
+    // Still zero where there is no direction.
+    EXPECT_EQ(Vector3(1e-6f, 0, 0).normalized(), Vector3::zero);
+}
+
 TEST(Vector3, AnglesAndSignedAngles)
 {
     struct Case
@@ -395,6 +429,20 @@ TEST(Quaternion, LookRotationNearlyAlongUpKeepsItsXAxisSquareToBoth)
             }
         }
     }
+}
+
+// Directions given by vectors whose squared length overflows a float turn as their unit vectors do.
+TEST(Quaternion, LookAndFromToRotationsTakeHugeVectorsByTheirDirection)
+{
+    const Vector3 hugeRight(1e20f, 0, 0);
+    const Vector3 hugeUp(0, 1e20f, 0);
+    ExpectNear(Quaternion::FromToRotation(hugeRight, hugeUp) * Vector3::right, Vector3::up, 1e-5f);
+    ExpectSameRotation(Quaternion::LookRotation(hugeRight), Quaternion::LookRotation(Vector3::right));
+    ExpectSameRotation(Quaternion::LookRotation(Vector3(1, 2, 3), hugeUp),
+                       Quaternion::LookRotation(Vector3(1, 2, 3), Vector3::up));
+    const Quaternion tilted = Quaternion::LookRotation(Vector3::right, Vector3(0, 3e30f, 4e30f));
+    ExpectNear(tilted * Vector3::forward, Vector3::right, 1e-5f);
+    ExpectNear(tilted * Vector3::up, Vector3(0, 0.6f, 0.8f), 1e-5f);
 }
 
 TEST(Quaternion, FromToRotationTurnsOntoTheTargetAtAnyAngle)
