@@ -945,6 +945,14 @@ namespace
 
 pugi::xpath_node SelectFirst(pugi::xml_node node, std::string_view xpath)
 {
+    // The compiler reads the expression to its first NUL: the rest would go unseen and a
+    // shorter expression be evaluated in its place.
+    if (xpath.find('\0') != std::string_view::npos)
+    {
+        throw XmlException("Invalid XPath expression: it holds a NUL character at offset " +
+                               std::to_string(xpath.find('\0')),
+                           "NUL character in the expression");
+    }
     try
     {
         const pugi::xpath_query query(std::string(xpath).c_str());

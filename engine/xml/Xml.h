@@ -339,7 +339,7 @@ public:
     /// The first node the XPath 1.0 expression selects, evaluated from this node; the empty node
     /// when it selects nothing or an attribute. pugixml's XPath compares qualified names and
     /// ignores namespace declarations (use local-name() for namespaced documents). Throws
-    /// XmlException for a malformed expression.
+    /// XmlException for a malformed expression (one holding a NUL byte among them).
     XmlNode SelectSingleNode(std::string_view xpath) const;
     /// The first element reached by a path of local names separated by "/" ("VEXOPrimitive/Collision"),
     /// each step a child element with that local name in any namespace, in document order (like

@@ -734,6 +734,20 @@ TEST(Xml, XPathSingleNodeSelect)
     EXPECT_THROW(doc.SelectSingleNode("1 + 1"), XmlException);
 }
 
+// The expression is handed over whole: a NUL byte in it would end it early, and "a\0/b" would
+// select a.
+TEST(Xml, XPathWithANulByteIsRefusedNotCutShort)
+{
+    const auto doc = XmlDocument::Parse("<r><a><b>x</b></a></r>");
+    const XmlNode root = doc.DocumentElement();
+    for (const std::string& xpath : {std::string("a\0/b", 4), std::string("a/b\0", 4), std::string("\0", 1)})
+    {
+        EXPECT_THROW(root.SelectSingleNode(xpath), XmlException) << xpath.size();
+        EXPECT_THROW(root.SelectSingleValue(xpath), XmlException) << xpath.size();
+    }
+    EXPECT_EQ(root.SelectSingleValue("a/b"), "x");
+}
+
 TEST(Xml, NulBytesAreRefusedNotTruncated)
 {
     const std::string text("<r>a</r>\0<junk", 14);
