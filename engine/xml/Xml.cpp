@@ -1471,6 +1471,14 @@ void XmlWriter::WriteComment(std::string_view text)
 void XmlWriter::WriteProcessingInstruction(std::string_view target, std::string_view text)
 {
     CheckName(target);
+    // "xml" in any case names the declaration, which only the document's first markup may be.
+    const bool xmlTarget = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+                           (target[2] | 0x20) == 'l';
+    if (xmlTarget && !(target == "xml" && _out.empty()))
+    {
+        throw XmlException("A processing instruction cannot be named '" + std::string(target) +
+                           "': only the declaration at the document's start is");
+    }
     if (text.find("?>") != std::string_view::npos)
     {
         throw XmlException("A processing instruction cannot contain '?>'");

@@ -1048,12 +1048,37 @@ TEST(XmlWriter, EnforcesDocumentConformance)
             w.WriteAttributeString("k", "2");
         });
     expectThrow([](XmlWriter& w) { w.WriteComment("a--b"); });
+    // "xml" in any case is the declaration's name: a parser refuses it inside the document.
+    for (const char* target : {"xml", "XML", "Xml"})
+    {
+        expectThrow(
+            [&](XmlWriter& w)
+            {
+                w.WriteStartElement("a");
+                w.WriteProcessingInstruction(target, "version=\"1.0\"");
+            });
+    }
     expectThrow(
         [](XmlWriter& w)
         {
             w.WriteStartElement("a");
             w.WriteString("bad \x01 char");
         });
+}
+
+// Without the writer's own declaration, one written as the first markup is still the
+// declaration, and the document reads back.
+TEST(XmlWriter, ADeclarationWrittenByHandOpensTheDocument)
+{
+    XmlWriterSettings settings;
+    settings.writeDeclaration = false;
+    XmlWriter w(settings);
+    w.WriteProcessingInstruction("xml", "version=\"1.0\"");
+    w.WriteElementString("a", "x");
+    w.WriteEndDocument();
+    EXPECT_EQ(XmlDocument::Parse(w.Text()).DocumentElement().InnerText(), "x");
+    XmlWriter withDeclaration;
+    EXPECT_THROW(withDeclaration.WriteProcessingInstruction("xml", "version=\"1.0\""), XmlException);
 }
 
 TEST(XmlWriter, CDataSectionsSplitTheirTerminator)
