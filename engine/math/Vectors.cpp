@@ -65,7 +65,8 @@ Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceD
     {
         return target;
     }
-    return current + delta / std::sqrt(sqr) * maxDistanceDelta;
+    // A squared distance that overflows still has its direction.
+    return current + (std::isinf(sqr) ? delta.normalized() : delta / std::sqrt(sqr)) * maxDistanceDelta;
 }
 
 Vector2 Vector2::ClampMagnitude(Vector2 v, float maxLength)
@@ -73,7 +74,7 @@ Vector2 Vector2::ClampMagnitude(Vector2 v, float maxLength)
     const float sqr = v.sqrMagnitude();
     if (sqr > maxLength * maxLength)
     {
-        return v / std::sqrt(sqr) * maxLength;
+        return (std::isinf(sqr) ? v.normalized() : v / std::sqrt(sqr)) * maxLength;
     }
     return v;
 }
@@ -178,7 +179,8 @@ Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceD
     {
         return target;
     }
-    return current + delta / std::sqrt(sqr) * maxDistanceDelta;
+    // A squared distance that overflows still has its direction.
+    return current + (std::isinf(sqr) ? delta.normalized() : delta / std::sqrt(sqr)) * maxDistanceDelta;
 }
 
 Vector3 Vector3::ClampMagnitude(Vector3 v, float maxLength)
@@ -186,7 +188,7 @@ Vector3 Vector3::ClampMagnitude(Vector3 v, float maxLength)
     const float sqr = v.sqrMagnitude();
     if (sqr > maxLength * maxLength)
     {
-        return v / std::sqrt(sqr) * maxLength;
+        return (std::isinf(sqr) ? v.normalized() : v / std::sqrt(sqr)) * maxLength;
     }
     return v;
 }

@@ -225,6 +225,19 @@ TEST(Vector3, NormalizeKeepsTheDirectionOfHugeVectors)
     EXPECT_EQ(Vector3(1e-6f, 0, 0).normalized(), Vector3::zero);
 }
 
+// Clamping and stepping towards a point go along the direction of a huge offset, as for any other.
+TEST(Vector3, ClampAndMoveTowardsAlongHugeOffsets)
+{
+    ExpectNear(Vector3::ClampMagnitude(Vector3(0, 3e30f, 4e30f), 5.0f), Vector3(0, 3, 4), 1e-5f);
+    ExpectNear(Vector3::MoveTowards(Vector3::zero, Vector3(-1e20f, 0, 0), 4.0f), Vector3(-4, 0, 0), 1e-5f);
+    const Vector2 clamped = Vector2::ClampMagnitude(Vector2(3e30f, 4e30f), 5.0f);
+    EXPECT_NEAR(clamped.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(clamped.y, 4.0f, 1e-5f);
+    const Vector2 moved = Vector2::MoveTowards(Vector2::zero, Vector2(0, 1e20f), 2.0f);
+    EXPECT_NEAR(moved.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(moved.y, 2.0f, 1e-5f);
+}
+
 TEST(Vector3, AnglesAndSignedAngles)
 {
     struct Case
