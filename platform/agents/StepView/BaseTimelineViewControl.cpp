@@ -617,15 +617,15 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
     {
         _tutorialTrackingHandler.SetResultsForStartedTutorials(
             Tutorial::TutorialTrackingHandler::Result::Skip);
-        if (_backButtonClickHandler != nullptr)
-            _backButtonClickHandler->HandleBackButtonClick();
+        if (const auto handler = _backButtonClickHandler)
+            handler->HandleBackButtonClick();
     }
     else if (As<NextButtonClickedEventArgument>(argument))
     {
         _tutorialTrackingHandler.SetResultsForStartedTutorials(
             Tutorial::TutorialTrackingHandler::Result::Skip);
-        if (_nextButtonClickHandler != nullptr)
-            _nextButtonClickHandler->HandleNextButtonClick();
+        if (const auto handler = _nextButtonClickHandler)
+            handler->HandleNextButtonClick();
     }
     else if (auto* e = As<StepChangedEventArgument>(argument))
     {

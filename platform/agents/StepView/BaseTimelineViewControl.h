@@ -187,8 +187,10 @@ protected:
     std::unique_ptr<ITransitionSequenceSelector> _transitionSequenceSelector;
     /// The selector of the path opened before this one (see `OpenTimeline`).
     std::unique_ptr<ITransitionSequenceSelector> _replacedSequenceSelector;
-    std::unique_ptr<INextButtonClickHandler> _nextButtonClickHandler;
-    std::unique_ptr<IBackButtonClickHandler> _backButtonClickHandler;
+    // Shared so that a press keeps its handler while it runs: the step change it makes may open
+    // another path (`OnBeforeStepChange`), which replaces both handlers.
+    std::shared_ptr<INextButtonClickHandler> _nextButtonClickHandler;
+    std::shared_ptr<IBackButtonClickHandler> _backButtonClickHandler;
     std::unique_ptr<ITimelineCompletedHandler> _timelineCompletedHandler;
     std::vector<PAC::IShowHideControl*> _showHideControls;
     std::shared_ptr<Directing::Timeline::IExplosionsManager> _explosionsManager;

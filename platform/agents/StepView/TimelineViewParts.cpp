@@ -86,9 +86,11 @@ void NextButtonClickHandler::HandleNextButtonClick()
             _timelineCompletedHandler->HandleCompletedTimeline();
         return;
     }
+    // Moving the step may open another path, which replaces this handler: the action is taken first.
+    const Callback nextClickAction = _nextClickAction;
     _timelinePlayer->OnNextStep();
-    if (_nextClickAction)
-        _nextClickAction();
+    if (nextClickAction)
+        nextClickAction();
 }
 
 // ---- back press ----
@@ -149,9 +151,12 @@ void BackButtonClickHandler::GoBackOneStep()
         _onBackFromFirstStep();
         return;
     }
+    // Moving the step may open another path, which replaces this handler (also when a shrink of
+    // the panel calls back here): the action is taken first.
+    const Callback backClickAction = _backClickAction;
     _timelinePlayer->OnPreviousStep();
-    if (_backClickAction)
-        _backClickAction();
+    if (backClickAction)
+        backClickAction();
 }
 
 // ---- occlusion ----

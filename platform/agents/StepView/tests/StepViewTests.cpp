@@ -1777,3 +1777,149 @@ TEST_F(CraneStepViewTest, ATapOnTheCalloutButtonDuringAChangeLeavesEachStepOnIts
 }
 
 }  // namespace
+
+/// Whether a button handler was destroyed while one of its own calls still ran.
+struct HandlerLife
+{
+    bool alive = true;
+    int calls = 0;
+    bool destroyedDuringACall = false;
+};
+
+/// Runs `press` on a handler that may be destroyed by it; notes whether it was.
+void WatchedPress(HandlerLife& life, const std::function<void()>& press)
+{
+    ++life.calls;
+    press();
+    if (!life.alive)
+        life.destroyedDuringACall = true;
+}
+
+/// Passes presses on to the step view's own handler and notes its life.
+class WatchedNextHandler final : public INextButtonClickHandler
+{
+public:
+    WatchedNextHandler(std::unique_ptr<INextButtonClickHandler> inner, std::shared_ptr<HandlerLife> life)
+        : _inner(std::move(inner)), _life(std::move(life))
+    {
+    }
+    ~WatchedNextHandler() override { _life->alive = false; }
+    void HandleNextButtonClick() override
+    {
+        const auto life = _life;  // this handler may be gone when the press returns
+        WatchedPress(*life, [inner = _inner.get()] { inner->HandleNextButtonClick(); });
+    }
+
+private:
+    std::unique_ptr<INextButtonClickHandler> _inner;
+    std::shared_ptr<HandlerLife> _life;
+};
+
+class WatchedBackHandler final : public IBackButtonClickHandler
+{
+public:
+    WatchedBackHandler(std::unique_ptr<IBackButtonClickHandler> inner, std::shared_ptr<HandlerLife> life)
+        : _inner(std::move(inner)), _life(std::move(life))
+    {
+    }
+    ~WatchedBackHandler() override { _life->alive = false; }
+    void HandleBackButtonClick() override
+    {
+        const auto life = _life;
+        WatchedPress(*life, [inner = _inner.get()] { inner->HandleBackButtonClick(); });
+    }
+
+private:
+    std::unique_ptr<IBackButtonClickHandler> _inner;
+    std::shared_ptr<HandlerLife> _life;
+};
+
+/// A step view that opens another path when the step is about to change (as a step view does
+/// whose path continues into the next one), with its button handlers watched.
+class ReopeningTimelineView final : public BaseTimelineViewControl
+{
+public:
+    using BaseTimelineViewControl::BaseTimelineViewControl;
+    std::shared_ptr<IInstructionsTimeline> reopenWith;
+    std::vector<std::shared_ptr<HandlerLife>> nextHandlers;
+    std::vector<std::shared_ptr<HandlerLife>> backHandlers;
+
+protected:
+    void OnBeforeStepChange(TimelineStep* currentStep) override
+    {
+        BaseTimelineViewControl::OnBeforeStepChange(currentStep);
+        if (auto timeline = std::exchange(reopenWith, nullptr))
+            OpenTimeline(std::move(timeline));
+    }
+    std::unique_ptr<INextButtonClickHandler> CreateNextButtonClickHandler() override
+    {
+        nextHandlers.push_back(std::make_shared<HandlerLife>());
+        return std::make_unique<WatchedNextHandler>(BaseTimelineViewControl::CreateNextButtonClickHandler(),
+                                                    nextHandlers.back());
+    }
+    std::unique_ptr<IBackButtonClickHandler> CreateBackButtonClickHandler() override
+    {
+        backHandlers.push_back(std::make_shared<HandlerLife>());
+        return std::make_unique<WatchedBackHandler>(BaseTimelineViewControl::CreateBackButtonClickHandler(),
+                                                    backHandlers.back());
+    }
+};
+
+// A derived step view may open another path from its step-change hook, which a next or back
+// press reaches: the press's handler, replaced by the opening, finishes its press before it goes,
+// and the new path plays from its first step.
+TEST_F(StepViewTest, APathOpenedWhenAPressMovesTheStepLeavesThePressToFinish)
+{
+    for (const bool back : {false, true})
+    {
+        SCOPED_TRACE(back ? "back press" : "next press");
+        auto options = std::make_shared<TimelineOptions>();
+        options->TimelineContext = context;
+        options->SkipMedia = true;
+        options->TimelineSelectionFlags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+        auto* agents = dynamic_cast<PAC::AgentFactory*>(root->agentFactory.get());
+        ASSERT_NE(agents, nullptr);
+        auto* presentation = agents->GetPresentationFactory().Create<BaseTimelineViewPresentation>(
+            canvas->transform(), nullptr, false);
+        auto made = PAC::MakeControl<ReopeningTimelineView>(
+            presentation,
+            std::make_unique<BaseTimelineViewAbstraction>(options, tracking,
+                                                          agents->GetPlatformAppSettingsController()),
+            root.get());
+        ReopeningTimelineView& hub = *made;
+        view = &hub;
+        Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+        Settle();
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(1);
+
+        Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
+        flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+        hub.reopenWith = Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
+            context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
+            context->StepCameraProcessor.get(), false, std::string(), true);
+        const IInstructionsTimeline* next = hub.reopenWith.get();
+        auto& pressed = back ? hub.backHandlers : hub.nextHandlers;
+        const std::shared_ptr<HandlerLife> life = pressed.back();
+        const int calls = life->calls;
+        if (back)
+            Send(std::make_shared<BackButtonClickedEventArgument>());
+        else
+            Send(std::make_shared<NextButtonClickedEventArgument>());
+        EXPECT_EQ(life->calls, calls + 1);
+        EXPECT_FALSE(life->destroyedDuringACall);
+        ASSERT_EQ(hub.Timeline(), next);
+        Frames(30);
+        Send(std::make_shared<NextButtonClickedEventArgument>());  // the new path's bag
+        Settle();
+        ExpectAt(0);
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(1);
+        hub.Dispose();
+        made.reset();
+        Frames(1);
+        view = nullptr;
+    }
+}
