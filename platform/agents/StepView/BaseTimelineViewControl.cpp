@@ -422,6 +422,9 @@ void BaseTimelineViewControl::CreateTimeline()
 
 void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline> timeline)
 {
+    // A disposed view has no children left to play a path on.
+    if (IsDisposed())
+        return;
     // A change of the path left still playing ends first, so that the new path's first change is
     // not refused.
     if (_transitionSequencePlayer != nullptr && _transitionSequencePlayer->IsPlaying())
@@ -762,7 +765,7 @@ void BaseTimelineViewControl::PlayChangeViewTransition(std::shared_ptr<ViewInfo>
 
 void BaseTimelineViewControl::SetCalloutButtonVisibility(bool visible, bool isCalloutSelected)
 {
-    if (_cameraActions == nullptr)
+    if (_cameraActions == nullptr || IsDisposed())
         return;
     _cameraActions->SetCalloutButtonState(isCalloutSelected);
     visible ? _cameraActions->Show(CameraActionButton::Callout) : _cameraActions->Hide(CameraActionButton::Callout);
@@ -995,8 +998,11 @@ void BaseTimelineViewControl::ToggleUI(bool show, bool immediate)
     show ? ShowControls(immediate) : HideControls(immediate);
 }
 
+// The children of a disposed view are gone: its interface is neither shown nor hidden.
 void BaseTimelineViewControl::ShowControls(bool immediate)
 {
+    if (IsDisposed())
+        return;
     for (PAC::IShowHideControl* control : _showHideControls)
         if (control != nullptr)
             immediate ? control->ShowImmediate(nullptr) : control->Show(nullptr);
@@ -1004,6 +1010,8 @@ void BaseTimelineViewControl::ShowControls(bool immediate)
 
 void BaseTimelineViewControl::HideControls(bool immediate)
 {
+    if (IsDisposed())
+        return;
     for (PAC::IShowHideControl* control : _showHideControls)
         if (control != nullptr)
             immediate ? control->HideImmediate(nullptr) : control->Hide(nullptr);

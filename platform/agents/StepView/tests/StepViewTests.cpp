@@ -512,6 +512,21 @@ TEST_F(StepViewTest, ADisposedViewTakesNoMoreInput)
         {"back press", [](BaseTimelineViewControl& hub)
          { hub.Notify(std::make_shared<BackButtonClickedEventArgument>()); }},
         {"go to a step", [](BaseTimelineViewControl& hub) { hub.GoToStep("1"); }},
+        {"open another path",
+         [this](BaseTimelineViewControl& hub)
+         {
+             Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
+             flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+             auto other = Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
+                 context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
+                 context->StepCameraProcessor.get(), false, std::string(), true);
+             const IInstructionsTimeline* before = hub.Timeline();
+             hub.OpenTimeline(other);
+             EXPECT_EQ(hub.Timeline(), before);
+         }},
+        {"show the interface", [](BaseTimelineViewControl& hub) { hub.ShowControls(false); }},
+        {"hide the interface", [](BaseTimelineViewControl& hub) { hub.HideControls(true); }},
+        {"callout button", [](BaseTimelineViewControl& hub) { hub.SetCalloutButtonVisibility(true, true); }},
     };
     for (const Case& c : cases)
     {
