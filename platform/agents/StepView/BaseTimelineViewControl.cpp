@@ -81,6 +81,23 @@ PAC::SortOrderArgumentPtr BaseTimelineViewControl::Placement(PAC::InsertType ins
 
 void BaseTimelineViewControl::OnConstruct()
 {
+    // A construction that fails part way (a child that cannot be built, a derived view's hook)
+    // leaves with its exception, but disposed: the children built so far would otherwise stay in
+    // the scene calling up into a view that is gone, and the theme manager and the tracking
+    // service would keep their handlers into it.
+    try
+    {
+        Construct();
+    }
+    catch (...)
+    {
+        Dispose();
+        throw;
+    }
+}
+
+void BaseTimelineViewControl::Construct()
+{
     _explosionsManager = TimelineContext() != nullptr ? TimelineContext()->ExplosionsManager : nullptr;
     CreateAgents();
     AddShowHideControls();

@@ -202,6 +202,8 @@ protected:
     Tutorial::TutorialTrackingHandler _tutorialTrackingHandler;
 
 private:
+    /// The construction sequence (`OnConstruct` disposes the view when it fails).
+    void Construct();
     Engine::EventHandle _sequenceStarted = 0;
     Engine::EventHandle _sequenceCompleted = 0;
     Engine::EventHandle _franchiseChanged = 0;

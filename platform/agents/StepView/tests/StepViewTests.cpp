@@ -1938,3 +1938,48 @@ TEST_F(StepViewTest, APathOpenedWhenAPressMovesTheStepLeavesThePressToFinish)
         view = nullptr;
     }
 }
+
+/// A step view whose own construction fails after the base's (a child of its own that cannot be
+/// built).
+class FailingTimelineView final : public BaseTimelineViewControl
+{
+public:
+    using BaseTimelineViewControl::BaseTimelineViewControl;
+
+protected:
+    void OnConstructorDone() override
+    {
+        BaseTimelineViewControl::OnConstructorDone();
+        throw std::runtime_error("a child of the view could not be built");
+    }
+};
+
+// A view whose construction fails is gone with its exception: neither the theme manager nor the
+// tracking service, which outlive it, keep a way back into it.
+TEST_F(StepViewTest, AViewWhoseConstructionFailsLeavesNoHandlerBehind)
+{
+    auto plain = std::make_shared<FranchiseData>();
+    plain->ThemeName = "Harbour";
+    auto other = std::make_shared<FranchiseData>();
+    other->ThemeName = "Meadow";
+    auto themes = std::make_shared<Franchise::FranchiseManager>(plain);
+    auto options = std::make_shared<TimelineOptions>();
+    options->TimelineContext = context;
+    options->SkipMedia = true;
+    options->TimelineSelectionFlags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+    options->FranchiseManager = themes;
+    auto* agents = dynamic_cast<PAC::AgentFactory*>(root->agentFactory.get());
+    ASSERT_NE(agents, nullptr);
+    auto* presentation = agents->GetPresentationFactory().Create<BaseTimelineViewPresentation>(
+        canvas->transform(), nullptr, false);
+    EXPECT_THROW(PAC::MakeControl<FailingTimelineView>(
+                     presentation,
+                     std::make_unique<BaseTimelineViewAbstraction>(
+                         options, tracking, agents->GetPlatformAppSettingsController()),
+                     root.get()),
+                 std::runtime_error);
+    std::shared_ptr<Tracking::StepTrackingContext> stepContext;
+    EXPECT_FALSE(tracking->TryGetContext(stepContext) && stepContext != nullptr);
+    themes->SetFranchiseData(other);  // reaches no view
+    Frames(30);
+}
