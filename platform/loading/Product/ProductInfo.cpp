@@ -142,19 +142,35 @@ void SubModelInfo::ReadMiscData()
                              DescribeDocument(MiscDataAsset.get()));
         return;
     }
+    const auto invalid = [this](const std::exception& error)
+    {
+        _miscData.reset();
+        VEXOLogger::LogWarning(ProductLogCategories::SubModelInfo, "MiscData JSON is invalid : {0}",
+                               std::string(error.what()));
+    };
+    const std::string& text = MiscDataAsset->JsonText;
+    bool current = false;
     try
     {
-        // The old layout needs the first instruction's id (which parses the instruction file);
-        // the current one, marked by a non-empty "version" text, does not.
-        const std::string& text = MiscDataAsset->JsonText;
         const auto version = MiscDataVersionText(Engine::ParseJson(text));
-        const bool current = version && !version->empty();
-        std::string firstId;
-        if (!current)
-        {
-            auto* first = FirstBuildingInstruction();
-            firstId = first ? first->PersistentId.Str() : std::string();
-        }
+        current = version && !version->empty();
+    }
+    catch (const std::exception& error)
+    {
+        invalid(error);
+        return;
+    }
+    // The old layout needs the first instruction's id, which may parse the instruction file here;
+    // that parse's errors are the instruction file's and go on to the caller like any other
+    // parse of it. The current layout, marked by a non-empty "version" text, needs no id.
+    std::string firstId;
+    if (!current)
+    {
+        auto* first = FirstBuildingInstruction();
+        firstId = first ? first->PersistentId.Str() : std::string();
+    }
+    try
+    {
         MiscDataSubmodel parsed = MiscDataSubmodel::Read(text, firstId);
         _miscData = std::make_unique<MiscDataSubmodel>(std::move(parsed));
         if (!_miscData->shouldAnimateBricks ||
@@ -165,9 +181,7 @@ void SubModelInfo::ReadMiscData()
     }
     catch (const std::exception& error)
     {
-        _miscData.reset();
-        VEXOLogger::LogWarning(ProductLogCategories::SubModelInfo, "MiscData JSON is invalid : {0}",
-                               std::string(error.what()));
+        invalid(error);
     }
 }
 

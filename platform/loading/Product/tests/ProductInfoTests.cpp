@@ -116,6 +116,39 @@ TEST(SubModelInfo, MiscDataWithAnEmptyVersionIsReadInTheOldLayout)
     EXPECT_TRUE(subModel->HasBricksAnimationsData());
 }
 
+// The previous misc-data layout needs the first instruction's id, so reading it may be what
+// parses the instruction file: an unsupported version or a format error of that file still
+// reaches the caller (the loader shows its popup) instead of passing as unreadable misc data.
+TEST(SubModelInfo, InstructionFileErrorsMetWhileReadingOldMiscDataArePassedOn)
+{
+    const std::string oldMisc =
+        R"({"id":"CRATE1","shouldAnimateBricks":true,"paths":[{"id":"p","steps":[{"id":"s1"}]}]})";
+    std::string unsupported = Kordl("CRATE1");
+    unsupported.replace(unsupported.find("versionMajor=\"9\""), 16, "versionMajor=\"42\"");
+    const std::string malformed = "<KORDL versionMajor=\"9\" versionMinor=\"3\"><Bricks>";
+
+    LogCapture log;
+    auto versioned = Crate();
+    versioned->KordlAsset = XmlOf(unsupported);
+    versioned->MiscDataAsset = JsonOf(oldMisc);
+    EXPECT_THROW(versioned->DeserializeAllData(), VEXO::QUIBLib::VersionException);
+    EXPECT_EQ(versioned->BuildingExperience(), nullptr);
+
+    auto broken = Crate();
+    broken->KordlAsset = XmlOf(malformed);
+    broken->MiscDataAsset = JsonOf(oldMisc);
+    SkuInfo sku("70001", {broken}, false, false);
+    EXPECT_THROW(sku.DeserializeAllData(), Engine::FormatException);
+    EXPECT_EQ(log.All().find("MiscData JSON is invalid"), std::string::npos) << log.All();
+
+    // The current layout does not need the instruction file: its errors come from its own parse.
+    auto current = Crate();
+    current->KordlAsset = XmlOf(unsupported);
+    current->MiscDataAsset = JsonOf(Misc(true, "2"));
+    EXPECT_NE(current->MiscData(), nullptr);
+    EXPECT_THROW(current->DeserializeBuildingExperience(), VEXO::QUIBLib::VersionException);
+}
+
 TEST(SubModelInfo, DocumentsAreLoggedBySourceAndSizeNeverByContent)
 {
     LogCapture log;
