@@ -107,9 +107,11 @@ std::shared_ptr<Asset> ConfigurationProvider::LoadWebAsset(AssetArgs args)
     }
     else
     {
+        // The file name is escaped so that a query, fragment or percent character of the culture
+        // stays part of the name.
         args.FullUrl = Engine::Uri::Combine(
             Engine::Uri::Combine(Engine::Uri::Combine(base, VEXOApplication::PlatformTag()), "1"),
-            options.Culture + ".json");
+            Engine::Uri::EscapeDataString(options.Culture + ".json"));
     }
     args.PreferredResponseType = ResponseRequest::JSON;
     if (!base.empty() && !IsTrustedConfigurationUrl(base))

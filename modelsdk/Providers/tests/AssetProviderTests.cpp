@@ -120,6 +120,32 @@ TEST_F(AssetProviderTest, ConfigurationOnlyOverHttps)
     EXPECT_FALSE(none->BuildUrl().has_value());
 }
 
+TEST_F(AssetProviderTest, CultureIsOneSegmentOfTheConfigurationAddress)
+{
+    // Query, fragment and percent characters of the culture stay inside the file name of the
+    // address instead of starting a query, cutting the address or being read as an escape.
+    struct Case
+    {
+        std::string culture;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"en-us", "en-us.json"},   {"en-us?debug=1", "en-us%3Fdebug%3D1.json"},
+        {"en#us", "en%23us.json"}, {"de%2F..%2Fadmin", "de%252F..%252Fadmin.json"},
+        {"pt br", "pt%20br.json"},
+    };
+    const std::string base = "https://config.test/configs/zorv/zorvcomponent/";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.culture);
+        vessk->hosts.clear();
+        auto asset = Provider(LoadMethod::WEB).ConfigurationAsset(c.culture, "", "", LoadMethod::NONE);
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(asset->BuildUrl().value_or("none"), base + "android/1/" + c.file);
+        EXPECT_EQ(vessk->hosts, std::vector<std::string>{base});
+    }
+}
+
 TEST_F(AssetProviderTest, ManifestRequestAndDiskMarks)
 {
     auto provider = Provider(LoadMethod::WEB, WebBackend::LIVE, true);
