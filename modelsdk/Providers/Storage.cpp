@@ -61,15 +61,28 @@ std::optional<std::filesystem::path>& BundleFolderSlot()
     return folder;
 }
 
+// The manifest is read the way the JSON reader reads a record: member names in any case, a
+// number or boolean standing for its text. A member of another shape counts as absent.
+const Engine::Json* Member(const Engine::Json& object, const char* name)
+{
+    return Engine::FindMember(object, name, true);
+}
+
 std::string TextMember(const Engine::Json& object, const char* name)
 {
-    const Engine::Json* member = Engine::FindMember(object, name);
-    return member != nullptr && member->is_string() ? member->get<std::string>() : std::string();
+    const Engine::Json* member = Member(object, name);
+    if (member == nullptr)
+        return {};
+    if (member->is_string())
+        return member->get<std::string>();
+    if (member->is_number() || member->is_boolean())
+        return Engine::ValueText(*member);
+    return {};
 }
 
 void MergeEntries(const Engine::Json& document, const char* listName, BundleManifest::HashMap& map)
 {
-    const Engine::Json* list = Engine::FindMember(document, listName);
+    const Engine::Json* list = Member(document, listName);
     if (list == nullptr || !list->is_array())
         return;
     for (const auto& entry : *list)
@@ -83,7 +96,7 @@ void MergeEntries(const Engine::Json& document, const char* listName, BundleMani
         if (revision.empty())
             revision = "latest";
         std::string checksum;
-        if (const Engine::Json* platform = Engine::FindMember(entry, "Platform");
+        if (const Engine::Json* platform = Member(entry, "Platform");
             platform != nullptr && platform->is_object())
             checksum = TextMember(*platform, "Checksum");
         if (checksum.empty())

@@ -74,6 +74,33 @@ TEST_F(ManifestTest, SubModelManifestsMerge)
     EXPECT_TRUE(manifest.BrickBundleHashes().empty());
 }
 
+TEST_F(ManifestTest, EntriesAreReadAsTheJsonReaderReadsThem)
+{
+    // Numbers stand for their text and member names match in any case, as when a record is read
+    // with the JSON reader; members of another shape count as absent.
+    ASSERT_TRUE(
+        manifest.LoadSessionText(R"({"Bricks":[{"Id":3001,"Revision":4,"Platform":{"Checksum":")" + kHashA +
+                                 R"("}},)"
+                                 R"({"id":"3002","revision":"2","platform":{"checksum":")" +
+                                 kHashB +
+                                 R"("}},)"
+                                 R"({"Id":"3003","Revision":[1],"Platform":"android"},)"
+                                 R"({"Id":{"x":1},"Revision":"1"},)"
+                                 R"(7,null])"
+                                 R"(,"decorations":[{"ID":"D1","REVISION":"1","Platform":{"Checksum":")" +
+                                 kHashA + R"("}}]})"));
+    const auto& bricks = manifest.BrickBundleHashes();
+    ASSERT_EQ(bricks.size(), 3u);
+    EXPECT_EQ(bricks.at("3001").at("4"), kHashA);
+    EXPECT_EQ(bricks.at("3002").at("2"), kHashB);
+    EXPECT_EQ(bricks.at("3003").at("latest"), BundleManifest::NoChecksum);
+    EXPECT_EQ(manifest.CompoundDecoBundleHashes().at("D1").at("1"), kHashA);
+
+    const auto entry = Entry(AssetTypeNames::BrickGeometryAsset, "3001", "4");
+    EXPECT_EQ(entry.name, "BrickGeometryAsset_3001_4");
+    EXPECT_EQ(entry.hash, Engine::Hash128::Parse(kHashA));
+}
+
 TEST_F(ManifestTest, AManifestThatCannotBeReadIsNamedInAWarning)
 {
     AssetArgs args;
