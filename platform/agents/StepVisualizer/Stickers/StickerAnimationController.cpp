@@ -557,6 +557,32 @@ void StickerAnimationController::StopAnimation()
     }
 }
 
+void StickerAnimationController::OnDisable()
+{
+    if (_routine == nullptr)
+    {
+        return;
+    }
+    if (_routine->IsRunning())
+    {
+        StopCoroutine(_routine);
+    }
+    _routine.reset();
+    isPaused = false;
+    // The mesh filter may be going with this object; it is looked up again rather than reached
+    // through the pointer kept at preparation.
+    if (auto* filter = gameObject()->GetComponent<Engine::MeshFilter>(); filter != nullptr && _bkMesh)
+    {
+        filter->sharedMesh = _bkMesh;
+    }
+    progress = 0.0f;
+    if (OnStickerAnimationFinished)
+    {
+        auto finished = OnStickerAnimationFinished;
+        finished();
+    }
+}
+
 void StickerAnimationController::PauseAnimation(bool skipToEnd)
 {
     progress = skipToEnd ? 0.0f : currentAnimProgress;

@@ -95,6 +95,9 @@ public:
 
 protected:
     void Update() override;
+    /// The engine drops the routine of a disabled, deactivated or destroyed component: the
+    /// animation ends as a stop does, so the mesh is laid flat and the chain goes on.
+    void OnDisable() override;
 
 private:
     Engine::Routine CoAnimate(float delay, float duration, float startFromProgress);

@@ -54,24 +54,33 @@ void StickerManager::AddStickerAnimationControllers(const std::vector<SceneBrick
     }
 }
 
-void StickerManager::ToggleStickerAnimations(const std::vector<SceneBrick*>& bricks, bool animate, float delayDuration,
-                                             float animDuration, Callback onAnimationStep, Callback onComplete)
+StickerManager::~StickerManager()
 {
-    // The old chain is detached before its stickers are stopped: a stopped sticker must not start
+    DropChain();
+}
+
+void StickerManager::DropChain()
+{
+    // The chain is detached before its stickers are stopped: a stopped sticker must not start
     // the next one of the queue being dropped.
-    if (_currentAnimatedBrick != nullptr)
+    if (SceneBrick* current = _currentAnimatedBrick.Get())
     {
-        if (StickerAnimationController* current = FindController(*_currentAnimatedBrick, true))
+        if (StickerAnimationController* controller = FindController(*current, true))
         {
-            current->OnStickerAnimationFinished = nullptr;
-            current->StopAnimation();
+            controller->OnStickerAnimationFinished = nullptr;
+            controller->StopAnimation();
         }
-        _currentAnimatedBrick = nullptr;
     }
-    std::deque<SceneBrick*> queued;
+    _currentAnimatedBrick.Reset();
+    std::deque<Engine::Ref<SceneBrick>> queued;
     queued.swap(_stickerBricksToAnimate);
-    for (SceneBrick* brick : queued)
+    for (const Engine::Ref<SceneBrick>& handle : queued)
     {
+        SceneBrick* brick = handle.Get();
+        if (brick == nullptr)
+        {
+            continue;
+        }
         if (StickerAnimationController* controller = FindController(*brick, true))
         {
             controller->OnStickerAnimationFinished = nullptr;
@@ -84,6 +93,13 @@ void StickerManager::ToggleStickerAnimations(const std::vector<SceneBrick*>& bri
             renderer->SetEnabled(true);
         }
     }
+}
+
+void StickerManager::ToggleStickerAnimations(const std::vector<SceneBrick*>& bricks, bool animate,
+                                             float delayDuration, float animDuration,
+                                             Callback onAnimationStep, Callback onComplete)
+{
+    DropChain();
 
     auto next = std::make_shared<Callback>();
     *next = [this, delayDuration, animDuration, onAnimationStep, onComplete]
@@ -111,7 +127,7 @@ void StickerManager::ToggleStickerAnimations(const std::vector<SceneBrick*>& bri
         {
             renderer->SetEnabled(false);
         }
-        _stickerBricksToAnimate.push_back(brick);
+        _stickerBricksToAnimate.emplace_back(brick);
     }
     if (animate)
     {
@@ -126,15 +142,31 @@ void StickerManager::ToggleStickerAnimations(const std::vector<SceneBrick*>& bri
 void StickerManager::AnimateNextSticker(float delayDuration, float animDuration, Callback onAnimationStep,
                                         Callback onComplete)
 {
-    if (!_stickerBricksToAnimate.empty())
+    while (!_stickerBricksToAnimate.empty())
     {
-        SceneBrick* brick = _stickerBricksToAnimate.front();
+        SceneBrick* brick = _stickerBricksToAnimate.front().Get();
         _stickerBricksToAnimate.pop_front();
-        _currentAnimatedBrick = brick;
-        AnimateSticker(brick, true, delayDuration, animDuration, std::move(onAnimationStep));
+        // A brick destroyed while it waited is passed over, and so is one whose sticker was
+        // deactivated or is being destroyed meanwhile (its routine cannot start): it is shown as it lies.
+        if (brick == nullptr)
+        {
+            continue;
+        }
+        StickerAnimationController* controller = FindController(*brick, true);
+        if (controller == nullptr || !controller->gameObject()->activeInHierarchy() ||
+            controller->gameObject()->IsDestroyRequested())
+        {
+            if (Engine::MeshRenderer* renderer = FirstMeshRenderer(*brick))
+            {
+                renderer->SetEnabled(true);
+            }
+            continue;
+        }
+        _currentAnimatedBrick = Engine::Ref<SceneBrick>(brick);
+        AnimateSticker(brick, true, delayDuration, animDuration, onAnimationStep);
         return;
     }
-    _currentAnimatedBrick = nullptr;
+    _currentAnimatedBrick.Reset();
     if (onComplete)
     {
         onComplete();
@@ -163,11 +195,12 @@ void StickerManager::AnimateSticker(SceneBrick* brick, bool animate, float delay
 
 void StickerManager::PauseStickerAnimations(bool skipToEnd)
 {
-    if (_currentAnimatedBrick == nullptr)
+    SceneBrick* current = _currentAnimatedBrick.Get();
+    if (current == nullptr)
     {
         return;
     }
-    if (StickerAnimationController* controller = FindController(*_currentAnimatedBrick, true))
+    if (StickerAnimationController* controller = FindController(*current, true))
     {
         controller->PauseAnimation(skipToEnd);
     }
@@ -175,11 +208,12 @@ void StickerManager::PauseStickerAnimations(bool skipToEnd)
 
 void StickerManager::ResumeStickerAnimations()
 {
-    if (_currentAnimatedBrick == nullptr)
+    SceneBrick* current = _currentAnimatedBrick.Get();
+    if (current == nullptr)
     {
         return;
     }
-    if (StickerAnimationController* controller = FindController(*_currentAnimatedBrick, true))
+    if (StickerAnimationController* controller = FindController(*current, true))
     {
         controller->ResumeAnimation();
     }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/scene/Object.h"
+
 namespace VEXO::ModelSDK::Model
 {
 class SceneBrick;
@@ -28,6 +30,11 @@ public:
     using Callback = std::function<void()>;
 
     explicit StickerManager(Rendering::ODRController* odrController) : _odrController(odrController) {}
+    /// Drops the running chain: the animating sticker is stopped and laid flat, the waiting ones
+    /// are shown, and no controller calls back into the manager or its owner's callbacks.
+    ~StickerManager();
+    StickerManager(const StickerManager&) = delete;
+    StickerManager& operator=(const StickerManager&) = delete;
 
     void AddStickerAnimationControllers(const std::vector<SceneBrick*>& bricks);
     void ToggleStickerAnimations(const std::vector<SceneBrick*>& bricks, bool animate, float delayDuration,
@@ -38,14 +45,19 @@ public:
     void AnimateSticker(SceneBrick* brick, bool animate, float delayDuration, float animDuration,
                         Callback onAnimationStep);
 
-    SceneBrick* CurrentAnimatedBrick() const { return _currentAnimatedBrick; }
-    const std::deque<SceneBrick*>& Queue() const { return _stickerBricksToAnimate; }
+    SceneBrick* CurrentAnimatedBrick() const { return _currentAnimatedBrick.Get(); }
+    const std::deque<Engine::Ref<SceneBrick>>& Queue() const { return _stickerBricksToAnimate; }
     /// The brick's controller: among its active descendants, or all of them.
     static StickerAnimationController* FindController(SceneBrick& brick, bool includeInactive);
 
 private:
-    SceneBrick* _currentAnimatedBrick = nullptr;
-    std::deque<SceneBrick*> _stickerBricksToAnimate;
+    /// Stops the current sticker and the waiting ones without starting any other, and shows the
+    /// waiting ones again.
+    void DropChain();
+
+    // Weak handles: a brick of the chain may be destroyed (its model unloaded) before its turn.
+    Engine::Ref<SceneBrick> _currentAnimatedBrick;
+    std::deque<Engine::Ref<SceneBrick>> _stickerBricksToAnimate;
     Rendering::ODRController* _odrController = nullptr;
 };
 

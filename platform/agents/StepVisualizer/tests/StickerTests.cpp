@@ -262,3 +262,90 @@ TEST_F(StickerTest, CurvePassesThroughItsPoints)
     EXPECT_NEAR(Vector3::Distance(curve.Evaluate(curve.length), curve.segments.back().Evaluate(1.0f)), 0.0f, 1e-4f);
     EXPECT_NEAR(Vector3::Distance(curve.Evaluate(0.0f), points[0]), 0.0f, 1e-5f);
 }
+
+// A sticker whose object is deactivated or destroyed while it animates loses its routine: it
+// ends as a stopped one does (laid flat, the tessellated mesh shown again) and the chain goes on
+// with the next sticker instead of leaving it hidden for good. A waiting sticker that went the
+// same way before its turn is passed over.
+TEST_F(StickerTest, AStickerLostMidChainHandsOnToTheNext)
+{
+    enum class Loss
+    {
+        DeactivateCurrent,
+        DestroyCurrent,
+        DeactivateWaiting,
+        DestroyWaiting
+    };
+    for (const Loss loss :
+         {Loss::DeactivateCurrent, Loss::DestroyCurrent, Loss::DeactivateWaiting, Loss::DestroyWaiting})
+    {
+        SCOPED_TRACE(static_cast<int>(loss));
+        SceneBrick* a = Sticker("a");
+        SceneBrick* b = Sticker("b");
+        SceneBrick* c = Sticker("c");
+        manager.AddStickerAnimationControllers({a, b, c});
+        int completed = 0;
+        manager.ToggleStickerAnimations({a, b, c}, true, 0.0f, 1.0f, nullptr, [&] { ++completed; });
+        Frame();
+        StickerAnimationController* first = Controller(a);
+        ASSERT_TRUE(first->IsAnimated());
+        const bool current = loss == Loss::DeactivateCurrent || loss == Loss::DestroyCurrent;
+        SceneBrick* lost = current ? a : b;
+        if (loss == Loss::DeactivateCurrent || loss == Loss::DeactivateWaiting)
+        {
+            lost->gameObject()->SetActive(false);
+        }
+        else
+        {
+            Engine::Destroy(lost->gameObject());
+        }
+        if (loss == Loss::DeactivateCurrent)
+        {
+            EXPECT_EQ(first->gameObject()->GetComponent<Engine::MeshFilter>()->sharedMesh,
+                      first->BackupMesh());
+            EXPECT_FLOAT_EQ(first->progress, 0.0f);
+        }
+        for (int i = 0; i < 400 && completed == 0; ++i)
+        {
+            Frame();
+        }
+        EXPECT_EQ(completed, 1) << "the chain reached its end";
+        EXPECT_TRUE(Renderer(c)->enabled());
+        EXPECT_FALSE(Controller(c)->IsAnimated());
+        EXPECT_EQ(manager.CurrentAnimatedBrick(), nullptr);
+        if (loss == Loss::DeactivateWaiting)
+        {
+            EXPECT_TRUE(Renderer(b)->enabled()) << "a passed-over sticker is not left hidden";
+        }
+        // A later toggle over the surviving bricks runs as usual.
+        manager.ToggleStickerAnimations({c}, false, 0.0f, 1.0f, nullptr, nullptr);
+    }
+}
+
+// A manager dropped with its owner (the step view closing) ends its chain: the animating sticker
+// stops and lies flat, the waiting ones are shown, and no sticker calls the owner's callbacks
+// any more.
+TEST_F(StickerTest, ADestroyedManagerEndsItsChain)
+{
+    SceneBrick* a = Sticker("a");
+    SceneBrick* b = Sticker("b");
+    auto owned = std::make_unique<StickerManager>(nullptr);
+    owned->AddStickerAnimationControllers({a, b});
+    int steps = 0;
+    int completed = 0;
+    owned->ToggleStickerAnimations(
+        {a, b}, true, 1.0f, 1.0f, [&] { ++steps; }, [&] { ++completed; });
+    Frame();
+    ASSERT_TRUE(Controller(a)->IsAnimated());
+    owned.reset();
+    const int stepsAtDrop = steps;
+    EXPECT_FALSE(Controller(a)->IsAnimated());
+    EXPECT_TRUE(Renderer(b)->enabled());
+    for (int i = 0; i < 200; ++i)
+    {
+        Frame();
+    }
+    EXPECT_EQ(steps, stepsAtDrop);
+    EXPECT_EQ(completed, 0);
+    EXPECT_FALSE(Controller(b)->IsAnimated());
+}
