@@ -657,12 +657,23 @@ void StepVisualizerPresentation::AddColliders(const Bricks& bricks)
 {
     for (SceneBrick* brick : bricks)
     {
-        // A brick that already has its colliders keeps them; the bricks after it still get theirs.
-        if (brick == nullptr || _colliders.count(brick) != 0)
+        if (brick == nullptr)
         {
             continue;
         }
-        auto& list = _colliders[brick];
+        // A brick that already has its colliders keeps them; the bricks after it still get theirs.
+        // An entry left by a destroyed brick whose address a new brick took is not this brick's.
+        if (auto it = _colliders.find(brick); it != _colliders.end())
+        {
+            if (it->second.brick == brick)
+            {
+                continue;
+            }
+            _colliders.erase(it);
+        }
+        BrickColliders& entry = _colliders[brick];
+        entry.brick = Engine::Ref<SceneBrick>(brick);
+        auto& list = entry.boxes;
         for (Engine::Renderer* renderer : brick->Renderers)
         {
             if (renderer == nullptr || dynamic_cast<Engine::SkinnedMeshRenderer*>(renderer) != nullptr)
@@ -686,29 +697,38 @@ void StepVisualizerPresentation::AddColliders(const Bricks& bricks)
                                             scale.y != 0.0f ? world.size().y / std::abs(scale.y) : 0.0f,
                                             scale.z != 0.0f ? world.size().z / std::abs(scale.z) : 0.0f};
             }
-            list.push_back(box);
+            list.emplace_back(box);
             auto* parent = object->AddComponent<ParentSceneBrick>();
             parent->reference = brick->gameObject();
-            _referencesComponents.push_back(parent);
+            _referencesComponents.emplace_back(parent);
         }
     }
 }
 
 void StepVisualizerPresentation::RemoveColliders()
 {
-    for (auto& [brick, list] : _colliders)
+    // Colliders and references that went with their brick's object are passed over.
+    auto colliders = std::move(_colliders);
+    _colliders.clear();
+    for (auto& [brick, entry] : colliders)
     {
-        for (Engine::BoxCollider* box : list)
+        for (const auto& box : entry.boxes)
         {
-            Engine::DestroyImmediate(box);
+            if (Engine::BoxCollider* alive = box.Get())
+            {
+                Engine::DestroyImmediate(alive);
+            }
         }
     }
-    _colliders.clear();
-    for (ParentSceneBrick* parent : _referencesComponents)
-    {
-        Engine::DestroyImmediate(parent);
-    }
+    auto references = std::move(_referencesComponents);
     _referencesComponents.clear();
+    for (const auto& parent : references)
+    {
+        if (ParentSceneBrick* alive = parent.Get())
+        {
+            Engine::DestroyImmediate(alive);
+        }
+    }
 }
 
 void StepVisualizerPresentation::RemoveColliders(const Bricks& bricks)
@@ -720,11 +740,15 @@ void StepVisualizerPresentation::RemoveColliders(const Bricks& bricks)
         {
             continue;
         }
-        for (Engine::BoxCollider* box : it->second)
-        {
-            Engine::DestroyImmediate(box);
-        }
+        BrickColliders entry = std::move(it->second);
         _colliders.erase(it);
+        for (const auto& box : entry.boxes)
+        {
+            if (Engine::BoxCollider* alive = box.Get())
+            {
+                Engine::DestroyImmediate(alive);
+            }
+        }
     }
 }
 

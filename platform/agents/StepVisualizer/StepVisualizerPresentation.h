@@ -14,6 +14,7 @@
 #include "designsystem/Effects/GradientBackground.h"
 #include "designsystem/Gesture/GestureInputData.h"
 #include "engine/core/Event.h"
+#include "engine/scene/Object.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/graphics/Color.h"
 #include "engine/scene/tween/Ease.h"
@@ -275,7 +276,14 @@ public:
 
     // Inspection (tests, diagnostics).
     const Bricks& ShouldShowBricks() const { return _shouldShowBricks; }
-    const std::map<SceneBrick*, std::vector<Engine::BoxCollider*>>& Colliders() const { return _colliders; }
+    /// The tap colliders made for a brick. The handles are weak: a brick destroyed with its
+    /// colliders (its model unloaded) leaves an entry whose handles are gone.
+    struct BrickColliders
+    {
+        Engine::Ref<SceneBrick> brick;
+        std::vector<Engine::Ref<Engine::BoxCollider>> boxes;
+    };
+    const std::map<SceneBrick*, BrickColliders>& Colliders() const { return _colliders; }
     bool WasBrickAnimationForceCompleted() const { return _wasBrickAnimationForceCompleted; }
     Stickers::StickerManager* GetStickerManager() const { return _stickerManager.get(); }
     /// Whether any play, replay or expand sequence is still running.
@@ -358,8 +366,8 @@ private:
     Bricks _sceneBricks;
     StepVisualizer::AccessibilityEvents _accessibilityEvents;
     std::shared_ptr<Engine::Tween> _shadowSequence;
-    std::map<SceneBrick*, std::vector<Engine::BoxCollider*>> _colliders;
-    std::vector<ParentSceneBrick*> _referencesComponents;
+    std::map<SceneBrick*, BrickColliders> _colliders;
+    std::vector<Engine::Ref<ParentSceneBrick>> _referencesComponents;
     Engine::EventHandle _touchSubscription = 0;
 };
 

@@ -3,8 +3,9 @@
 
 #include "engine/io/JsonSerializer.h"
 #include "engine/render/Light.h"
-#include "platform/loading/DataModels/MiscData.h"
+#include "engine/scene/Colliders.h"
 #include "platform/agents/StepVisualizer/tests/StepVisualizerFixture.h"
+#include "platform/loading/DataModels/MiscData.h"
 
 namespace StepVisualizerTests
 {
@@ -337,6 +338,44 @@ TEST_F(PresentationTest, CollidersAreAddedPastBricksThatHaveThem)
     EXPECT_EQ(view->Colliders().size(), 3u);
     view->SetShouldCreateBrickColliders(true);
     view->HideBricks({bricks[0]}, 0.0f, nullptr);
+    EXPECT_TRUE(view->Colliders().empty());
+}
+
+// A brick destroyed with its tap colliders (its model unloaded) leaves nothing for the next
+// removal to reach: a full removal and a removal by brick pass over what is gone and remove the
+// rest, and a new brick made where the destroyed one lay gets colliders of its own.
+TEST_F(PresentationTest, CollidersOfADestroyedBrickAreNotReachedAgain)
+{
+    for (const bool full : {true, false})
+    {
+        SCOPED_TRACE(full ? "full removal" : "removal by brick");
+        SceneBrick* doomed = MakeBrick("doomed", Vector3{0.0f, 4.0f, 0.0f});
+        view->AddColliders({doomed, bricks[0]});
+        ASSERT_EQ(view->Colliders().size(), 2u);
+        Engine::DestroyImmediate(doomed->gameObject());
+        bricks.pop_back();
+        if (full)
+        {
+            view->RemoveColliders();
+        }
+        else
+        {
+            view->RemoveColliders({doomed, bricks[0]});
+        }
+        EXPECT_TRUE(view->Colliders().empty());
+        EXPECT_EQ(bricks[0]->Renderers[0]->gameObject()->GetComponent<Engine::BoxCollider>(), nullptr);
+    }
+    SceneBrick* doomed = MakeBrick("doomed", Vector3{0.0f, 4.0f, 0.0f});
+    view->AddColliders({doomed});
+    Engine::DestroyImmediate(doomed->gameObject());
+    bricks.pop_back();
+    for (int i = 0; i < 64; ++i)
+    {
+        SceneBrick* fresh = MakeBrick("fresh" + std::to_string(i), Vector3{0.0f, 4.0f, 0.0f});
+        view->AddColliders({fresh});
+        EXPECT_NE(fresh->Renderers[0]->gameObject()->GetComponent<Engine::BoxCollider>(), nullptr);
+    }
+    view->RemoveColliders();
     EXPECT_TRUE(view->Colliders().empty());
 }
 
