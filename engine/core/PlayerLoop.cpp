@@ -640,6 +640,28 @@ std::uint64_t PlayerLoop::ResetCount()
     return resetCount.load(std::memory_order_acquire);
 }
 
+namespace
+{
+// What resets set aside: earlier work (usually an earlier test whose locals are gone), never run and
+// never destroyed, and kept reachable.
+struct SetAsideWork
+{
+    std::vector<std::shared_ptr<void>> loops;  // the loops' old states
+    std::vector<std::vector<std::function<void()>>> posts;
+};
+
+SetAsideWork& SetAside()
+{
+    static auto* setAside = new SetAsideWork();
+    return *setAside;
+}
+}  // namespace
+
+void PlayerLoop::KeepSetAside(std::function<void()> work)
+{
+    SetAside().posts.push_back({std::move(work)});
+}
+
 void PlayerLoop::Reset(bool virtualClock)
 {
     resetCount.fetch_add(1, std::memory_order_acq_rel);
@@ -648,16 +670,9 @@ void PlayerLoop::Reset(bool virtualClock)
     loop._paused = false;
     loop._inFrame = false;
 
-    // Everything still queued belongs to earlier work (usually an earlier test whose locals are
-    // gone): it is moved aside, never run and never destroyed. The old state stays reachable.
-    struct SetAside
-    {
-        std::vector<std::unique_ptr<Impl>> loops;
-        std::vector<std::vector<std::function<void()>>> posts;
-    };
-    static auto* setAside = new SetAside();
-    setAside->loops.push_back(std::exchange(loop._impl, std::make_unique<Impl>()));
-    setAside->posts.push_back(MainThread::TakePending());
+    // Everything still queued belongs to earlier work: it is moved aside.
+    SetAside().loops.push_back(std::shared_ptr<Impl>(std::exchange(loop._impl, std::make_unique<Impl>())));
+    SetAside().posts.push_back(MainThread::TakePending());
 
     loop.targetFrameRate = -1;
     loop.vSyncCount = 0;

@@ -77,6 +77,9 @@ public:
 
     /// How many times `Reset` has run: work registered under an older count was set aside.
     static std::uint64_t ResetCount();
+    /// Keeps work found to belong to before a reset (a waiter handed over after it) with what the
+    /// reset set aside: reachable, never run and never destroyed.
+    static void KeepSetAside(std::function<void()> work);
 
     /// Runs `action` once at the next occurrence of `timing` (a phase being run picks up actions
     /// queued during it at its next occurrence). From another thread the action is first handed to

@@ -449,7 +449,10 @@ struct CompletionControl
                     if (!s->AwaitedBeforeReset())
                     {
                         apply();
+                        return;
                     }
+                    // Kept reachable, never run, as the reset keeps what it sets aside.
+                    PlayerLoop::KeepSetAside([keep = std::move(keep), apply = std::move(apply)] {});
                 });
         }
     }

@@ -53,7 +53,9 @@ struct PoolStateBase
                         if (c.loopGeneration == PlayerLoop::ResetCount())
                         {
                             c.handle.resume();
+                            return;
                         }
+                        PlayerLoop::KeepSetAside([c] {});  // kept reachable, never resumed
                     });
             }
             continuations.clear();
