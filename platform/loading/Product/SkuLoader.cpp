@@ -77,6 +77,19 @@ struct DraftOutcome
     EntityStatus status = EntityStatus::Init;
 };
 
+// Stops a draft that has not finished when the load's frame ends.
+struct DraftStopper
+{
+    ~DraftStopper()
+    {
+        if (!outcome->finished && RequestOperator::HasInstance())
+            RequestOperator::Instance().StopEntities({draft});
+    }
+
+    std::shared_ptr<SkuDraft> draft;
+    std::shared_ptr<DraftOutcome> outcome;
+};
+
 std::shared_ptr<DraftOutcome> ScheduleDraft(const std::shared_ptr<SkuDraft>& draft)
 {
     auto outcome = std::make_shared<DraftOutcome>();
@@ -268,6 +281,15 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::IProgres
 Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::CancellationToken ct,
                                                                 Engine::IProgress<float>* progress)
 {
+    if (!_scope)
+        _scope = std::make_unique<Engine::TaskScope>();
+    return LoadInScope(*_scope, std::move(ct), progress);
+}
+
+Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::LoadInScope(Engine::InScope,
+                                                                       Engine::CancellationToken ct,
+                                                                       Engine::IProgress<float>* progress)
+{
     const auto provider = Provider();
     if (!provider)
         throw std::logic_error("This product loader was made without a configuration");
@@ -291,6 +313,9 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::Cancella
             if (target && RequestOperator::HasInstance())
                 RequestOperator::Instance().StopEntities({target});
         });
+    // A load that ends before its draft did (the loader was disposed, which ends this frame where it
+    // waits) stops the draft's downloads too.
+    const DraftStopper stopper{draft, outcome};
 
     float lastReported = 0.0f;
     while (!outcome->finished && !draft->Error)
@@ -339,6 +364,12 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::Cancella
 
 void SkuLoader::Dispose()
 {
+    // The running loads end cancelled at the next frame and build nothing.
+    if (_scope)
+    {
+        _scope->Dispose();
+        _scope.reset();
+    }
     for (const auto& sku : _loadedSkuInfos)
         sku->Dispose();
     _loadedSkuInfos.clear();

@@ -13,6 +13,7 @@
 
 #include "engine/core/Cancellation.h"
 #include "engine/core/Task.h"
+#include "engine/core/TaskScope.h"
 #include "modelsdk/Assets/CompoundEntity.h"
 #include "modelsdk/Assets/TextAssets.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
@@ -58,7 +59,8 @@ public:
     // is the pipeline's VEXO::ModelSDK::RequestOperatorException, whose FailedEntities name the
     // failed downloads first and then the draft; an error of reading the recipe or an instruction
     // file (VEXO::QUIBLib::VersionException for an unsupported version, ...) is passed on as it
-    // is; cancellation is Engine::OperationCanceledException.
+    // is; cancellation is Engine::OperationCanceledException, also for a load that runs when the
+    // loader is disposed (its downloads stop, nothing is built).
     Engine::Task<std::shared_ptr<SkuAssetAccessor>> Load(Engine::CancellationToken ct,
                                                          Engine::IProgress<float>* progress);
     // The same with the loader's own token.
@@ -74,6 +76,9 @@ public:
 
 private:
     std::shared_ptr<Providers::ZorvAssetProvider> Provider() const;
+    Engine::Task<std::shared_ptr<SkuAssetAccessor>> LoadInScope(Engine::InScope scope,
+                                                                Engine::CancellationToken ct,
+                                                                Engine::IProgress<float>* progress);
 
     SkuLoaderOptions _options;
     std::shared_ptr<GlobalDataAccessor> _globalDataAccessor;
@@ -81,6 +86,8 @@ private:
     Engine::CancellationToken _cancellationToken;
     std::vector<std::shared_ptr<SkuInfo>> _loadedSkuInfos;
     std::shared_ptr<SkuDraft> _currentSkuDraft;
+    // The running loads; disposed (and made anew by the next Load) when the loader is disposed.
+    std::unique_ptr<Engine::TaskScope> _scope;
 };
 
 }  // namespace ZORVPlatform

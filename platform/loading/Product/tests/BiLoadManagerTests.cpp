@@ -311,6 +311,67 @@ TEST_F(ManagerEndToEnd, ALoadCancelledWhileItsDocumentsDownloadLeavesNothingForT
     ExpectProgressEndsWithOneCompletion();
 }
 
+// A loader disposed while its load runs (the experience ends mid-load): the load ends cancelled,
+// at once and with its downloads stopped, instead of handing out a product built from the disposed
+// draft, and the loader keeps no product of it. Disposed while the recipe downloads and while the
+// sub-models' documents download, by the loader itself and by its manager (which may hold the last
+// reference).
+TEST_F(ManagerEndToEnd, ALoadWhoseLoaderIsDisposedEndsCancelled)
+{
+    struct Case
+    {
+        const char* name;
+        bool afterRecipe;
+        bool byManager;
+    };
+    for (const Case c : {Case{"recipe, loader", false, false}, Case{"documents, loader", true, false},
+                         Case{"recipe, manager", false, true}, Case{"documents, manager", true, true}})
+    {
+        SCOPED_TRACE(c.name);
+        progress.values.clear();
+        auto manager = std::make_unique<BiLoadManager>(LaunchOptions(), nullptr);
+        auto loader = Drive(manager->GetSkuLoader({}, "70001", "", ""));
+        auto task = loader->Load(&progress);
+        for (int i = 0; c.afterRecipe && i < 1000 && !task.IsCompleted() &&
+                        loader->CurrentSkuDraft()->SubModels().empty();
+             ++i)
+        {
+            _now += 0.01;
+            _transport.Pump(0.01);
+            _op->Update();
+            Engine::PlayerLoop::Instance().Tick(0.01f);
+        }
+        ASSERT_FALSE(task.IsCompleted());
+        const auto draft = loader->CurrentSkuDraft();
+        if (c.afterRecipe)
+        {
+            ASSERT_FALSE(draft->SubModels().empty()) << "the recipe was not read before the load ended";
+        }
+        const std::weak_ptr<SkuLoader> watched = loader;
+        if (c.byManager)
+        {
+            loader.reset();
+            manager.reset();
+            ASSERT_TRUE(watched.expired());
+        }
+        else
+        {
+            loader->Dispose();
+        }
+        // Noticed in the next frame, without waiting for the downloads.
+        _op->Update();
+        Engine::PlayerLoop::Instance().Tick(0.01f);
+        ASSERT_TRUE(task.IsCompleted());
+        EXPECT_THROW(task.Result(), Engine::OperationCanceledException);
+        EXPECT_TRUE(VEXO::ModelSDK::HasFlag(draft->EntityStatus, VEXO::ModelSDK::EntityStatus::Cancelled));
+        if (loader)
+        {
+            EXPECT_TRUE(loader->LoadedSkuInfos().empty());
+        }
+        EXPECT_EQ(std::count(progress.values.begin(), progress.values.end(), 1.0f), 0);
+    }
+}
+
 TEST_F(ManagerEndToEnd, TheDeviceCheckUsesTheLoadedPerformanceConfigs)
 {
     LoadArgs args;
