@@ -78,6 +78,7 @@ void AssetRuntimeProcessor::Dispose()
         _subscribed = false;
     }
     allAssets.clear();
+    _processedCount = 0;
 }
 
 void AssetRuntimeProcessor::ProcessAssets(SrpGraphicsTier tier)
@@ -88,8 +89,12 @@ void AssetRuntimeProcessor::ProcessAssets(SrpGraphicsTier tier)
     {
         return;
     }
-    for (const auto& asset : allAssets)
+    // Only the assets registered since the last processing: the others are downscaled already.
+    const std::size_t first = std::min(_processedCount, allAssets.size());
+    _processedCount = allAssets.size();
+    for (std::size_t i = first; i < _processedCount; ++i)
     {
+        const auto& asset = allAssets[i];
         if (IsType(*asset, VEXO::ModelSDK::AssetTypeNames::StickerSheetAsset) && stickerDivisor > 0)
         {
             auto& sheet = static_cast<StickerSheetAsset&>(*asset);

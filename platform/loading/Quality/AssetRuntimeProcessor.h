@@ -4,6 +4,7 @@
 // known: the processor collects every asset announced for post-processing from its creation on and,
 // at a tier with a divisor, divides each side of those textures by it (never below 1 pixel).
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,8 @@ public:
     void RegisterAsset(const std::shared_ptr<VEXO::ModelSDK::Asset>& asset);
     // Sticker sheets and compound decorations are downscaled by their type's divisor for the tier;
     // decoration assets that show a sticker of a sheet keep showing that sticker. Nothing at a
-    // tier without divisors (High, Ultra).
+    // tier without divisors (High, Ultra). Each asset is downscaled once: a later call processes
+    // only the assets registered since the last call at a tier with divisors.
     void ProcessAssets(SrpGraphicsTier tier);
     // Unsubscribes and forgets the collected assets.
     void Dispose();
@@ -55,6 +57,8 @@ public:
 private:
     Engine::EventHandle _registration{};
     bool _subscribed = false;
+    // How many of allAssets (from the front) have been processed.
+    std::size_t _processedCount = 0;
 };
 
 }  // namespace ZORVPlatform::Rendering

@@ -108,6 +108,41 @@ TEST(AssetRuntimeProcessor, DownscalesStickerSheetsAndCompoundDecorationsAtLowTi
     decorationBundle->Unload(true);
 }
 
+// The experience processes the assets at every device check (each sub-model it opens): an asset is
+// downscaled once, whatever the number of checks, and one registered after a check is downscaled
+// by the next.
+TEST(AssetRuntimeProcessor, EachAssetIsDownscaledOnceOverRepeatedProcessing)
+{
+    auto sheetBundle = Engine::AssetBundle::LoadFromFile(kContent / "api/v1/stickersheets/70001_1");
+    auto decorationBundle = Engine::AssetBundle::LoadFromFile(kContent / "api/v1/decorations/print1");
+    ASSERT_TRUE(sheetBundle && decorationBundle);
+    AssetRuntimeProcessor processor;
+    auto sheet = std::make_shared<StickerSheetAsset>(Args("70001_1"), sheetBundle);
+    AssetProcessorRegistry::Register(sheet);
+    ASSERT_FALSE(sheet->StickerDecorations().empty());
+    const auto sticker = sheet->StickerDecorations()[0];
+    const int stickerWidth = sticker->width();
+
+    processor.ProcessAssets(SrpGraphicsTier::Low);
+    ASSERT_EQ(sticker->width(), std::max(1, stickerWidth / 2));
+
+    auto compound = std::make_shared<CompoundDecorationAsset>(Args("print1"), decorationBundle);
+    ASSERT_FALSE(compound->Decorations.empty());
+    AssetProcessorRegistry::Register(compound);
+    const int decorationWidth = compound->Decorations[0]->width();
+    for (const auto tier : {SrpGraphicsTier::Medium, SrpGraphicsTier::Low})
+    {
+        processor.ProcessAssets(tier);
+        EXPECT_EQ(sheet->StickerDecorations()[0]->width(), std::max(1, stickerWidth / 2))
+            << ToFriendlyString(tier);
+        EXPECT_EQ(compound->Decorations[0]->width(), std::max(1, decorationWidth / 2))
+            << ToFriendlyString(tier);
+    }
+    processor.Dispose();
+    sheetBundle->Unload(true);
+    decorationBundle->Unload(true);
+}
+
 TEST(AssetRuntimeProcessor, DecorationsRegisterThemselvesSoStickerUsersFollowTheirSheet)
 {
     auto sheetBundle = Engine::AssetBundle::LoadFromFile(kContent / "api/v1/stickersheets/70001_1");
