@@ -78,8 +78,25 @@ Engine::Task<std::shared_ptr<GlobalDataAccessor>> BiLoadManager::GetGlobalDataAc
     co_return co_await GlobalDataCache().Get(std::move(options), std::move(configuration), ct);
 }
 
+Engine::TaskScope& BiLoadManager::Scope()
+{
+    if (!_scope)
+        _scope = std::make_unique<Engine::TaskScope>();
+    return *_scope;
+}
+
 Engine::Task<std::shared_ptr<SkuLoader>> BiLoadManager::GetSkuLoader(Engine::CancellationToken ct, std::string skuId,
                                                                      std::string subModelVxId, std::string revision)
+{
+    return GetSkuLoaderInScope(Scope(), std::move(ct), std::move(skuId), std::move(subModelVxId),
+                               std::move(revision));
+}
+
+Engine::Task<std::shared_ptr<SkuLoader>> BiLoadManager::GetSkuLoaderInScope(Engine::InScope,
+                                                                            Engine::CancellationToken ct,
+                                                                            std::string skuId,
+                                                                            std::string subModelVxId,
+                                                                            std::string revision)
 {
     auto configuration = co_await GetConfigurationAccessor(ct);
     auto globalData = co_await GetGlobalDataAccessor(ct);
@@ -91,6 +108,13 @@ Engine::Task<std::shared_ptr<SkuLoader>> BiLoadManager::GetSkuLoader(Engine::Can
 
 Engine::Task<std::shared_ptr<ISubBuildLoader>> BiLoadManager::GetSubBuildLoader(
     std::shared_ptr<SubModelInfo> subModelInfo, std::string skuId, Engine::CancellationToken ct)
+{
+    return GetSubBuildLoaderInScope(Scope(), std::move(subModelInfo), std::move(skuId), std::move(ct));
+}
+
+Engine::Task<std::shared_ptr<ISubBuildLoader>> BiLoadManager::GetSubBuildLoaderInScope(
+    Engine::InScope, std::shared_ptr<SubModelInfo> subModelInfo, std::string skuId,
+    Engine::CancellationToken ct)
 {
     auto globalData = co_await GetGlobalDataAccessor(ct);
     SubBuildLoaderArgs args;
@@ -122,6 +146,11 @@ void BiLoadManager::DisableBags(bool disableBags)
 
 void BiLoadManager::Dispose()
 {
+    if (_scope)
+    {
+        _scope->Dispose();
+        _scope.reset();
+    }
     for (const auto& loader : _skuLoaders)
         if (loader)
             loader->Dispose();

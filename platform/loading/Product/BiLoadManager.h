@@ -13,6 +13,7 @@
 
 #include "engine/core/Cancellation.h"
 #include "engine/core/Task.h"
+#include "engine/core/TaskScope.h"
 #include "modelsdk/Providers/IZorvVesskService.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
 #include "platform/loading/Config/LoadArgs.h"
@@ -45,12 +46,14 @@ public:
     // Gets the configuration accessor first.
     Engine::Task<std::shared_ptr<GlobalDataAccessor>> GetGlobalDataAccessor(Engine::CancellationToken ct = {});
     // Creates and records a loader for the product; nothing of the product is downloaded yet (the
-    // caller runs SkuLoader::Load). No loader is recorded when an accessor fails to load.
+    // caller runs SkuLoader::Load). No loader is recorded when an accessor fails to load. A request
+    // still waiting for the accessors when the manager is disposed ends cancelled.
     Engine::Task<std::shared_ptr<SkuLoader>> GetSkuLoader(Engine::CancellationToken ct, std::string skuId,
                                                           std::string subModelVxId, std::string revision);
 
     // A sub-build loader for the sub-model with this launch's switches (made by the factory that
-    // SkuAssetAccessor::SetSubBuildLoaderFactory installs); gets the global data first.
+    // SkuAssetAccessor::SetSubBuildLoaderFactory installs); gets the global data first (cancelled,
+    // as GetSkuLoader, by disposing the manager).
     Engine::Task<std::shared_ptr<ISubBuildLoader>> GetSubBuildLoader(std::shared_ptr<SubModelInfo> subModelInfo,
                                                                      std::string skuId,
                                                                      Engine::CancellationToken ct = {});
@@ -70,14 +73,27 @@ public:
     const std::vector<std::shared_ptr<SkuLoader>>& SkuLoaders() const { return _skuLoaders; }
 
     // Disposes every loader (and so every product it built) in creation order. The cached
-    // accessors stay for the next launch. A second call does nothing.
+    // accessors stay for the next launch; the loader requests still running end cancelled. A
+    // second call does nothing.
     virtual void Dispose();
 
 private:
+    Engine::TaskScope& Scope();
+    Engine::Task<std::shared_ptr<SkuLoader>> GetSkuLoaderInScope(Engine::InScope scope,
+                                                                 Engine::CancellationToken ct,
+                                                                 std::string skuId, std::string subModelVxId,
+                                                                 std::string revision);
+    Engine::Task<std::shared_ptr<ISubBuildLoader>> GetSubBuildLoaderInScope(
+        Engine::InScope scope, std::shared_ptr<SubModelInfo> subModelInfo, std::string skuId,
+        Engine::CancellationToken ct);
+
     BiLoadManagerOptions _options;
     std::shared_ptr<Vessk::IZorvVesskService> _zorvVesskService;
     std::vector<std::shared_ptr<SkuLoader>> _skuLoaders;
     std::shared_ptr<DataStorage::IPersistence> _persistence;
+    // The requests that read the manager after a wait; disposed (and made anew by the next
+    // request) with the manager.
+    std::unique_ptr<Engine::TaskScope> _scope;
 };
 
 }  // namespace ZORVPlatform

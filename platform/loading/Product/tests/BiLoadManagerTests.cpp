@@ -174,6 +174,41 @@ TEST(BiLoadManager, AFailedConfigurationRecordsNoLoaderAndIsTriedAgain)
     EXPECT_EQ(caches.configurationLoads, 2);
 }
 
+// A manager disposed, or destroyed, while a loader request waits for the configuration (the
+// experience ends during its first load): the request ends cancelled once the configuration has
+// come, records no loader and does not touch the manager.
+TEST(BiLoadManager, ALoaderRequestOfADisposedManagerEndsCancelled)
+{
+    for (const bool destroy : {false, true})
+    {
+        SCOPED_TRACE(destroy ? "destroyed" : "disposed");
+        Engine::PlayerLoop::Reset(true);
+        CountingCaches caches;
+        Engine::CompletionSource<std::shared_ptr<ConfigurationAccessor>> configuration;
+        BiLoadManager::SetCaches(
+            std::make_shared<ConfigurationAccessorCache>(
+                [configuration](const ConfigurationLoaderOptions&, std::shared_ptr<Vessk::IZorvVesskService>,
+                                Engine::CancellationToken) { return configuration.Task(); }),
+            caches.globalData);
+        auto manager = std::make_unique<BiLoadManager>(LaunchOptions(), nullptr);
+        auto request = manager->GetSkuLoader({}, "70001", "", "");
+        ASSERT_FALSE(request.IsCompleted());
+        if (destroy)
+            manager.reset();
+        else
+            manager->Dispose();
+        configuration.TrySetResult(std::make_shared<ConfigurationAccessor>());
+        for (int i = 0; i < 10 && !request.IsCompleted(); ++i)
+            Engine::PlayerLoop::Instance().Tick(0.01f);
+        ASSERT_TRUE(request.IsCompleted());
+        EXPECT_THROW(request.Result(), Engine::OperationCanceledException);
+        if (manager)
+        {
+            EXPECT_TRUE(manager->SkuLoaders().empty());
+        }
+    }
+}
+
 TEST(BiLoadManager, PerformanceConfigsNeedNoManagerAndFillTheCaches)
 {
     CountingCaches caches;
