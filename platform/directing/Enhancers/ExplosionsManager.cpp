@@ -107,13 +107,19 @@ ExplosionsManager::ExplosionsManager(Engine::Transform* root, const std::set<Sce
     {
         if (!part || !part->PartRef)
             continue;
-        if (!_parts.emplace(part->PartRef, part).second)
+        if (!_parts.emplace(part->PartRef, Engine::Ref<ScenePart>(part)).second)
             throw std::invalid_argument("Two scene parts show the same part");
     }
     CreateAllArrows(arrowExplodes, true);
 }
 
 ExplosionsManager::~ExplosionsManager() = default;
+
+ScenePart* ExplosionsManager::LivePart(const QL::Part* part) const
+{
+    auto found = _parts.find(part);
+    return found == _parts.end() ? nullptr : found->second.Get();
+}
 
 Engine::Transform* ExplosionsManager::RootOf(const QL::Explode* explosion) const
 {
@@ -200,15 +206,14 @@ void ExplosionsManager::MoveToExplosionRoot(QL::Explode* explosion, bool applyVa
     {
         if (!exploded)
             continue;
-        auto found = _parts.find(exploded->Part);
-        if (found == _parts.end())
+        ScenePart* part = LivePart(exploded->Part);
+        if (part == nullptr)
             continue;
-        ScenePart* part = found->second;
         if (applyVariants && QL::ExplodedPartExtension::GetVariant(*exploded))
         {
             part->UseVariantGeometry(explosion);
             applied = true;
-            _activeVariants[explosion].insert(part);
+            _activeVariants[explosion].insert(exploded->Part);
         }
         _originalPartsParents.emplace(exploded->Part, part->transform()->parent());
         part->transform()->SetParent(root, true);
@@ -230,11 +235,11 @@ void ExplosionsManager::RemoveFromExplosionRoot(QL::Explode* explosion)
     {
         if (!exploded)
             continue;
-        auto found = _parts.find(exploded->Part);
+        ScenePart* part = LivePart(exploded->Part);
         auto parent = _originalPartsParents.find(exploded->Part);
-        if (found == _parts.end() || parent == _originalPartsParents.end())
+        if (part == nullptr || parent == _originalPartsParents.end())
             continue;
-        found->second->transform()->SetParent(parent->second, true);
+        part->transform()->SetParent(parent->second, true);
     }
     for (QL::Explode* nested : explosion->Explosions)
     {
@@ -273,10 +278,9 @@ void ExplosionsManager::CreateAllArrows(std::span<QL::Explode* const> explosions
             {
                 if (!arrow)
                     continue;
-                auto found = _parts.find(exploded->Part);
-                if (found == _parts.end())
+                ScenePart* part = LivePart(exploded->Part);
+                if (part == nullptr)
                     throw std::runtime_error("An arrow's exploded part has no scene part");
-                ScenePart* part = found->second;
                 Engine::Transform* bone = nullptr;
                 if (part->CurrentGeometry)
                 {
@@ -370,10 +374,10 @@ void ExplosionsManager::ApplyExplosion(QL::Explode* explosion, const Engine::Mat
     for (QL::ExplodedPart* exploded : explosion->ExplodedParts)
     {
         const QL::SkeletalDeformation* deformation = exploded ? Skeletal(*exploded) : nullptr;
-        auto found = exploded ? _parts.find(exploded->Part) : _parts.end();
-        if (!deformation || found == _parts.end())
+        ScenePart* part = deformation ? LivePart(exploded->Part) : nullptr;
+        if (part == nullptr)
             continue;
-        if (Engine::Transform* rootBone = RootBone(*found->second))
+        if (Engine::Transform* rootBone = RootBone(*part))
             SetBonesDeformation(unexploded, *root, *rootBone, exploded->Part->Bones(), &deformation->DeformedBones);
     }
     SetExplodedPose(*root, *explosion);
@@ -409,10 +413,10 @@ void ExplosionsManager::RevertExplosion(QL::Explode* explosion, const Engine::Ma
     for (QL::ExplodedPart* exploded : explosion->ExplodedParts)
     {
         const QL::SkeletalDeformation* deformation = exploded ? Skeletal(*exploded) : nullptr;
-        auto found = exploded ? _parts.find(exploded->Part) : _parts.end();
-        if (!deformation || found == _parts.end())
+        ScenePart* part = deformation ? LivePart(exploded->Part) : nullptr;
+        if (part == nullptr)
             continue;
-        if (Engine::Transform* rootBone = RootBone(*found->second))
+        if (Engine::Transform* rootBone = RootBone(*part))
             SetBonesDeformation(unexploded, *root, *rootBone, exploded->Part->Bones(), nullptr);
     }
     for (QL::Explode* nested : explosion->Explosions)
@@ -423,8 +427,9 @@ void ExplosionsManager::RevertExplosion(QL::Explode* explosion, const Engine::Ma
 void ExplosionsManager::UndoVariants()
 {
     for (auto& [explode, parts] : _activeVariants)
-        for (ScenePart* part : parts)
-            part->UseVariantGeometry(nullptr);
+        for (const QL::Part* key : parts)
+            if (ScenePart* part = LivePart(key))
+                part->UseVariantGeometry(nullptr);
     _activeVariants.clear();
 }
 

@@ -87,9 +87,14 @@ private:
     static Engine::Transform* RootBone(VEXO::ModelSDK::Model::ScenePart& part);
 
     ExplosionRoots _explosionRoots;
-    std::map<const VEXO::QUIBLib::Explode*, std::set<VEXO::ModelSDK::Model::ScenePart*>> _activeVariants;
+    // The parts showing each explode's variant, by their part.
+    std::map<const VEXO::QUIBLib::Explode*, std::set<const VEXO::QUIBLib::Part*>> _activeVariants;
     std::unique_ptr<ArrowController> _arrowController;
-    std::map<const VEXO::QUIBLib::Part*, VEXO::ModelSDK::Model::ScenePart*> _parts;
+    // Checked handles: the scene may be cleared before the manager goes, and a part destroyed
+    // with it is then passed over.
+    std::map<const VEXO::QUIBLib::Part*, Engine::Ref<VEXO::ModelSDK::Model::ScenePart>> _parts;
+    // The scene part of a part, or none when it has none or it was destroyed.
+    VEXO::ModelSDK::Model::ScenePart* LivePart(const VEXO::QUIBLib::Part* part) const;
     std::map<const VEXO::QUIBLib::Part*, Engine::Transform*> _originalPartsParents;
     std::map<const VEXO::QUIBLib::Explode*, bool> _shouldHaveExplosionsMap;
     ExplodeList _currentExplosions;

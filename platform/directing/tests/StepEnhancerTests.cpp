@@ -500,6 +500,32 @@ TEST_F(ExplosionFixture, TheVariantsAppliedFlagIsKeptPerExplode)
     EXPECT_EQ(a.scene->CurrentGeometry, a.geometry);
 }
 
+// The scene may be cleared before the manager goes (leaving an experience clears it first): a
+// revert then finds its parts gone and touches none of them (AddressSanitizer shows the freed
+// parts such a revert would write to).
+TEST_F(ExplosionFixture, ARevertAfterThePartsWereDestroyedTouchesNone)
+{
+    auto* variantObject = Engine::GameObject::Create("Variant", a.scene->transform());
+    auto* variant = variantObject->AddComponent<ScenePartGeometry>();
+    variant->PartRef = a.part;
+    variantObject->SetActive(false);
+    a.scene->VariantGeometries[top] = variant;
+    top->ExplodedParts.front()->Arrows.clear();
+    top->ExplodedParts.front()->Variant.emplace();
+    top->ExplodedParts.front()->Variant->Id = 3003;
+    auto manager = Manager({top});
+    ASSERT_EQ(a.scene->CurrentGeometry, variant);
+    manager->SetExplosions(*view);
+    manager->ApplyExplosions(ExplosionMask::All);
+
+    Engine::DestroyImmediate(bricksRoot);
+    bricksRoot = nullptr;
+    EXPECT_NO_THROW(manager->RevertExplosions(ExplosionMask::All));
+    EXPECT_NO_THROW(manager->SetTemporaryExplosions(View({top, other}).get(), ExplosionMask::All));
+    EXPECT_NO_THROW(manager->RevertTemporaryExplosions());
+    manager->Cleanup();
+}
+
 // ---- lines and arrow shapes ---------------------------------------------------------------------
 
 TEST(LineShapes, SplineLengthOffsetsAndValidity)
