@@ -150,7 +150,13 @@ void StepVisualizerPresentation::PlayBricksAnimations(const std::optional<BrickA
         sequence->Pause();
         sequence->AppendInterval(static_cast<float>(animated) * _delayBetweenBrickAnimations);
         sequence->Append(Engine::DOMove(t, out, 0.0f));
-        sequence->AppendCallback([this, brick] { ShowAnimatedBrick(brick); });
+        // Held by a checked handle: the brick may be destroyed while it waits for its turn.
+        sequence->AppendCallback(
+            [this, brick = Engine::Ref<SceneBrick>(brick)]
+            {
+                if (SceneBrick* live = brick.Get())
+                    ShowAnimatedBrick(live);
+            });
         auto back = Engine::DOMove(t, start, _brickAnimationDuration);
         back->SetEase(PickMoveBackEase());
         sequence->Append(back);

@@ -441,6 +441,32 @@ TEST_F(PresentationTest, BrickAnimationsKeepTheirTimetable)
     }
 }
 
+// A brick destroyed while it waits for its move-in (its model swapped) is not reached when its
+// turn comes; the others land and the completion comes (AddressSanitizer shows the freed brick
+// the turn would show).
+TEST_F(PresentationTest, ABrickDestroyedBeforeItsMoveInIsNotReached)
+{
+    control->ShowBricks(bricks, 0.0f, nullptr);
+    std::vector<SceneBrickAnimationData> data;
+    for (SceneBrick* b : bricks)
+    {
+        data.push_back(SceneBrickAnimationData{b, AnimationDirection::Up, 2.0f});
+    }
+    int completed = 0;
+    view->AddBrickAnimationCompleted([&] { ++completed; });
+    control->SetBrickAnimations(data);
+    control->PlayBrickAnimations();
+    Run(0.2f, 0.01f);
+    Engine::DestroyImmediate(bricks[2]->gameObject());
+    Run(2.5f, 0.01f);
+    EXPECT_EQ(completed, 1);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_NEAR(bricks[static_cast<size_t>(i)]->transform()->position().y, 0.0f, 1e-4f) << i;
+        EXPECT_EQ(bricks[static_cast<size_t>(i)]->Visibility, V::Visible) << i;
+    }
+}
+
 // Stopping half way puts every brick home, shown, and raises nothing.
 TEST_F(PresentationTest, StoppedMoveInRaisesNoCompletion)
 {
