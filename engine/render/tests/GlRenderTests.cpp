@@ -110,6 +110,24 @@ protected:
         graph.EndFrame();
     }
 
+    /// The lit scene of several tests: a red cube at the origin seen by a 96x64 camera, and the
+    /// colour its target is cleared to.
+    struct CubeScene
+    {
+        GameObject* brick;
+        Camera* camera;
+        Color background;
+    };
+    static CubeScene RedCubeScene()
+    {
+        RegisterBuiltinShaders();
+        auto red = std::make_shared<Material>(Shader::Find(LitShaderName));
+        red->SetColorValue(Color(0.8f, 0.2f, 0.2f, 1.0f));
+        GameObject* brick = RenderTesting::AddCube("Brick", Vector3(0, 0, 0), red);
+        Camera* camera = RenderTesting::AddCamera("Main", Vector3(1.6f, 1.8f, -2.4f), 96, 64);
+        return {brick, camera, Color(0.1f, 0.2f, 0.3f, 1.0f)};
+    }
+
     /// A texture of the pass cleared to `colour` at its start.
     static TextureHandle ClearedTexture(RenderGraphBuilder& builder, int width, int height, const Color& colour)
     {
@@ -152,12 +170,7 @@ bool Near(const Color& a, const Color& b, float tolerance = 0.02f)
 
 TEST_F(GlRender, ALitCubeMatchesItsGoldenImage)
 {
-    RegisterBuiltinShaders();
-    auto red = std::make_shared<Material>(Shader::Find(LitShaderName));
-    red->SetColorValue(Color(0.8f, 0.2f, 0.2f, 1.0f));
-    RenderTesting::AddCube("Brick", Vector3(0, 0, 0), red);
-    Camera* camera = RenderTesting::AddCamera("Main", Vector3(1.6f, 1.8f, -2.4f), 96, 64);
-    const Color background(0.1f, 0.2f, 0.3f, 1.0f);
+    const auto [brick, camera, background] = RedCubeScene();
     DrawOpaque(*camera, background);
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 
@@ -192,7 +205,7 @@ TEST_F(GlRender, ALitCubeMatchesItsGoldenImage)
 
     // Destroying the brick and its mesh frees the mesh's GPU copy at the next submit.
     ASSERT_EQ(backend->cachedMeshCount(), 1);
-    GameObject* brick = GameObject::Find("Brick");
+    ASSERT_EQ(GameObject::Find("Brick"), brick);
     brick->GetComponent<MeshFilter>()->sharedMesh.reset();
     DestroyImmediate(brick);
     context->Submit();
@@ -204,12 +217,7 @@ TEST_F(GlRender, ALitCubeMatchesItsGoldenImage)
 // the same picture as a mesh that was made with it.
 TEST_F(GlRender, AMeshChangedBetweenDrawsIsDrawnWithItsNewStreams)
 {
-    RegisterBuiltinShaders();
-    auto red = std::make_shared<Material>(Shader::Find(LitShaderName));
-    red->SetColorValue(Color(0.8f, 0.2f, 0.2f, 1.0f));
-    GameObject* brick = RenderTesting::AddCube("Brick", Vector3(0, 0, 0), red);
-    Camera* camera = RenderTesting::AddCamera("Main", Vector3(1.6f, 1.8f, -2.4f), 96, 64);
-    const Color background(0.1f, 0.2f, 0.3f, 1.0f);
+    const auto [brick, camera, background] = RedCubeScene();
     struct Case
     {
         const char* what;
@@ -268,12 +276,7 @@ TEST_F(GlRender, AMeshChangedBetweenDrawsIsDrawnWithItsNewStreams)
 // vertices agree with its triangles.
 TEST_F(GlRender, AMeshWhoseTrianglesNamePastItsVerticesIsNotDrawnUntilTheyAgree)
 {
-    RegisterBuiltinShaders();
-    auto red = std::make_shared<Material>(Shader::Find(LitShaderName));
-    red->SetColorValue(Color(0.8f, 0.2f, 0.2f, 1.0f));
-    GameObject* brick = RenderTesting::AddCube("Brick", Vector3(0, 0, 0), red);
-    Camera* camera = RenderTesting::AddCamera("Main", Vector3(1.6f, 1.8f, -2.4f), 96, 64);
-    const Color background(0.1f, 0.2f, 0.3f, 1.0f);
+    const auto [brick, camera, background] = RedCubeScene();
     auto mesh = RenderTesting::MakeCube();
     mesh->name = "Shrunk";
     brick->GetComponent<MeshFilter>()->sharedMesh = mesh;

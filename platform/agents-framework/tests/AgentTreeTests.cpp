@@ -419,16 +419,17 @@ protected:
     }
 };
 
-void BuildFarewellChild(AgentFactory& factory,
-                        CreateControlEventArgument<ITestControl, FarewellOptions>& request)
+/// A row's build of a named child of kind `TChild`: its view and data labelled with the name.
+template <class TChild, class TOptions>
+void BuildNamedChild(AgentFactory& factory, CreateControlEventArgument<ITestControl, TOptions>& request)
 {
     auto* view = factory.GetPresentationFactory().Create<TestPresentation>(request.PresentationRoot,
                                                                            request.SortOrderArgument, false);
     view->label = request.Options.name;
     auto data = std::make_unique<TestAbstraction>();
     data->label = request.Options.name;
-    AgentFactory::Complete(
-        request, MakeControl<FarewellChild>(view, std::move(data), request.Parent, request.Options.name));
+    AgentFactory::Complete(request,
+                           MakeControl<TChild>(view, std::move(data), request.Parent, request.Options.name));
 }
 
 /// Reacts to a child's "bye": opens a new child (a popup queue showing the next one) or closes
@@ -481,7 +482,7 @@ protected:
     {
         AgentTreeTest::SetUp();
         AgentFactory::PlatformAgents().Add<CreateControlEventArgument<ITestControl, FarewellOptions>>(
-            0, &BuildFarewellChild);
+            0, &BuildNamedChild<FarewellChild, FarewellOptions>);
     }
     std::unique_ptr<FarewellParent> MakeParent(bool closesWithItsContent)
     {
@@ -587,25 +588,13 @@ protected:
     }
 };
 
-void BuildFailingChild(AgentFactory& factory,
-                       CreateControlEventArgument<ITestControl, FailingOptions>& request)
-{
-    auto* view = factory.GetPresentationFactory().Create<TestPresentation>(request.PresentationRoot,
-                                                                           request.SortOrderArgument, false);
-    view->label = request.Options.name;
-    auto data = std::make_unique<TestAbstraction>();
-    data->label = request.Options.name;
-    AgentFactory::Complete(
-        request, MakeControl<FailingControl>(view, std::move(data), request.Parent, request.Options.name));
-}
-
 TEST_F(AgentTreeTest, DisposalThatFailsPartWayStillTakesDownTheWholeTree)
 {
     // A hook that throws (the frame loop logs it and goes on) must not leave the rest of the tree
     // undisposed: views in the scene and in the managers, controls freed with them, or a control
     // that can never be disposed again. The first failure is reported once everything went.
     AgentFactory::PlatformAgents().Add<CreateControlEventArgument<ITestControl, FailingOptions>>(
-        0, &BuildFailingChild);
+        0, &BuildNamedChild<FailingControl, FailingOptions>);
     struct Case
     {
         const char* name;

@@ -29,6 +29,20 @@ protected:
         Frame(0.02f);
     }
     float Ghost() const { return view->_krpCamera->GhostAlpha; }
+    /// Shows the bricks and starts each one's move-in from 2 units up; `completed` counts the
+    /// completions raised.
+    void PlayMoveInsFromAbove(int& completed)
+    {
+        control->ShowBricks(bricks, 0.0f, nullptr);
+        std::vector<SceneBrickAnimationData> data;
+        for (SceneBrick* b : bricks)
+        {
+            data.push_back(SceneBrickAnimationData{b, AnimationDirection::Up, 2.0f});
+        }
+        view->AddBrickAnimationCompleted([&completed] { ++completed; });
+        control->SetBrickAnimations(data);
+        control->PlayBrickAnimations();
+    }
 };
 }  // namespace
 
@@ -383,16 +397,8 @@ TEST_F(PresentationTest, CollidersOfADestroyedBrickAreNotReachedAgain)
 // comes at 2.1 s. The replay ends its clip at 2.35 s and raises no completion.
 TEST_F(PresentationTest, BrickAnimationsKeepTheirTimetable)
 {
-    control->ShowBricks(bricks, 0.0f, nullptr);
-    std::vector<SceneBrickAnimationData> data;
-    for (SceneBrick* b : bricks)
-    {
-        data.push_back(SceneBrickAnimationData{b, AnimationDirection::Up, 2.0f});
-    }
     int completed = 0;
-    view->AddBrickAnimationCompleted([&] { ++completed; });
-    control->SetBrickAnimations(data);
-    control->PlayBrickAnimations();
+    PlayMoveInsFromAbove(completed);
     const auto height = [&](int i) { return bricks[static_cast<size_t>(i)]->transform()->position().y; };
     const float dt = 0.01f;
     float t = 0.0f;
@@ -446,16 +452,8 @@ TEST_F(PresentationTest, BrickAnimationsKeepTheirTimetable)
 // the turn would show).
 TEST_F(PresentationTest, ABrickDestroyedBeforeItsMoveInIsNotReached)
 {
-    control->ShowBricks(bricks, 0.0f, nullptr);
-    std::vector<SceneBrickAnimationData> data;
-    for (SceneBrick* b : bricks)
-    {
-        data.push_back(SceneBrickAnimationData{b, AnimationDirection::Up, 2.0f});
-    }
     int completed = 0;
-    view->AddBrickAnimationCompleted([&] { ++completed; });
-    control->SetBrickAnimations(data);
-    control->PlayBrickAnimations();
+    PlayMoveInsFromAbove(completed);
     Run(0.2f, 0.01f);
     Engine::DestroyImmediate(bricks[2]->gameObject());
     Run(2.5f, 0.01f);
