@@ -396,6 +396,9 @@ TEST_F(WebSocketTest, HandshakeHeadersThatWouldSplitAreRefused)
     // Values that are fine reach the server as they were given.
     RecordingClient client;
     client.Connect(server.Url(), {{"Authorization", "Bearer a:b, c\t d"}, {"x-install-id", ""}});
+    // The server hears of the request on the main thread, which may be a frame after the client
+    // saw its answer.
+    ASSERT_TRUE(StepUntil([&] { return !server.requests.empty(); }));
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0].Header("Authorization"), "Bearer a:b, c\t d");
     EXPECT_EQ(server.requests[0].headers.count("x-install-id"), 1u);
