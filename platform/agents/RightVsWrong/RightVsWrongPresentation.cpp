@@ -71,6 +71,10 @@ void RightVsWrongPresentation::EndRefresh()
 void RightVsWrongPresentation::Show(std::shared_ptr<Engine::Texture> right, std::shared_ptr<Engine::Texture> wrong,
                                     bool immediate, PAC::Callback onComplete)
 {
+    // A show still playing ends here, so its caller hears back before the new show takes over
+    // the sequence (and with it the completion callback).
+    if (_sequence != nullptr && _sequence->IsPlaying())
+        _sequence->Complete();
     if (!_refreshOpen)
     {
         _refreshOpen = true;

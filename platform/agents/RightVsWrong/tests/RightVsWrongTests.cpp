@@ -218,6 +218,39 @@ TEST_F(RightVsWrongTest, ShowsTheFirstTwoExtraViewsReplacesAndDestroysTheTexture
     EXPECT_FALSE(right);
 }
 
+TEST_F(RightVsWrongTest, AShowReplacedWhileItPlaysStillCallsItsCallerBackOnce)
+{
+    // The first caller waits for its show; a second step shown before it ends replaces it.
+    int first = 0;
+    int second = 0;
+    control->Show(Step("a", 2), false, [&] { ++first; });
+    Run(0.2f);
+    ASSERT_EQ(first, 0);
+    control->Show(Step("b", 2), false, [&] { ++second; });
+    EXPECT_EQ(first, 1) << "the replaced show is over for its caller";
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(OpenRequests(), 1) << "the new show keeps the frame rate up while it plays";
+    EXPECT_EQ(view->rightView->CanvasGroup->alpha, 0.0f) << "the new show starts from the beginning";
+    Run(5.0f);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(OpenRequests(), 0);
+    EXPECT_FLOAT_EQ(view->rightView->CanvasGroup->alpha, 1.0f);
+
+    // Immediate, replacing a running one: both callers hear, the later one before it returns.
+    int third = 0;
+    int fourth = 0;
+    control->Show(Step("c", 2), false, [&] { ++third; });
+    Run(0.2f);
+    control->Show(Step("d", 2), true, [&] { ++fourth; });
+    EXPECT_EQ(third, 1);
+    EXPECT_EQ(fourth, 1);
+    EXPECT_EQ(OpenRequests(), 0);
+    Run(1.0f);
+    EXPECT_EQ(third, 1);
+    EXPECT_EQ(fourth, 1);
+}
+
 TEST_F(RightVsWrongTest, TheFrameRateRequestEndsOnDisposalAndWhenTheShowFails)
 {
     // A view that renders no image: logged, nothing shown, the caller goes on, nothing left open.
