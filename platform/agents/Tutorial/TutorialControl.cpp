@@ -54,6 +54,9 @@ void TutorialControl::OnDispose()
 
 void TutorialControl::RegisterTutorial(std::shared_ptr<TutorialAnimation> tutorialAnimation)
 {
+    // A registration request whose animation was never set has nothing to add.
+    if (tutorialAnimation == nullptr)
+        return;
     const std::string& name = tutorialAnimation->Name;
     const bool present = std::any_of(_tutorialAnimations.begin(), _tutorialAnimations.end(),
                                      [&](const auto& entry) { return entry.first == name; });

@@ -148,6 +148,12 @@ TEST_F(TutorialTest, BuiltInTutorialsAreRegisteredOnceAndUnknownNamesFailWithThe
     {
         EXPECT_STREQ(error.what(), "Tutorial with key TUTORIAL_MOVE is already present!");
     }
+    // A registration request that carries no animation (its argument's default) adds nothing.
+    control->RegisterTutorial(nullptr);
+    EXPECT_EQ(control->TutorialNames(),
+              (std::vector<std::string>{"TUTORIAL_MOVE", "TUTORIAL_ZOOM", "TUTORIAL_EOP_CLOSE",
+                                        "TUTORIAL_EOP_OPEN"}));
+    EXPECT_EQ(control->GetPendingTutorial(Type::Scene, Step(2, 2).get(), -1)->Name, "TUTORIAL_MOVE");
     try
     {
         control->PlayTutorial(std::string("TUTORIAL_WAVE"));
