@@ -29,6 +29,25 @@ float Mirror(TutorialHand* hand)
 {
     return hand->transform()->localScale().x < -0.5f ? -1.0f : 1.0f;
 }
+constexpr const char* UnmatchedEndLoop = "EndLoop found without a matching BeginLoop!";
+/// Throws for an `EndLoop` that closes no open loop. Run over both hands' slices before any tween
+/// is made: a sequence half built when the error comes would otherwise play on its own, a hand
+/// shown and moving with nothing to end it.
+void CheckLoops(const std::vector<TutorialAnimationSlice>& slices)
+{
+    bool open = false;
+    for (const TutorialAnimationSlice& slice : slices)
+    {
+        if (slice.Marker == MarkerType::BeginLoop)
+            open = true;
+        else if (slice.Marker == MarkerType::EndLoop)
+        {
+            if (!open)
+                throw std::logic_error(UnmatchedEndLoop);
+            open = false;
+        }
+    }
+}
 }  // namespace
 
 TutorialPresentation::TutorialPresentation(const TutorialPresentation& other)
@@ -123,7 +142,7 @@ std::shared_ptr<Engine::Sequence> TutorialPresentation::GenerateSequenceForHand(
         if (slice.Marker == MarkerType::EndLoop)
         {
             if (loop == nullptr)
-                throw std::logic_error("EndLoop found without a matching BeginLoop!");
+                throw std::logic_error(UnmatchedEndLoop);
             // Restarts until the tutorial is ended.
             loop->SetLoops(std::numeric_limits<std::int32_t>::max(), Engine::LoopType::Restart);
             handSequence->Append(loop);
@@ -155,6 +174,17 @@ std::shared_ptr<Engine::Sequence> TutorialPresentation::GenerateSequenceForHand(
 
 std::shared_ptr<Engine::Sequence> TutorialPresentation::CreateTutorialSequence(TutorialAnimation& animation)
 {
+    std::vector<TutorialAnimationSlice> left, right;
+    for (const TutorialAnimationSlice& slice : animation.Slices)
+    {
+        const bool marker = slice.Marker != MarkerType::None;
+        if (marker || slice.Type == Hand::Left)
+            left.push_back(slice);
+        if (marker || slice.Type == Hand::Right)
+            right.push_back(slice);
+    }
+    CheckLoops(left);
+    CheckLoops(right);
     auto sequence = Engine::Tweens::NewSequence();
     TutorialAnimation* raw = &animation;
     sequence->OnUpdate(
@@ -169,15 +199,6 @@ std::shared_ptr<Engine::Sequence> TutorialPresentation::CreateTutorialSequence(T
         });
     if (animation.Slices.empty())
         return sequence;
-    std::vector<TutorialAnimationSlice> left, right;
-    for (const TutorialAnimationSlice& slice : animation.Slices)
-    {
-        const bool marker = slice.Marker != MarkerType::None;
-        if (marker || slice.Type == Hand::Left)
-            left.push_back(slice);
-        if (marker || slice.Type == Hand::Right)
-            right.push_back(slice);
-    }
     DeactivateHands();
     sequence->Append(GenerateSequenceForHand(_firstHand, left));
     sequence->Join(GenerateSequenceForHand(_secondHand, right));
@@ -191,8 +212,9 @@ void TutorialPresentation::PlayTutorial(std::shared_ptr<TutorialAnimation> anima
     ForceEndCurrentTutorial();
     if (animation == nullptr)
         return;
-    _currentTutorial = animation;
+    // Built before it becomes current: an animation that cannot be built is never the current one.
     auto sequence = CreateTutorialSequence(*animation);
+    _currentTutorial = animation;
     sequence->Pause();
     animation->Sequence = sequence;
     auto ended = std::make_shared<bool>(false);

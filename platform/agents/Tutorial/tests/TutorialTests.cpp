@@ -419,6 +419,49 @@ TEST_F(TutorialTest, HandsShowThenMoveAndASecondTutorialEndsTheFirst)
     }
 }
 
+TEST_F(TutorialTest, AnUnbalancedAnimationFailsToPlayWithoutLeavingAHandOrATutorialBehind)
+{
+    Open("A");
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    auto* left = view->_firstHand;
+    auto* right = view->_secondHand;
+    // The left hand's slices are sound; the right hand's loop is closed twice.
+    auto broken = std::make_shared<TutorialAnimation>("BROKEN", Type::Scene);
+    broken->AddSlice(TutorialAnimationSlice(1.0f, Hand::Left, FingerState::Default, true, {0.3f, 0.5f},
+                                            Engine::Ease::Linear));
+    broken->AddMarker(MarkerType::BeginLoop);
+    broken->AddSlice(TutorialAnimationSlice(1.0f, Hand::Right, FingerState::Pressed, true, {0.6f, 0.5f},
+                                            Engine::Ease::Linear));
+    broken->AddMarker(MarkerType::EndLoop);
+    broken->AddMarker(MarkerType::EndLoop);
+    control->RegisterTutorial(broken);
+    control->PlayTutorial(std::string(C::RotateTutorialName));
+    Run(1.0f);
+    parent.events.clear();
+    try
+    {
+        control->PlayTutorial(std::string("BROKEN"));
+        ADD_FAILURE();
+    }
+    catch (const std::logic_error& error)
+    {
+        EXPECT_STREQ(error.what(), "EndLoop found without a matching BeginLoop!");
+    }
+    EXPECT_EQ(Events(), (std::vector<std::string>{"stopped"}))
+        << "the tutorial that played ended; none started";
+    EXPECT_EQ(view->GetCurrentTutorialName(), "") << "no tutorial that never played is current";
+    EXPECT_FALSE(control->IsTutorialPlaying());
+    Run(2.0f);
+    EXPECT_FALSE(left->gameObject()->activeSelf()) << "no half-built hand motion plays on its own";
+    EXPECT_FALSE(right->gameObject()->activeSelf());
+    // A sound tutorial plays afterwards as usual.
+    control->PlayTutorial(std::string(C::RotateTutorialName));
+    EXPECT_TRUE(control->IsTutorialPlaying());
+    EXPECT_EQ(view->GetCurrentTutorialName(), C::RotateTutorialName);
+    Run(0.4f);
+    EXPECT_TRUE(left->gameObject()->activeSelf());
+}
+
 TEST_F(TutorialTest, ATutorialStartedWhenTheLastOneEndsIsTheOneThatPlays)
 {
     // Whoever hears that a tutorial ended plays the next one at once (another one, or the same one
