@@ -143,10 +143,14 @@ void PopupManagerControl::ShowPopup(const PopupArguments& popupArguments)
 
     if (_popupQueue.empty())
     {
+        // Queued before the layer and its view show: what runs meanwhile (the close report of the
+        // fade-out this show ends, the new view's spawn callback) finds it queued, so a popup asked
+        // for there queues by priority around it, and the head is the popup on screen.
+        _popupQueue.push_back(std::move(entry));
         if (view != nullptr)
             view->Show(nullptr);
-        ShowView(entry);
-        SetClearQueueToggleValue(entry.Data.ClearQueueToggle);
+        ShowNext();
+        return;
     }
 
     const int priority = entry.Data.Priority;

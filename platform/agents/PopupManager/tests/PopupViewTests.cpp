@@ -544,4 +544,79 @@ TEST_F(PopupViewTest, TheClearQueueToggleShowsAndTakesTaps)
     }
 }
 
+// A request made while the first popup of an empty queue is being put on screen (by the close
+// report of a fade that this show ends, or by the new view's spawn callback) queues behind it,
+// as it came later: the popup on screen is the head, and its buttons are its own.
+TEST_F(PopupViewTest, ARequestMadeWhileTheFirstPopupShowsQueuesBehindIt)
+{
+    Write("First", R"({"Priority": 1, "TitleTerm": "First", "PrimaryButtonTerm": "OK"})");
+    Write("Second", R"({"Priority": 1, "TitleTerm": "Second", "PrimaryButtonTerm": "OK"})");
+    Write("Third", R"({"Priority": 1, "TitleTerm": "Third", "PrimaryButtonTerm": "OK"})");
+    for (const bool fromSpawn : {false, true})
+    {
+        std::vector<std::string> log;
+        auto request = [&log](const char* name)
+        {
+            PopupArguments a;
+            a.PopupName = name;
+            a.OnPrimaryButtonClicked = [&log, name] { log.push_back(std::string(name) + " clicked"); };
+            a.OnClose = [&log, name] { log.push_back(std::string(name) + " closed"); };
+            return a;
+        };
+        bool armed = false;
+        auto askForSecond = [&]
+        {
+            if (!armed)
+                return;
+            armed = false;
+            manager->ShowPopup(request("Second"));
+        };
+        const Engine::EventHandle closedHandle = manager->OnPopupClosed.Add(
+            [&, fromSpawn]
+            {
+                if (!fromSpawn)
+                    askForSecond();
+            });
+        // The layer fades out after a popup has closed; the next request ends that fade.
+        manager->ShowPopup(request("First"));
+        Frames(30);
+        manager->PrimaryAction();
+        Frames(5);
+        ASSERT_TRUE(view->IsFading()) << fromSpawn;
+        log.clear();
+
+        PopupArguments third = request("Third");
+        if (fromSpawn)
+            third.OnPopUpSpawned = [&](Engine::Component*, Engine::GameObject*) { askForSecond(); };
+        armed = true;
+        manager->ShowPopup(third);
+        Frames(30);
+
+        ASSERT_NE(manager->CurrentPopUp(), nullptr) << fromSpawn;
+        ASSERT_NE(view->CurrentPopup(), nullptr) << fromSpawn;
+        EXPECT_EQ(manager->CurrentPopUp()->Arguments.PopupName, "Third") << fromSpawn;
+        EXPECT_EQ(view->CurrentPopup()->Title()->text(), "Third") << fromSpawn;
+        std::vector<std::string> views;
+        for (int i = 0; i < view->popupParent->childCount(); ++i)
+            if (auto* popup = view->popupParent->GetChild(i)->gameObject()->GetComponent<Popup>())
+                views.push_back(popup->Title()->text());
+        EXPECT_EQ(views, std::vector<std::string>{"Third"}) << fromSpawn;
+
+        manager->PrimaryAction();
+        Frames(30);
+        ASSERT_NE(view->CurrentPopup(), nullptr) << fromSpawn;
+        EXPECT_EQ(view->CurrentPopup()->Title()->text(), "Second") << fromSpawn;
+        manager->PrimaryAction();
+        Frames(30);
+        EXPECT_EQ(log, (std::vector<std::string>{"Third clicked", "Third closed", "Second clicked",
+                                                 "Second closed"}))
+            << fromSpawn;
+        EXPECT_FALSE(manager->HasActivePopup()) << fromSpawn;
+        EXPECT_FALSE(view->IsFading()) << fromSpawn;
+        EXPECT_EQ(view->GetRefreshable().OpenRequests(ZORVPlatform::HighRefreshRateType::TwoDimensional), 0)
+            << "every fade ended the frame-rate request it began; " << fromSpawn;
+        manager->OnPopupClosed.Remove(closedHandle);
+    }
+}
+
 }  // namespace
