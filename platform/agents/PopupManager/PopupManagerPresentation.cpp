@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "designsystem/Button/ButtonOptions.h"
 #include "designsystem/Display/DisplayUtility.h"
@@ -177,13 +178,19 @@ void PopupManagerPresentation::Hide(PAC::Callback onComplete)
     HideAnimation([this, onComplete = std::move(onComplete)] { Presentation::Hide(onComplete); });
 }
 
-void PopupManagerPresentation::KillFade()
+void PopupManagerPresentation::ReplaceFade(bool show, std::function<void()> onComplete,
+                                           std::function<void()> onKill)
 {
-    if (!_fade.running)
-        return;
-    Fade killed = std::move(_fade);
-    _fade = Fade{};
-    if (killed.onKill)
+    // The new fade is in place before the running one is killed: what the killed fade's completion
+    // starts (a popup asked for from the manager's close report, another fade) comes after it and
+    // replaces it in turn, so no fade is dropped with its completion and its frame-rate request.
+    Fade next;
+    next.running = true;
+    next.show = show;
+    next.onComplete = std::move(onComplete);
+    next.onKill = std::move(onKill);
+    Fade killed = std::exchange(_fade, std::move(next));
+    if (killed.running && killed.onKill)
         killed.onKill();
 }
 
@@ -192,7 +199,6 @@ void PopupManagerPresentation::ShowAnimation(std::function<void()> onComplete)
     BeginHighRefreshRate(HighRefreshRateType::TwoDimensional, "debug");
     if (backgroundImage != nullptr)
         backgroundImage->color = startColor;
-    KillFade();
     auto done = std::make_shared<bool>(false);
     auto finish = [this, done, onComplete](const char* line)
     {
@@ -204,17 +210,13 @@ void PopupManagerPresentation::ShowAnimation(std::function<void()> onComplete)
         if (onComplete)
             onComplete();
     };
-    _fade.running = true;
-    _fade.show = true;
-    _fade.elapsed = 0.0f;
-    _fade.onComplete = [finish] { finish("_showSequence.OnComplete"); };
-    _fade.onKill = [finish] { finish("_showSequence.OnKill"); };
+    ReplaceFade(
+        true, [finish] { finish("_showSequence.OnComplete"); }, [finish] { finish("_showSequence.OnKill"); });
 }
 
 void PopupManagerPresentation::HideAnimation(std::function<void()> onComplete)
 {
     BeginHighRefreshRate(HighRefreshRateType::TwoDimensional, "debug");
-    KillFade();
     auto done = std::make_shared<bool>(false);
     auto finish = [this, done, onComplete](const char* line)
     {
@@ -225,11 +227,9 @@ void PopupManagerPresentation::HideAnimation(std::function<void()> onComplete)
         CloseCurrentPopup(onComplete, true);
         EndHighRefreshRate(HighRefreshRateType::TwoDimensional, "debug");
     };
-    _fade.running = true;
-    _fade.show = false;
-    _fade.elapsed = 0.0f;
-    _fade.onComplete = [finish] { finish("_hideSequence.OnComplete"); };
-    _fade.onKill = [finish] { finish("_hideSequence.OnKill"); };
+    ReplaceFade(
+        false, [finish] { finish("_hideSequence.OnComplete"); },
+        [finish] { finish("_hideSequence.OnKill"); });
 }
 
 void PopupManagerPresentation::Update()

@@ -68,7 +68,8 @@ private:
         std::function<void()> onComplete;
         std::function<void()> onKill;
     };
-    void KillFade();
+    /// Starts a fade in place of the running one, which is killed (its kill completion runs).
+    void ReplaceFade(bool show, std::function<void()> onComplete, std::function<void()> onKill);
     void ShowAnimation(std::function<void()> onComplete);
     void HideAnimation(std::function<void()> onComplete);
 

@@ -619,4 +619,46 @@ TEST_F(PopupViewTest, ARequestMadeWhileTheFirstPopupShowsQueuesBehindIt)
     }
 }
 
+// A fade of the layer that replaces a running one kills it, and what the killed fade's completion
+// starts (a popup asked for from the manager's close report) comes after the replacing fade: here a
+// close on the empty queue during the fade-out, whose report asks for a popup. The popup shows on
+// the layer, and every fade ends its frame-rate request.
+TEST_F(PopupViewTest, APopupAskedForWhenAFadeOutIsReplacedShowsOnTheLayer)
+{
+    Write("First", R"({"Priority": 1, "TitleTerm": "First", "PrimaryButtonTerm": "OK"})");
+    Write("Second", R"({"Priority": 1, "TitleTerm": "Second", "PrimaryButtonTerm": "OK"})");
+    bool armed = false;
+    int closedReports = 0;
+    manager->OnPopupClosed.Add(
+        [&]
+        {
+            ++closedReports;
+            if (!armed)
+                return;
+            armed = false;
+            manager->ShowPopup(Request("Second"));
+        });
+    manager->ShowPopup(Request("First"));
+    Frames(30);
+    manager->PrimaryAction();
+    Frames(5);
+    ASSERT_TRUE(view->IsFading());
+    armed = true;
+    manager->ClosePopup();  // on the empty queue: the layer fades out again
+    Frames(30);
+
+    ASSERT_NE(manager->CurrentPopUp(), nullptr);
+    EXPECT_EQ(manager->CurrentPopUp()->Arguments.PopupName, "Second");
+    ASSERT_NE(view->CurrentPopup(), nullptr) << "the queued popup's view was closed by a fade-out";
+    EXPECT_EQ(view->CurrentPopup()->Title()->text(), "Second");
+    EXPECT_FLOAT_EQ(view->canvasGroup->alpha, 1.0f);
+    EXPECT_TRUE(view->backgroundImage->raycastTarget);
+
+    manager->PrimaryAction();
+    Frames(30);
+    EXPECT_FALSE(manager->HasActivePopup());
+    EXPECT_FALSE(view->IsFading());
+    EXPECT_EQ(view->GetRefreshable().OpenRequests(ZORVPlatform::HighRefreshRateType::TwoDimensional), 0);
+}
+
 }  // namespace
