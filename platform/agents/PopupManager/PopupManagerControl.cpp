@@ -310,6 +310,10 @@ void PopupManagerControl::ClearQueue(bool onlyDebug, std::uint64_t keep)
     }
     for (const auto& entry : cleared)
     {
+        // An entry whose close callbacks are running (one of them disposed the manager, say) is
+        // closed by that close, which goes on with its callbacks: they do not run a second time.
+        if (entry.Closing)
+            continue;
         Guarded("OnCloseWithButtonType", entry.Arguments.PopupName, entry.Arguments.OnCloseWithButtonType,
                 ButtonType::Close);
         Guarded("OnClose", entry.Arguments.PopupName, entry.Arguments.OnClose);

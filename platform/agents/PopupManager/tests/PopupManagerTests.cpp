@@ -433,6 +433,52 @@ TEST_F(PopupFixture, ARequestThatReachesAManagerGoneOrGoingClosesAtOnceAndShowsN
     }
 }
 
+// A close callback of the popup being closed disposes the manager (its close leaves the
+// experience, say): the disposal closes what is still queued, and the popup whose close is under
+// way is closed by that close alone, once.
+TEST_F(PopupFixture, APopupWhoseCloseCallbackDisposesTheManagerClosesOnce)
+{
+    struct Case
+    {
+        const char* disposingCallback;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"OnClose", {"High closed by 0", "High OnClose", "Low closed by 2", "Low OnClose"}},
+        {"OnCloseWithButtonType", {"High closed by 0", "Low closed by 2", "Low OnClose", "High OnClose"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.disposingCallback);
+        log.clear();
+        const bool inOnClose = std::string(c.disposingCallback) == "OnClose";
+        PopupArguments high = Request("High", &log);
+        auto dispose = [this]
+        {
+            if (!manager->IsDisposed())
+                manager->Dispose();
+        };
+        if (inOnClose)
+            high.OnClose = [this, dispose]
+            {
+                log.push_back("High OnClose");
+                dispose();
+            };
+        else
+            high.OnCloseWithButtonType = [this, dispose](PopupArguments::ButtonType t)
+            {
+                log.push_back("High closed by " + std::to_string(static_cast<int>(t)));
+                dispose();
+            };
+        manager->ShowPopup(high);
+        manager->ShowPopup(Request("Low", &log));
+        manager->PrimaryAction();
+        EXPECT_EQ(log, c.expected);
+        EXPECT_TRUE(Queued().empty());
+        MakeManager();
+    }
+}
+
 TEST_F(PopupFixture, ARequestCopiesItsDataAndItsOverrides)
 {
     PopupArguments a = Request("Low");
