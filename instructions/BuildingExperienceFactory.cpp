@@ -97,7 +97,10 @@ std::unique_ptr<BuildingExperience> BuildingExperienceFactory::Create(std::istre
                                                                       std::pair<int32_t, int32_t>& version,
                                                                       Options options)
 {
-    return Create(ReadAll(stream), version, options);
+    // Reading the stream is the read's first step: its failures are logged and raised as the
+    // read's own.
+    std::string bytes = Guarded("Failed to load building experience: ", [&] { return ReadAll(stream); });
+    return Create(std::move(bytes), version, options);
 }
 
 std::unique_ptr<BuildingExperience> BuildingExperienceFactory::Create(std::string_view bytes,
@@ -205,7 +208,8 @@ std::string BuildingExperienceFactory::ReadFile(const std::string& path, std::si
 
 std::unique_ptr<Model> ModelFactory::Create(std::istream& stream)
 {
-    return Create(ReadAll(stream));
+    std::string bytes = Guarded("Failed to load model: ", [&] { return ReadAll(stream); });
+    return Create(std::move(bytes));
 }
 
 std::unique_ptr<Model> ModelFactory::Create(std::string_view bytes)

@@ -466,6 +466,68 @@ TEST(FactoryTest, OtherErrorsBecomeFormatErrorsWithTheCause)
     EXPECT_EQ(version, (std::pair<int32_t, int32_t>{7, 3}));
 }
 
+// A stream that gives a few bytes and then fails: its read raises the stream's own error.
+struct FailingStream
+{
+    struct Buffer : std::streambuf
+    {
+        bool given = false;
+        std::string head = "<KORDL versionMajor=\"7\">";
+        int_type underflow() override
+        {
+            if (given)
+                throw std::runtime_error("device gone");
+            given = true;
+            setg(head.data(), head.data(), head.data() + head.size());
+            return traits_type::to_int_type(head[0]);
+        }
+    } buffer;
+    std::istream stream{&buffer};
+    FailingStream() { stream.exceptions(std::ios::badbit); }
+};
+
+// A failure while the stream is read is a failure of the read like any other: logged, and
+// raised as a format error with the stream's error inside; the caller's version is left alone.
+TEST(FactoryTest, AStreamThatFailsIsLoggedAndRaisedAsAFormatError)
+{
+    std::vector<std::string> received;
+    Log::Delegate.push_back([&](Log::Severity, const std::string& m) { received.push_back(m); });
+    std::pair<int32_t, int32_t> version{42, 42};
+    std::string experienceError, modelError;
+    try
+    {
+        FailingStream failing;
+        BuildingExperienceFactory::Create(failing.stream, version, BuildingExperienceFactory::Options::None);
+    }
+    catch (const FormatException& e)
+    {
+        experienceError = e.what();
+        EXPECT_THROW(std::rethrow_exception(e.InnerException()), std::runtime_error);
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        FailingStream failing;
+        ModelFactory::Create(failing.stream);
+    }
+    catch (const FormatException& e)
+    {
+        modelError = e.what();
+    }
+    catch (...)
+    {
+    }
+    Log::Delegate.clear();
+    EXPECT_EQ(experienceError, "device gone");
+    EXPECT_EQ(modelError, "device gone");
+    EXPECT_EQ(version, (std::pair<int32_t, int32_t>{42, 42}));
+    EXPECT_EQ(received,
+              (std::vector<std::string>{"Failed to load building experience: Exception: device gone",
+                                        "Failed to load model: Exception: device gone"}));
+}
+
 TEST(ModelReadTest, ModelAndExperienceReadTheSameBricks)
 {
     const std::string file = Fixture("v7_full.xml");
