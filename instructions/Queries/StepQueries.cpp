@@ -292,6 +292,31 @@ Bag* FirstNumberedBagWith(const BuildingExperience& experience, const Brick* bri
             return bag;
     return nullptr;
 }
+
+/// Each brick of a numbered bag to the first numbered bag that holds it, built with one pass over
+/// the bags: a lookup for many bricks costs the bags' length once, not once per brick.
+std::unordered_map<const Brick*, Bag*> FirstNumberedBags(const BuildingExperience& experience)
+{
+    std::unordered_map<const Brick*, Bag*> first;
+    if (!experience.Bags)
+        return first;
+    size_t total = 0;
+    for (const Bag* bag : experience.Bags->Numbered)
+        if (bag)
+            total += bag->Bricks.size();
+    first.reserve(total);
+    for (Bag* bag : experience.Bags->Numbered)
+        if (bag)
+            for (const Brick* brick : bag->Bricks)
+                first.emplace(brick, bag);
+    return first;
+}
+
+Bag* Lookup(const std::unordered_map<const Brick*, Bag*>& first, const Brick* brick)
+{
+    const auto it = first.find(brick);
+    return it == first.end() ? nullptr : it->second;
+}
 }  // namespace
 
 bool StepExtensions::HasBehaviour(const Step& step, std::string_view behaviourName)
@@ -409,9 +434,10 @@ std::vector<Bag*> BuildingExperienceExtensions::GetBagsForSubBuild(const Buildin
                                                                    const SubBuild* subBuild)
 {
     std::vector<Bag*> bags;
+    const auto first = FirstNumberedBags(buildingExperience);
+    std::unordered_set<const Bag*> seen;
     for (const Brick* brick : ModelSDK::SubBuildExtensions::GetBricks(subBuild))
-        if (Bag* bag = FirstNumberedBagWith(buildingExperience, brick);
-            bag && std::find(bags.begin(), bags.end(), bag) == bags.end())
+        if (Bag* bag = Lookup(first, brick); bag && seen.insert(bag).second)
             bags.push_back(bag);
     return bags;
 }
@@ -420,9 +446,10 @@ IdentityMap<Brick, Bag*> BuildingExperienceExtensions::GetBrickBagMapping(const 
                                                                           const std::vector<Brick*>& bricks)
 {
     IdentityMap<Brick, Bag*> mapping;
+    const auto first = FirstNumberedBags(buildingExperience);
     for (Brick* brick : bricks)
-        if (brick && !mapping.Contains(brick))
-            mapping.TryAdd(brick, FirstNumberedBagWith(buildingExperience, brick));
+        if (brick)
+            mapping.TryAdd(brick, Lookup(first, brick));
     return mapping;
 }
 

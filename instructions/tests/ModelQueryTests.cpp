@@ -322,6 +322,15 @@ TEST(StepQueryTest, Bags)
     EXPECT_EQ(BrickIds(loose[0].second), (std::vector<std::string>{"l1"}));
     EXPECT_EQ(loose[1].first, 2u);
     EXPECT_EQ(BrickIds(loose[1].second), (std::vector<std::string>{"l1", "l2"}));
+
+    // A brick listed by two numbered bags belongs to the first, in every lookup.
+    Bag* second = BuildingExperienceExtensions::GetBagById(x, 2);
+    second->Bricks.insert(second->Bricks.begin(), b1);
+    EXPECT_EQ(BuildingExperienceExtensions::GetBagForBrick(x, b1)->Number, 1u);
+    EXPECT_EQ(BuildingExperienceExtensions::GetBrickBagMapping(x, {b1}).begin()->second->Number, 1u);
+    const auto again = BuildingExperienceExtensions::GetBagsForSubBuild(x, &e.Root());
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0]->Number, 1u);
 }
 
 // --- the validator ---
