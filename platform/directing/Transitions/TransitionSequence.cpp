@@ -97,7 +97,9 @@ Engine::Task<void> TransitionSequence::PlayIn(Engine::InScope)
             {
                 cancelled = true;
             }
-            if (cancelled)
+            // A play completed while nothing waited (from a start handler, or from inside a
+            // transition that ran through at once) ends here too: no later transition starts.
+            if (cancelled || token.IsCancellationRequested())
             {
                 current->Kill();
                 break;

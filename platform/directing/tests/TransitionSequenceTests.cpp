@@ -58,6 +58,37 @@ private:
     bool _fails;
 };
 
+/// Ends at once, after running `during` (when given) inside its play.
+class RunThrough final : public Base::BaseTransitionSequence
+{
+public:
+    RunThrough(Base::ContextPtr context, Journal& journal, std::string name, std::function<void()> during)
+        : BaseTransitionSequence(std::move(context)),
+          _journal(journal),
+          _name(std::move(name)),
+          _during(std::move(during))
+    {
+    }
+    std::string GetTypeName() const override { return "RunThrough"; }
+
+protected:
+    Engine::Task<void> PlaySequence() override
+    {
+        _journal.Add(_name + ".start");
+        if (_during)
+        {
+            _during();
+        }
+        return Engine::Tasks::CompletedTask();
+    }
+    void Cleanup() override { _journal.Add(_name + ".cleanup"); }
+
+private:
+    Journal& _journal;
+    std::string _name;
+    std::function<void()> _during;
+};
+
 /// A bag that waits for a tap (`SignalContinueInput`) to open.
 struct FakeBag final : ZORVPlatform::Directing::Agents::BagVisualizer::IBagVisualizerControl
 {
@@ -219,6 +250,51 @@ TEST_F(SequenceTest, CompletingKillsTheCurrentTransitionSkipsTheRestAndClearsThe
     sequence->Complete();
     EXPECT_EQ(log.Messages(Engine::LogType::Warning),
               (std::vector<std::string>{"Cannot cancel playback when no sequence is playing."}));
+}
+
+TEST_F(SequenceTest, APlayCompletedWhileNothingWaitsStopsAtTheCurrentTransition)
+{
+    // Completing the play (a new change, or the step view going away) while the loop is not
+    // waiting for a transition: from a start handler, or from inside a transition that runs
+    // through without waiting. The transition reached is killed and none after it starts.
+    for (const bool fromStartHandler : {true, false})
+    {
+        SCOPED_TRACE(fromStartHandler ? "from the start handler" : "from a transition's own run");
+        journal.Clear();
+        auto context = MakeContext(from, to);
+        auto sequence = MakeSequence(context);
+        TransitionSequencePlayer player;
+        Watch(player);
+        std::function<void()> during;
+        if (fromStartHandler)
+        {
+            sequence->OnTransitionStart = [&](const auto&)
+            {
+                journal.Add("OnTransitionStart");
+                player.Cleanup();
+            };
+        }
+        else
+        {
+            during = [&] { player.CancelPlayback(); };
+        }
+        sequence->Add(std::make_shared<RunThrough>(context, journal, "a", during));
+        sequence->Add(std::make_shared<RunThrough>(context, journal, "b", nullptr));
+        sequence->Add(std::make_shared<TimedTransition>(context, journal, "c", 0.5f));
+        auto play = player.PlaySequence(sequence);
+        Run(1.0f);
+
+        EXPECT_TRUE(play.IsCompletedSuccessfully());
+        EXPECT_TRUE(journal.Has("a.start"));
+        EXPECT_TRUE(journal.Has("a.cleanup"));
+        EXPECT_FALSE(journal.Has("b.start"));
+        EXPECT_FALSE(journal.Has("c.start"));
+        // The player's cleanup lets go of the sequence, and of its own handlers, at once.
+        EXPECT_EQ(journal.Count("player.OnSequenceCompleted"), fromStartHandler ? 0 : 1);
+        EXPECT_EQ(journal.Count("Completed"), 1);
+        EXPECT_FALSE(sequence->IsPlaying());
+        EXPECT_FALSE(player.IsPlaying());
+    }
 }
 
 TEST_F(SequenceTest, PlayingASequenceTwiceAtOnceIsRefusedAndItCanBePlayedAgainLater)
