@@ -53,6 +53,15 @@ VEXO::ModelSDK::Model::StickerDieCut* DieCutOf(const SceneBrick& brick)
         return brick.DieCut();
     return brick.gameObject()->GetComponentInChildren<VEXO::ModelSDK::Model::StickerDieCut>(true);
 }
+
+// The rectangle of an entry whose bricks' bounds hold no numbers (broken geometry) covers no
+// pixels: it cannot be shown, and must take no room from the others.
+Engine::Rect Measurable(const Engine::Rect& rect)
+{
+    const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
+                        std::isfinite(rect.height);
+    return finite ? rect : Engine::Rect(0.0f, 0.0f, 0.0f, 0.0f);
+}
 }  // namespace
 
 std::vector<SnapshotObjectEntry> SnapshotRowPacker::PackObjects(Engine::Camera& camera, const BatchEntries& objects,
@@ -242,33 +251,38 @@ void SnapshotRowPacker::UpdateCurrentBounds()
     for (const auto& entry : _objects)
     {
         entry->WorldBounds = BoundsUtils::GetBounds(entry->Bricks, BoundsUtils::BoundType::MeshBounds);
-        _packerEntries.push_back(SnapshotObjectEntry{entry, BoundsUtils::GetScreenBounds(*_camera, entry->WorldBounds, 0.0f),
-                                                     Engine::Rect(), entry->GroupRoot, entry->WorldBounds});
+        _packerEntries.push_back(SnapshotObjectEntry{
+            entry, Measurable(BoundsUtils::GetScreenBounds(*_camera, entry->WorldBounds, 0.0f)),
+            Engine::Rect(), entry->GroupRoot, entry->WorldBounds});
     }
 }
 
 bool SnapshotRowPacker::PackRectsRow(float xPadding, float yPadding)
 {
+    for (SnapshotObjectEntry& entry : _packerEntries)
+        entry.ScreenRect = Measurable(entry.ScreenRect);
     // Tallest first; equal heights keep their entry order.
     std::stable_sort(_packerEntries.begin(), _packerEntries.end(),
                      [](const SnapshotObjectEntry& a, const SnapshotObjectEntry& b)
                      { return a.ScreenRect.height > b.ScreenRect.height; });
-    int x = 0, y = 0, row = 0;
+    // Whole pixels, kept in floats: truncated, never converted to an integer type that a size
+    // far beyond the container would overflow.
+    float x = 0.0f, y = 0.0f, row = 0.0f;
     for (SnapshotObjectEntry& entry : _packerEntries)
     {
         const float w = entry.ScreenRect.width, h = entry.ScreenRect.height;
-        if (w + static_cast<float>(x) > _containerSize.x)
+        if (w + x > _containerSize.x)
         {
-            y = y + static_cast<int>(yPadding) + row;
-            x = 0;
-            row = 0;
+            y = y + std::trunc(yPadding) + row;
+            x = 0.0f;
+            row = 0.0f;
         }
-        if (h + static_cast<float>(y) > _containerSize.y)
+        if (h + y > _containerSize.y)
             return false;
-        entry.ScreenRect.x = static_cast<float>(x);
-        entry.ScreenRect.y = static_cast<float>(y);
-        x = x + static_cast<int>(w) + static_cast<int>(xPadding);
-        row = std::max(row, static_cast<int>(h));
+        entry.ScreenRect.x = x;
+        entry.ScreenRect.y = y;
+        x = x + std::trunc(w) + std::trunc(xPadding);
+        row = std::max(row, std::trunc(h));
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -795,6 +796,43 @@ TEST(RowPacking, ShelvesTallestFirstFivePixelsApart)
     EXPECT_EQ(rects[1].y, 100);  // not moved
 }
 
+// An entry whose measured size is not a finite number (bricks whose geometry holds no numbers)
+// takes no room: the entries after it are still packed into the container, left to right.
+TEST(RowPacking, AnEntryOfNoFiniteSizeLeavesTheOthersInTheContainer)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<float, float>> sizes;
+    } cases[] = {
+        {"no number first", {{nan, nan}, {20, 20}, {30, 10}}},
+        {"no number between", {{20, 20}, {nan, 15}, {30, 10}}},
+        {"an infinite width", {{20, 20}, {inf, 15}, {30, 10}}},
+        {"an infinite height", {{20, 20}, {15, inf}, {30, 10}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool fits = false;
+        const auto rects = Pack(c.sizes, {200, 200}, &fits);
+        EXPECT_TRUE(fits);
+        float right = 0.0f;
+        for (const Engine::Rect& r : rects)
+        {
+            for (float v : {r.x, r.y, r.width, r.height})
+                EXPECT_TRUE(std::isfinite(v)) << v;
+            EXPECT_GE(r.x, 0.0f);
+            EXPECT_LE(r.x + r.width, 200.0f);
+            EXPECT_EQ(r.y, 0.0f);
+            right = std::max(right, r.x + r.width);
+        }
+        // Only the two measured entries and the paddings take room.
+        EXPECT_LE(right, 20.0f + 30.0f + 3 * 5.0f);
+    }
+}
+
 TEST_F(Snapshots, BatchPackingGrowsTheOrthographicSizeTenTimesAtMost)
 {
     BatchEntries seven;
@@ -863,6 +901,43 @@ TEST_F(Snapshots, ABatchOfNoSizeOrAtAMaximumOfZeroGivesFiniteRectangles)
              {result.SnapshotObjectEntries[0].ScreenRect, result.SnapshotObjectEntries[0].UVRect})
             for (float v : {r.x, r.y, r.width, r.height})
                 EXPECT_TRUE(std::isfinite(v)) << v;
+    }
+}
+
+// A brick whose geometry holds no numbers cannot be measured: the other thumbnails of the batch
+// still get their places inside the container, and every rectangle is a number.
+TEST_F(Snapshots, ABatchWithABrickOfNoFiniteBoundsKeepsTheOtherThumbnailsInTheContainer)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto* broken = Brick("broken", {0, 0, 0}, {nan, nan, nan});
+    BatchEntries entries{
+        std::make_shared<BatchBrickEntry>(nullptr, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{broken}, 1,
+                                          ElementOverviewGroupType::SingleBrick)};
+    for (int i = 0; i < 2; ++i)
+        entries.push_back(
+            std::make_shared<BatchBrickEntry>(nullptr,
+                                              std::vector<VEXO::ModelSDK::Model::SceneBrick*>{Brick(
+                                                  "b" + std::to_string(i), {2.0f * i, 0, 0}, {1, 1, 1})},
+                                              1, ElementOverviewGroupType::SingleBrick));
+    ImageService service = Service();
+    const auto result = service.GetBrickGroupBatchSnapshot(entries, std::nullopt, true);
+    ASSERT_EQ(result.SnapshotObjectEntries.size(), 3u);
+    const float width = static_cast<float>(result.RenderTexture->width());
+    const float height = static_cast<float>(result.RenderTexture->height());
+    for (const auto& placed : result.SnapshotObjectEntries)
+    {
+        SCOPED_TRACE(placed.Data->Bricks.front()->gameObject()->name);
+        for (const Engine::Rect& r : {placed.ScreenRect, placed.UVRect})
+            for (float v : {r.x, r.y, r.width, r.height})
+                EXPECT_TRUE(std::isfinite(v)) << v;
+        EXPECT_GE(placed.ScreenRect.x, 0.0f);
+        EXPECT_GE(placed.ScreenRect.y, 0.0f);
+        EXPECT_LE(placed.ScreenRect.x + placed.ScreenRect.width, width);
+        EXPECT_LE(placed.ScreenRect.y + placed.ScreenRect.height, height);
+        if (placed.Data->Bricks.front() != broken)
+        {
+            EXPECT_GT(placed.ScreenRect.width, 0.0f);
+        }
     }
 }
 
