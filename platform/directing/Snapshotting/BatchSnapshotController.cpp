@@ -447,39 +447,47 @@ BrickGroupBatchSnapshotResult BrickGroupBatchSnapshotController::TakeGroupBatchS
             slot->second->insert(slot->second->end(), view->Explosions->begin(), view->Explosions->end());
         }
 
+        // The guard is in place before the first manager is changed and gives back the managers
+        // changed so far: one that fails does not leave those before it with the thumbnails'
+        // explosions.
+        std::size_t changed = 0;
         std::optional<ScopeExit> restoreExplosions;
         if (!explosionMap.empty())
         {
+            restoreExplosions.emplace(
+                [&explosionMap, &changed]
+                {
+                    for (std::size_t i = 0; i < changed; ++i)
+                    {
+                        explosionMap[i].first->UndoExplosions(ExplosionMask::All);
+                        explosionMap[i].first->RevertTemporaryExplosions();
+                    }
+                });
             for (const auto& [manager, explodes] : explosionMap)
             {
                 manager->RefreshExplosions(ExplosionMask::All);
                 manager->SetTemporaryExplosions(explodes, ExplosionMask::NoArrows);
+                ++changed;
             }
-            restoreExplosions.emplace(
-                [explosionMap]
-                {
-                    for (const auto& [manager, explodes] : explosionMap)
-                    {
-                        manager->UndoExplosions(ExplosionMask::All);
-                        manager->RevertTemporaryExplosions();
-                    }
-                });
         }
         else
         {
-            for (const auto& manager : _explosionsManagers)
-                if (manager)
-                    manager->UndoExplosions(ExplosionMask::All);
             restoreExplosions.emplace(
-                [managers = _explosionsManagers]
+                [managers = _explosionsManagers, &changed]
                 {
-                    for (const auto& manager : managers)
-                        if (manager)
+                    for (std::size_t i = 0; i < changed; ++i)
+                        if (managers[i])
                         {
-                            manager->RefreshExplosions(ExplosionMask::All);
-                            manager->RefreshArrows();
+                            managers[i]->RefreshExplosions(ExplosionMask::All);
+                            managers[i]->RefreshArrows();
                         }
                 });
+            for (const auto& manager : _explosionsManagers)
+            {
+                if (manager)
+                    manager->UndoExplosions(ExplosionMask::All);
+                ++changed;
+            }
         }
 
         ScopeExit restoreTransforms([&] { transforms.RecoverTransforms(); });

@@ -58,9 +58,16 @@ public:
     std::vector<std::string> Calls;
     std::vector<const VEXO::QUIBLib::Explode*> known;
     std::vector<VEXO::QUIBLib::Explode*> temporary;
+    /// A call that fails (after it is recorded), as a manager does on broken content.
+    std::string throwOn;
 
     void RefreshExplosions(ExplosionMask m) override { Calls.push_back("Refresh" + std::to_string(static_cast<int>(m))); }
-    void UndoExplosions(ExplosionMask m) override { Calls.push_back("Undo" + std::to_string(static_cast<int>(m))); }
+    void UndoExplosions(ExplosionMask m) override
+    {
+        Calls.push_back("Undo" + std::to_string(static_cast<int>(m)));
+        if (throwOn == Calls.back())
+            throw std::runtime_error("explosions failed");
+    }
     void SetTemporaryExplosions(const ViewInfo*, ExplosionMask m) override
     {
         Calls.push_back("SetTemporary" + std::to_string(static_cast<int>(m)));
@@ -71,6 +78,8 @@ public:
         temporary = explodes ? std::vector<VEXO::QUIBLib::Explode*>(explodes->begin(), explodes->end())
                              : std::vector<VEXO::QUIBLib::Explode*>{};
         Calls.push_back("SetTemporary" + std::to_string(static_cast<int>(m)));
+        if (throwOn == Calls.back())
+            throw std::runtime_error("explosions failed");
     }
     void RevertTemporaryExplosions() override { Calls.push_back("RevertTemporary"); }
     void RefreshArrows() override { Calls.push_back("RefreshArrows"); }
@@ -1165,6 +1174,52 @@ TEST_F(Snapshots, BatchExplosionsAreThoseOfTheEntriesViews)
     EXPECT_EQ(explosions->temporary, (std::vector<VEXO::QUIBLib::Explode*>{&first, &second, &unknown}));
     EXPECT_EQ(explosions->Calls, (std::vector<std::string>{"Refresh3", "SetTemporary2", "Undo3", "RevertTemporary"}));
     EXPECT_TRUE(other->Calls.empty());
+}
+
+// A manager that fails while the batch sets up the explosions does not leave the managers before
+// it with the thumbnails' explosions: those are given back as after a render.
+TEST_F(Snapshots, ABatchGivesTheExplosionsOfEveryManagerBackWhenALaterManagerFails)
+{
+    auto* a = Brick("a", {0, 0, 0}, {1, 1, 1});
+    VEXO::QUIBLib::Explode mine, theirs;
+    explosions->known = {&mine};
+    auto failing = std::make_shared<FakeExplosions>();
+    failing->known = {&theirs};
+    std::vector<VEXO::QUIBLib::Explode*> explodesA{&mine}, explodesB{&theirs};
+    auto viewA = View({a}, &explodesA), viewB = View({a}, &explodesB);
+    auto entry = [&](std::shared_ptr<CustomViewInfo> view)
+    {
+        auto group = view ? std::make_shared<ElementOverviewGroupEntry>(
+                                std::vector<VEXO::ModelSDK::Model::SceneBrick*>{a}, 1,
+                                ElementOverviewGroupType::SimpleBuild, view, nullptr)
+                          : nullptr;
+        return std::make_shared<BatchBrickEntry>(group, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{a}, 1,
+                                                 ElementOverviewGroupType::SimpleBuild);
+    };
+    const struct
+    {
+        const char* name;
+        std::string failingCall;
+        BatchEntries entries;
+        std::vector<std::string> givenBack;
+    } cases[] = {
+        {"explosions of the entries' views",
+         "SetTemporary2",
+         {entry(viewA), entry(viewB)},
+         {"Refresh3", "SetTemporary2", "Undo3", "RevertTemporary"}},
+        {"explosions undone", "Undo3", {entry(nullptr)}, {"Undo3", "Refresh3", "RefreshArrows"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        explosions->Calls.clear();
+        failing->Calls.clear();
+        failing->throwOn = c.failingCall;
+        ImageService service(host, std::vector<std::shared_ptr<IExplosionsManager>>{explosions, failing});
+        EXPECT_THROW(service.GetBrickGroupBatchSnapshot(c.entries, std::nullopt, true), std::runtime_error);
+        EXPECT_EQ(explosions->Calls, c.givenBack);
+        EXPECT_EQ(a->gameObject()->layer, RenderConstants::OPAQUE_LAYER().GetMask());
+    }
 }
 
 TEST_F(Snapshots, TheLocalLightingKeywordIsOnOnlyDuringTheBatchAlsoWhenItThrows)
