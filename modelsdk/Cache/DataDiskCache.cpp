@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <streambuf>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/core/ScopeExit.h"
@@ -25,6 +26,8 @@ std::shared_ptr<DataDiskCache> g_instance;
 // The disk cache DestroyInstance is disposing: until its disposal (with its last save) is over,
 // no new instance opens the folder, which would have that save drop the new one's stores.
 std::shared_ptr<DataDiskCache::DiskCacheType> g_disposing;
+// The thread that runs that disposal: the removals it raises are handled there.
+std::thread::id g_disposingThread;
 std::condition_variable g_disposed;
 // Instances DestroyInstance disposed, kept allocated to the process's end: the assets reach the
 // instance through a plain pointer (`Asset::ProcessDiskCache`), which a worker may still hold, and
@@ -83,8 +86,9 @@ std::shared_ptr<DataDiskCache> DataDiskCache::Instance()
     if (!g_instance && g_disposing)
     {
         // Asked from inside one of the old cache's own tasks, which its disposal waits for (or
-        // runs inside): waiting here would never end.
-        if (g_disposing->RunsOnThisThread())
+        // runs inside), or by a handler on the disposing thread itself (a removal the disposal
+        // raises): waiting here would never end.
+        if (g_disposing->RunsOnThisThread() || g_disposingThread == std::this_thread::get_id())
             throw ObjectDisposedException("DataDiskCache");
         g_disposed.wait(lock, [] { return !g_disposing; });
     }
@@ -107,6 +111,7 @@ void DataDiskCache::DestroyInstance()
             return;
         std::lock_guard cacheLock(old->_diskCacheMutex);
         g_disposing = old->_diskCache;
+        g_disposingThread = std::this_thread::get_id();
     }
     // However the disposal ends: the instance is retired and the callers waiting go on.
     const Engine::ScopeExit done(
@@ -115,6 +120,7 @@ void DataDiskCache::DestroyInstance()
             {
                 std::lock_guard lock(g_padlock);
                 g_disposing.reset();
+                g_disposingThread = {};
                 g_retired.push_back(std::move(old));
             }
             g_disposed.notify_all();

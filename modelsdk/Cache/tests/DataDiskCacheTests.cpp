@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -773,6 +774,39 @@ TEST_F(DataDiskCacheTest, AnInstanceAskedForDuringItsPredecessorsDisposalWaitsFo
     restarted.Load();
     for (const char* key : {"http://host/a", "http://host/late", "http://host/b"})
         EXPECT_TRUE(restarted.ContainsKey(key)) << key;
+}
+
+// The disposal raises one removal per entry on the thread that runs DestroyInstance: a handler
+// there that asks for the instance cannot have the next one (the disposal it would wait for is
+// its own caller), so it is refused, and the disposal goes on.
+TEST_F(DataDiskCacheTest, AnInstanceAskedForByARemovalHandlerOfTheDisposalIsRefused)
+{
+    auto old = DataDiskCache::Instance();
+    old->SaveRawData("http://host/a", B("alpha"));
+    std::atomic<int> refused{0};
+    old->OnDataRemove.Add(
+        [&](const std::string&)
+        {
+            try
+            {
+                (void)DataDiskCache::Instance();
+            }
+            catch (const Plodd::DiskCache::ObjectDisposedException&)
+            {
+                ++refused;
+            }
+        });
+    auto done = std::async(std::launch::async, [] { DataDiskCache::DestroyInstance(); });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    {
+        // The disposal waits for itself and cannot be stopped: end the test process with the failure.
+        std::fprintf(stderr, "DestroyInstance did not return: a removal handler waits for it\n");
+        std::_Exit(3);
+    }
+    done.get();
+    EXPECT_EQ(refused.load(), 1);
+    // The next instance opens as usual and finds what was stored.
+    EXPECT_TRUE(DataDiskCache::Instance()->Exists("http://host/a"));
 }
 
 // The assets reach the instance through a plain pointer (their cache provider), which a worker
