@@ -270,14 +270,16 @@ std::shared_ptr<T> AssetCache::LoadFromResources(const std::string& path)
 template <class T>
 std::shared_ptr<T> AssetCache::GetAddResource(const std::string& resourcePath)
 {
-    auto& entry = ResourceCache().GetOrAdd(ClassKey<T>());
-    if (auto* found = entry.objects.Find(resourcePath))
+    if (auto* found = ResourceCache().GetOrAdd(ClassKey<T>()).objects.Find(resourcePath))
     {
         return std::dynamic_pointer_cast<T>(*found);
     }
     std::shared_ptr<T> loaded = LoadFromResources<T>(resourcePath);
     if (loaded != nullptr)
     {
+        // Looked up again: the load may have used the cache (a template whose builder takes
+        // objects of other types from it), and an entry added meanwhile moves the others.
+        auto& entry = ResourceCache().GetOrAdd(ClassKey<T>());
         entry.typeName = loaded->GetTypeName();
         entry.objects.TryAdd(resourcePath, loaded);
     }

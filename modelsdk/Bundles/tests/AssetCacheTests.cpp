@@ -56,6 +56,18 @@ void AddOnePerClass(std::integer_sequence<int, N...>)
      ...);
 }
 
+// Engine objects of as many types as asked for, each added to the resource cache under "Kind".
+template <int N>
+class KindObject : public Engine::Object
+{
+};
+
+template <int... N>
+void AddOneResourcePerType(std::integer_sequence<int, N...>)
+{
+    (AssetCache::AddResource<KindObject<N>>(std::make_shared<KindObject<N>>(), "Kind"), ...);
+}
+
 class AssetCacheTest : public ::testing::Test
 {
 protected:
@@ -238,6 +250,23 @@ TEST_F(AssetCacheTest, ResourcesAndMaterialPruning)
 
     AssetCache::PrintResourceCache();
     EXPECT_EQ(logs.Count("ASSET ENTRY TYPE -> Material   NAME -> Used"), 1);
+}
+
+// Loading a resource may use the resource cache itself (a template whose builder takes objects
+// of other types from it): the object loaded is still kept under its path when the cache has
+// grown meanwhile.
+TEST_F(AssetCacheTest, AResourceWhoseLoadFillsTheCacheIsKept)
+{
+    const std::string path = "Tests/AssetCacheFillingTemplate";
+    Engine::Resources::RegisterTemplate(
+        path, [](Engine::GameObject&) { AddOneResourcePerType(std::make_integer_sequence<int, 40>{}); },
+        Engine::TemplateRoot::Object);
+    auto loaded = AssetCache::GetAddResource<Engine::GameObject>(path);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(AssetCache::GetResource<Engine::GameObject>(path), loaded);
+    EXPECT_EQ(AssetCache::GetAddResource<Engine::GameObject>(path), loaded);
+    EXPECT_NE(AssetCache::GetResource<KindObject<39>>("Kind"), nullptr);
+    EXPECT_EQ(AssetCache::ResourceCount(), 41u);
 }
 
 TEST_F(AssetCacheTest, ReferenceCounterNeverGoesBelowZero)
