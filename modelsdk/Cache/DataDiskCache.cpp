@@ -85,10 +85,10 @@ std::shared_ptr<DataDiskCache> DataDiskCache::Instance()
     std::unique_lock lock(g_padlock);
     if (!g_instance && g_disposing)
     {
-        // Asked from inside one of the old cache's own tasks, which its disposal waits for (or
-        // runs inside), or by a handler on the disposing thread itself (a removal the disposal
-        // raises): waiting here would never end.
-        if (g_disposing->RunsOnThisThread() || g_disposingThread == std::this_thread::get_id())
+        // Asked from inside one of the old cache's own tasks or on its background thread, which
+        // its disposal waits for (or runs inside), or by a handler on the disposing thread itself
+        // (a removal the disposal raises): waiting here would never end.
+        if (g_disposing->DisposalWaitsForThisThread() || g_disposingThread == std::this_thread::get_id())
             throw ObjectDisposedException("DataDiskCache");
         g_disposed.wait(lock, [] { return !g_disposing; });
     }

@@ -752,6 +752,9 @@ public:
     // asynchronous store, say). Dispose waits for the tasks that run on other threads, so such a
     // task must never wait for a Dispose to end.
     bool RunsOnThisThread() const { return TasksOnThisThread(this) > 0; }
+    // Whether a Dispose waits for what the calling thread is doing: it runs one of the cache's
+    // tasks, or it is the cache's background thread (a handler of a timed pass or save).
+    bool DisposalWaitsForThisThread() const { return t_loopOf == this || RunsOnThisThread(); }
 
     // ---- tasks -----------------------------------------------------------------------------
     Engine::PoolTask<bool> ContainsKeyAsync(const TKey& key) override
@@ -1777,7 +1780,7 @@ private:
     // it stops, nor in one of the cache's tasks, which it waits for: each would wait for itself.
     void WaitForTheDisposal()
     {
-        if (t_loopOf == this || RunsOnThisThread())
+        if (DisposalWaitsForThisThread())
             return;
         std::unique_lock lock(_disposalMutex);
         if (_disposingThread == std::this_thread::get_id())

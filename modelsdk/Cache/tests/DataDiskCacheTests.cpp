@@ -809,6 +809,52 @@ TEST_F(DataDiskCacheTest, AnInstanceAskedForByARemovalHandlerOfTheDisposalIsRefu
     EXPECT_TRUE(DataDiskCache::Instance()->Exists("http://host/a"));
 }
 
+// The same for a removal the disk cache's background thread raises (a save that evicts to keep
+// the lookup files within what a start reads): the disposal waits for that thread to end.
+TEST_F(DataDiskCacheTest, AnInstanceAskedForFromTheBackgroundThreadDuringTheDisposalIsRefused)
+{
+    auto old = DataDiskCache::Instance();
+    for (const char* key : {"http://host/a", "http://host/b", "http://host/c"})
+        old->SaveRawData(key, B(key));
+    const auto testThread = std::this_thread::get_id();
+    std::atomic<bool> entered{false};
+    std::atomic<bool> refused{false};
+    old->OnDataRemove.Add(
+        [&](const std::string&)
+        {
+            if (std::this_thread::get_id() == testThread || entered.exchange(true))
+                return;
+            while (old->Cache() != nullptr)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            try
+            {
+                (void)DataDiskCache::Instance();
+            }
+            catch (const Plodd::DiskCache::ObjectDisposedException&)
+            {
+                refused = true;
+            }
+        });
+    // The next save, due at once, finds the lookup files too large and evicts on the cache's thread.
+    old->Cache()->MaxLookupFileBytes = 300;
+    old->Cache()->SaveDebounceTicks = 0;
+    ASSERT_TRUE(old->LoadRawBytes("http://host/c"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!entered && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(entered) << "no removal came from the cache's background thread";
+    auto done = std::async(std::launch::async, [] { DataDiskCache::DestroyInstance(); });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    {
+        std::fprintf(stderr,
+                     "DestroyInstance did not return: a handler on the cache's thread waits for it\n");
+        std::_Exit(3);
+    }
+    done.get();
+    EXPECT_TRUE(refused);
+    EXPECT_NE(DataDiskCache::Instance(), old);
+}
+
 // The assets reach the instance through a plain pointer (their cache provider), which a worker
 // may still hold when the exit's DestroyInstance runs: the instance stays allocated, disposed,
 // so the call fails as disposed instead of reaching freed memory.
