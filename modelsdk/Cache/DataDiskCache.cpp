@@ -33,6 +33,11 @@ std::condition_variable g_disposed;
 // instance through a plain pointer (`Asset::ProcessDiskCache`), which a worker may still hold, and
 // a disposed instance only fails its calls. Each keeps a few locks and its event lists.
 std::vector<std::shared_ptr<DataDiskCache>> g_retired;
+// Disk caches disposed from a handler on their own background thread, kept to the process's end:
+// that thread goes on in the cache once the handler returns, and a destruction there would wait
+// for itself.
+std::mutex g_retiredCachesMutex;
+std::vector<std::shared_ptr<DataDiskCache::DiskCacheType>> g_retiredCaches;
 
 std::mutex g_settingsMutex;
 CachePreferences g_preferences;
@@ -480,6 +485,11 @@ void DataDiskCache::Dispose()
         return;
     cache->ClearFilesOnDispose = false;
     cache->Dispose();
+    if (cache->DisposalWaitsForThisThread())
+    {
+        std::lock_guard lock(g_retiredCachesMutex);
+        g_retiredCaches.push_back(std::move(cache));
+    }
 }
 
 IDataDiskCache::AccessMethod DataDiskCache::DataAccessMethod() const

@@ -855,6 +855,42 @@ TEST_F(DataDiskCacheTest, AnInstanceAskedForFromTheBackgroundThreadDuringTheDisp
     EXPECT_NE(DataDiskCache::Instance(), old);
 }
 
+// A handler on the disk cache's background thread may end the instance itself: the disk cache is
+// not destroyed on that thread, which still runs the cache's code once the handler returns (the
+// destruction would wait for it, and refuses by ending the process). Run in a child process.
+TEST_F(DataDiskCacheTest, DestroyInstanceFromAHandlerOnTheCachesBackgroundThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto old = DataDiskCache::Instance();
+            for (const char* key : {"http://host/a", "http://host/b", "http://host/c"})
+                old->SaveRawData(key, B(key));
+            const auto testThread = std::this_thread::get_id();
+            std::atomic<bool> entered{false};
+            std::atomic<bool> destroyed{false};
+            old->OnDataRemove.Add(
+                [&](const std::string&)
+                {
+                    if (std::this_thread::get_id() == testThread || entered.exchange(true))
+                        return;
+                    DataDiskCache::DestroyInstance();
+                    destroyed = true;
+                });
+            // The next save, due at once, evicts on the cache's thread (see the test above).
+            old->Cache()->MaxLookupFileBytes = 300;
+            old->Cache()->SaveDebounceTicks = 0;
+            (void)old->LoadRawBytes("http://host/c");
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!destroyed && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the thread goes on
+            const bool reopened = destroyed && DataDiskCache::Instance() != old;
+            std::exit(reopened ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The assets reach the instance through a plain pointer (their cache provider), which a worker
 // may still hold when the exit's DestroyInstance runs: the instance stays allocated, disposed,
 // so the call fails as disposed instead of reaching freed memory.
