@@ -303,7 +303,12 @@ void ConfigurableButton::UpdateRepeatAndHold(float deltaTime)
     if (!OnHold.Empty() && !_hasTriggeredHold && _holdTimer >= _options->holdTime)
     {
         _hasTriggeredHold = true;
+        // A handler may lock, disable or destroy the button: a repeat due in this frame then goes
+        // unraised, as it would in any later frame.
+        const Engine::Ref<ConfigurableButton> self(this);
         OnHold.Invoke();
+        if (!self || !_isPressed || !_enabled || _locked || _waiting)
+            return;
     }
     if (OnRepeat.Empty())
         return;

@@ -440,6 +440,44 @@ TEST_F(ButtonTest, LockedButtonRaisesNothingAndKeepsItsLook)
     EXPECT_EQ(button->state(), ButtonState::Enabled);
 }
 
+TEST_F(ButtonTest, AHoldHandlerThatLocksOrDestroysTheButtonGetsNoRepeatInTheSameFrame)
+{
+    // With the hold time equal to the repeat start, the hold and the first repeat fall due in one
+    // frame. A hold handler that locks the button, or takes it away with its object, ends what the
+    // press may raise: the repeat due after it is not raised.
+    enum class Cut
+    {
+        Locked,
+        Destroyed
+    };
+    for (Cut cut : {Cut::Locked, Cut::Destroyed})
+    {
+        SCOPED_TRACE(cut == Cut::Locked ? "locked" : "destroyed");
+        ConfigurableButton* button = Make(Options());
+        const Engine::Ref<ConfigurableButton> alive(button);
+        button->SetHoldTime(button->GetRepeatStartTime());
+        Recorder r;
+        r.Attach(*button, true, false);
+        int holds = 0;
+        button->OnHold.Add(
+            [&holds, button, cut]
+            {
+                ++holds;
+                if (cut == Cut::Locked)
+                    button->SetLocked(true);
+                else
+                    Engine::DestroyImmediate(button->gameObject());
+            });
+        Down(*button);
+        Frames(100, 0.01f);
+        EXPECT_EQ(holds, 1);
+        EXPECT_TRUE(r.repeats.empty());
+        // Its handlers hold this round's locals.
+        if (alive)
+            Engine::DestroyImmediate(button->gameObject());
+    }
+}
+
 TEST_F(ButtonTest, DraggingOffStopsRepeatsButKeepsThePressedLook)
 {
     ConfigurableButton* button = Make(Options());
