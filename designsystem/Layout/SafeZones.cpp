@@ -358,6 +358,12 @@ std::vector<Engine::LayoutElement*> ChildElements(const Engine::GameObject* go)
     }
     return elements;
 }
+
+/// A layout element's preferred height; one left unset (-1) adds nothing.
+float PreferredHeight(const Engine::LayoutElement& element)
+{
+    return std::max(element.preferredHeight(), 0.0f);
+}
 }  // namespace
 
 float PropagateLayoutElement::MeasureHeight() const
@@ -383,7 +389,7 @@ float PropagateLayoutElement::MeasureHeight() const
             float height = 0.0f;
             const auto elements = ChildElements(go);
             for (const Engine::LayoutElement* e : elements)
-                height += e->preferredHeight();
+                height += PreferredHeight(*e);
             if (elements.size() >= 2)
                 height += group->spacing * static_cast<float>(elements.size() - 1);
             return height + static_cast<float>(group->padding.top + group->padding.bottom);
@@ -395,14 +401,14 @@ float PropagateLayoutElement::MeasureHeight() const
                 return 0.0f;
             float height = 0.0f;
             for (const Engine::LayoutElement* e : ChildElements(go))
-                height = std::max(height, e->preferredHeight());
+                height = std::max(height, PreferredHeight(*e));
             return height + static_cast<float>(group->padding.top + group->padding.bottom);
         }
         case Element::ChildLayoutElement:
         {
             float height = 0.0f;
             for (const Engine::LayoutElement* e : ChildElements(go))
-                height += e->preferredHeight();
+                height += PreferredHeight(*e);
             return height;
         }
     }

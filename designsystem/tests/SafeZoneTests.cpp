@@ -313,6 +313,13 @@ TEST_F(SafeZoneTest, PropagatedHeightsOfGroupsAndChildren)
         {"vertical, three children", E::VerticalLayoutGroup, {40.0f, 20.0f, 10.0f}, 94.0f},
         {"horizontal: the tallest", E::HorizontalLayoutGroup, {40.0f, 60.0f}, 76.0f},
         {"children only", E::ChildLayoutElement, {40.0f, 20.0f}, 60.0f},
+        // A preferred height of -1 is one left unset: the child adds no height (only its spacing).
+        {"vertical, a child without a preferred height",
+         E::VerticalLayoutGroup,
+         {40.0f, -1.0f, 10.0f},
+         74.0f},
+        {"horizontal, no child with a preferred height", E::HorizontalLayoutGroup, {-1.0f}, 16.0f},
+        {"children only, one without a preferred height", E::ChildLayoutElement, {40.0f, -1.0f}, 40.0f},
     };
     for (const PropagateCase& c : cases)
     {
