@@ -111,10 +111,11 @@ void BaseSafeZoneComponent::CheckForRoot()
     }
     if (_rootComponent)
         return;
-    // Nearest first; the walk goes on, so the outermost one ends as the root, and this component
-    // follows every safe-zone component above it. One that already follows this component (another
-    // one on the same object) is passed over: following each other, every refresh would set off
-    // the other's without end.
+    // Nearest first; the nearest one is the root, since what it reports as applied holds what the
+    // ones above it applied, and its rectangle, which holds this one, is inset by all of it. The walk
+    // goes on, so this component follows every safe-zone component above it. One that already
+    // follows this component (another one on the same object) is passed over: following each
+    // other, every refresh would set off the other's without end.
     for (const Engine::GameObject* go = gameObject(); go != nullptr; go = go->parent())
     {
         for (BaseSafeZoneComponent* other : go->GetComponents<BaseSafeZoneComponent>())
@@ -122,7 +123,8 @@ void BaseSafeZoneComponent::CheckForRoot()
             if (other == this || other->Follows(this))
                 continue;
             StopFollowingDevice();
-            _rootComponent = other;
+            if (!_rootComponent)
+                _rootComponent = other;
             _rootSubscriptions.push_back({other, other->Refreshed.Add([this](DisplayMargins) { OnDeviceChanged(); })});
             _hasSetRootComponent = true;
         }

@@ -197,6 +197,36 @@ TEST_F(SafeZoneTest, ANestedComponentInsetsOnlyWhatTheOuterOneHasNotApplied)
     EXPECT_FLOAT_EQ(inner->GetAppliedMargins().Top, 70.0f);
 }
 
+TEST_F(SafeZoneTest, AComponentTwoLevelsDownInsetsOnlyWhatTheNearestOneHasNotApplied)
+{
+    // The outer component applies 44, the middle one 60 (16 of its own); the inner one, inside the
+    // middle one's rectangle, insets what lies beyond those 60, whatever the outer one applied.
+    Notched(88.0f, 0.0f);
+    GameObject* canvas = Canvas();
+    SafeZonesSimpleComponent* outer = SafeZone(canvas, 0);
+    SafeZonesSimpleComponent* middle = SafeZone(outer->gameObject(), 60);
+    ASSERT_FLOAT_EQ(TopOffset(middle), 16.0f);
+    ASSERT_FLOAT_EQ(middle->GetAppliedMargins().Top, 60.0f);
+
+    SafeZonesSimpleComponent* inner = SafeZone(middle->gameObject(), 60);
+    EXPECT_EQ(inner->RootComponent(), middle);
+    EXPECT_FLOAT_EQ(TopOffset(inner), 0.0f);
+    EXPECT_FLOAT_EQ(inner->GetAppliedMargins().Top, 60.0f);
+
+    inner->ScreenTopMinMargin = 72;
+    inner->Refresh();
+    EXPECT_FLOAT_EQ(TopOffset(inner), 12.0f);
+    EXPECT_FLOAT_EQ(inner->GetAppliedMargins().Top, 72.0f);
+
+    // A refresh of the outer one reaches the inner one after the middle one has moved: the outer
+    // one now applies 66, beyond the middle one's minimum.
+    outer->ScreenTopMinMargin = 66;
+    outer->Refresh();
+    EXPECT_FLOAT_EQ(TopOffset(middle), 0.0f);
+    EXPECT_FLOAT_EQ(TopOffset(inner), 6.0f);
+    EXPECT_FLOAT_EQ(inner->GetAppliedMargins().Top, 72.0f);
+}
+
 TEST_F(SafeZoneTest, TwoComponentsOnOneObjectDeferOneWayAndFollowTheDevice)
 {
     Notched(88.0f, 0.0f);
