@@ -29,6 +29,9 @@ void GestureStateMachine::ChangeState(States::BaseGestureState* state)
     if (_currentState != nullptr)
         _currentState->Exit(*this);
     _currentState = state;
+    if (state != _idleState.get())
+        for (auto& [id, data] : *_activeInputs)
+            data.inGesture = true;
     _currentState->Enter(*this);
     _currentState->Update(*this);
 }
@@ -74,7 +77,10 @@ void GestureStateMachine::SetGestureInput(const GestureInputData& input)
     bool released = false;
     if (input.TouchType == GestureInputData::InputType::PointerUp)
     {
-        if (_currentState == _idleState.get())
+        const bool endsGesture = std::find_if(inputs.begin(), inputs.end(),
+                                              [&](const auto& e) { return e.first == input.PointerId; })
+                                     ->second.inGesture;
+        if (_currentState == _idleState.get() && !endsGesture)
         {
             _events.SingleTapEvent.Invoke(input.Position);
             const float distanceCm = (input.Position - _latestReleasePosition).magnitude() /

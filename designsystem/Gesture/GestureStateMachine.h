@@ -35,6 +35,10 @@ public:
         explicit InputData(const GestureInputData& first) : previous(first), current(first) {}
         GestureInputData previous;
         GestureInputData current;
+        /// The pointer was down when the machine left the idle state: its release ends that
+        /// gesture, also once the machine is idle again (the last finger of a pan or pinch), and
+        /// raises no tap.
+        bool inGesture = false;
     };
     /// Active pointers in the order they became active.
     using ActiveInputs = std::vector<std::pair<int, InputData>>;
@@ -48,7 +52,8 @@ public:
     void ChangeState(States::BaseGestureState* state) override;
     virtual void Dispose() { OnDispose(); }
     /// Feeds one sample; a third pointer is ignored while two are active, a cancelled pointer is
-    /// dropped without a tap.
+    /// dropped without a tap, and the release of a pointer that took part in a gesture raises no
+    /// tap.
     virtual void SetGestureInput(const GestureInputData& input);
 
     const GestureEvents& Events() const { return _events; }

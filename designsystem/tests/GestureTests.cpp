@@ -173,6 +173,66 @@ TEST_F(GestureTest, PanThenPinchBothWaysThenOrbitThroughIdle)
     machine.SetGestureInput(Sample(1, Type::PointerUp, b, {}, t));
 }
 
+TEST_F(GestureTest, TheFingersOfAPanOrPinchTapNotWhenTheyLift)
+{
+    // The first finger's release ends the gesture and leaves the machine idle; the other finger's
+    // release, a moment later and close by after a squeeze, is the end of that gesture too: no tap,
+    // and no double tap (which would reset the camera the user has just zoomed).
+    struct Row
+    {
+        const char* name;
+        Vector2 delta0, delta1;
+        const char* ended;
+    };
+    const std::vector<Row> rows = {
+        {"pan", {0, 30}, {0, 30}, "pan-"},
+        {"squeeze", {30, 0}, {-30, 0}, "pinch-"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        GestureStateMachine machine;
+        GestureLog log(machine);
+        Vector2 a{100, 500}, b{100 + 0.5f * _cm, 500};
+        float t = 0.0f;
+        auto drag = [&](int id, Vector2& at, Vector2 delta)
+        {
+            at = {at.x + delta.x, at.y + delta.y};
+            t += 0.016f;
+            machine.SetGestureInput(Sample(id, Type::Drag, at, delta, t));
+        };
+        machine.SetGestureInput(Sample(0, Type::PointerDown, a, {}, t));
+        machine.SetGestureInput(Sample(1, Type::PointerDown, b, {}, t));
+        drag(0, a, row.delta0);
+        drag(1, b, row.delta1);
+        drag(0, a, row.delta0);
+        drag(1, b, row.delta1);
+        log.Take();
+
+        machine.SetGestureInput(Sample(1, Type::PointerUp, b, {}, t + 0.1f));
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{row.ended}));
+        machine.SetGestureInput(Sample(0, Type::PointerUp, a, {}, t + 0.2f));
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch-"}));
+
+        // The next touch is recognised afresh.
+        Tap(machine, {600, 100}, t + 2.0f);
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch-"}));
+    }
+
+    // A finger whose release never came stays active; it keeps no other finger from tapping once
+    // that finger's own gesture has ended.
+    GestureStateMachine machine;
+    GestureLog log(machine);
+    machine.SetGestureInput(Sample(5, Type::PointerDown, {900, 900}, {}, 0.0f));
+    machine.SetGestureInput(Sample(0, Type::PointerDown, {100, 100}, {}, 0.1f));
+    machine.SetGestureInput(Sample(0, Type::Drag, {140, 100}, {40, 0}, 0.2f));
+    machine.SetGestureInput(Sample(0, Type::PointerUp, {140, 100}, {}, 0.3f));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit", "orbit-"}));
+    machine.SetGestureInput(Sample(0, Type::PointerDown, {600, 100}, {}, 2.0f));
+    machine.SetGestureInput(Sample(0, Type::PointerUp, {600, 100}, {}, 2.1f));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap"}));
+}
+
 TEST_F(GestureTest, AThirdFingerChangesNothingAndFarApartSamplesAreNoPinch)
 {
     GestureStateMachine machine;

@@ -40,10 +40,10 @@ void TrackingTouchEventsControl::OnPanelTouchEvent(const ::GestureInputData& dat
 {
     if (!_panelGestureRecognizer || IsDisposed())
         return;
-    // The recognizer reads the first finger's drag before the second finger moves as a swipe, and
-    // the last finger's release once the pinch or pan has ended as a single tap. Neither is one
-    // here: from two fingers moving at once to the next press, nothing is counted. (The next press,
-    // not the last release: a finger whose release the surface missed stays tracked.)
+    // The recognizer reads the first finger's drag before the second finger moves as a swipe,
+    // which is none here: from two fingers moving at once to the next press, nothing is counted.
+    // (The next press, not the last release: a finger whose release the surface missed stays
+    // tracked.)
     const Gesture::GestureStateMachine::ActiveInputs& inputs = _panelGestureRecognizer->activeInputs();
     const auto tracked = [&](int id)
     { return std::any_of(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == id; }); };
