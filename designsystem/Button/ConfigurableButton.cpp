@@ -170,7 +170,13 @@ void ConfigurableButton::SetState(ButtonState state)
     ButtonStateController* previous = GetCurrentState();
     _state = state;
     if (state == ButtonState::Disabled)
+    {
+        // The end of the repeats goes to handlers that may destroy the button.
+        const Engine::Ref<ConfigurableButton> self(this);
         ResetPressState();
+        if (!self)
+            return;
+    }
     if (ButtonStateController* current = GetCurrentState())
     {
         current->Activate(previous);
@@ -211,8 +217,11 @@ void ConfigurableButton::OnPointerUp(Engine::PointerEventData& /*eventData*/)
     // The release reaches the pressed button also after its canvas group stopped letting pointers
     // through: the press ends all the same, or its repeats would never stop and the pressed look,
     // which takes no new press, would stay. A disabled button's press ended with the disabling.
+    // The end of the repeats goes to handlers that may destroy the button.
+    const Engine::Ref<ConfigurableButton> self(this);
     ResetPressState();
-    Released();
+    if (self)
+        Released();
 }
 
 void ConfigurableButton::OnPointerExit(Engine::PointerEventData& /*eventData*/)
@@ -246,7 +255,10 @@ void ConfigurableButton::SetWaiting(bool waiting)
 {
     _waiting = waiting;
     _enabled = !waiting;
+    const Engine::Ref<ConfigurableButton> self(this);
     SetState(waiting ? ButtonState::Disabled : ButtonState::Enabled);
+    if (!self)
+        return;
     auto it = _states.find(ButtonState::Disabled);
     if (it != _states.end())
         it->second->SetSpinner(waiting);

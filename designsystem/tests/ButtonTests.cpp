@@ -478,6 +478,39 @@ TEST_F(ButtonTest, AHoldHandlerThatLocksOrDestroysTheButtonGetsNoRepeatInTheSame
     }
 }
 
+TEST_F(ButtonTest, AButtonDestroyedByTheEndOfItsRepeatsIsLeftAlone)
+{
+    // The end of the repeats is raised part way through a release, a disabling or the start of a
+    // wait; a handler that takes the button away with its object ends that call there.
+    enum class End
+    {
+        Release,
+        Disable,
+        Wait
+    };
+    for (End end : {End::Release, End::Disable, End::Wait})
+    {
+        SCOPED_TRACE(static_cast<int>(end));
+        ConfigurableButton* button = Make(Options());
+        Engine::Ref<ConfigurableButton> alive(button);
+        Recorder r;
+        r.Attach(*button, true, false);
+        button->OnRepeatStopped.Add([button] { Engine::DestroyImmediate(button->gameObject()); });
+        Down(*button);
+        Frames(100, 0.01f);
+        ASSERT_FALSE(r.repeats.empty());
+        if (end == End::Release)
+            Up(*button);
+        else if (end == End::Disable)
+            button->SetEnabled(false);
+        else
+            button->SetWaiting(true);
+        EXPECT_EQ(r.stopped, 1);
+        EXPECT_FALSE(alive);
+        Frames(2, 0.01f);
+    }
+}
+
 TEST_F(ButtonTest, DraggingOffStopsRepeatsButKeepsThePressedLook)
 {
     ConfigurableButton* button = Make(Options());
