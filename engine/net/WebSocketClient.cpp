@@ -63,7 +63,13 @@ public:
     void Fail(int status, const std::string& message)
     {
         channel->Abort();
-        connected.TrySetException(std::make_exception_ptr(WebSocketException(message, status)));
+        // Once disposed, the attempt ends cancelled at the next Update (see Dispose). The handlers
+        // that Dispose finishes run on the main thread inside it, where completing the task would
+        // resume the awaiting code there.
+        if (!disposed)
+        {
+            connected.TrySetException(std::make_exception_ptr(WebSocketException(message, status)));
+        }
     }
     void Opened();
 
@@ -129,6 +135,12 @@ void WebSocketClient::Impl::Connect(std::string host, std::string port, std::str
 
 void WebSocketClient::Impl::Opened()
 {
+    if (disposed)
+    {
+        // Accepted while Dispose ends the attempt (see Fail).
+        channel->Abort();
+        return;
+    }
     open = true;
     // Completed before the first message is read, so the awaiting code runs before the first callback.
     connected.TrySetResult();

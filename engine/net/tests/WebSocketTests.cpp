@@ -24,6 +24,7 @@
 #include "engine/net/WebSocketClient.h"
 #include "engine/net/WebSocketServer.h"
 #include "testing/EngineLogCapture.h"
+#include "testing/SilentServer.h"
 
 namespace Engine
 {
@@ -919,6 +920,56 @@ TEST_F(WebSocketTest, AcceptingGoesOnOnceDescriptorsFreeUp)
         return client.client.IsOpen();
     };
     EXPECT_TRUE(reply()) << "the server stopped accepting";
+}
+
+// Awaits the client's connection and notes how it ended, and whether that was while `disposing`.
+Task<void> AwaitConnection(Task<void> connecting, std::string& outcome, const bool& disposing)
+{
+    try
+    {
+        co_await connecting;
+        outcome = "connected";
+    }
+    catch (const OperationCanceledException&)
+    {
+        outcome = "cancelled";
+    }
+    catch (const WebSocketException&)
+    {
+        outcome = "failed";
+    }
+    if (disposing)
+    {
+        outcome += " inside Dispose";
+    }
+}
+
+// The code awaiting a connection may own the client: when the client is disposed (or destroyed)
+// while it connects, the attempt ends cancelled at a later Update, never from inside Dispose.
+TEST_F(WebSocketTest, AConnectionAttemptEndsCancelledAfterDispose)
+{
+    ZorvTesting::SilentServer silent;  // takes the connection, never answers the handshake
+    const std::string url = "ws" + silent.Url().substr(4);
+    for (const bool handshakeSent : {false, true})
+    {
+        SCOPED_TRACE(handshakeSent ? "handshake sent" : "just started");
+        auto client = std::make_unique<WebSocketClient>();
+        bool disposing = false;
+        std::string outcome;
+        Task<void> awaiting = AwaitConnection(client->Connect(url), outcome, disposing);
+        if (handshakeSent)
+        {
+            const int before = silent.Connections();
+            ASSERT_TRUE(StepUntil([&] { return silent.Connections() > before; }));
+            StepFor(50ms);
+        }
+        disposing = true;
+        client.reset();
+        disposing = false;
+        EXPECT_EQ(outcome, "");
+        ASSERT_TRUE(StepUntil([&] { return awaiting.IsCompleted(); }));
+        EXPECT_EQ(outcome, "cancelled");
+    }
 }
 
 }  // namespace
