@@ -40,6 +40,11 @@ void CheckHeader(const std::string& name, const std::string& value)
         throw std::invalid_argument("Invalid value for header '" + name + "': line breaks are not allowed");
     }
 }
+
+std::string ClosedBeforeOpen(const std::string& address)
+{
+    return "The connection to " + address + " was closed before it was open";
+}
 }  // namespace
 
 // The connection runs on the client's io thread; the main thread reaches it through posts.
@@ -82,6 +87,7 @@ public:
     std::function<void(const WebSocketClose&)> onClose;  // main thread
     std::atomic<bool> open{false};
     std::atomic<bool> disposed{false};
+    bool closeRequested = false;  // io thread: Close was asked for; an attempt under way ends
     bool started = false;  // main thread
 };
 
@@ -99,6 +105,12 @@ void WebSocketClient::Impl::Connect(std::string host, std::string port, std::str
                 self->Fail(0, "Can't resolve " + address + ": " + ec.message());
                 return;
             }
+            // A resolution under way when Close came is not cancelled by it: it completes as usual.
+            if (self->closeRequested)
+            {
+                self->Fail(0, ClosedBeforeOpen(address));
+                return;
+            }
             asio::async_connect(
                 self->channel->Ws().next_layer(), endpoints,
                 [self, address, hostField, target](beast::error_code connectError, const tcp::endpoint&)
@@ -106,6 +118,12 @@ void WebSocketClient::Impl::Connect(std::string host, std::string port, std::str
                     if (connectError)
                     {
                         self->Fail(0, "Can't connect to " + address + ": " + connectError.message());
+                        return;
+                    }
+                    // The socket that Close closed was given up for the next address of the name.
+                    if (self->closeRequested)
+                    {
+                        self->Fail(0, ClosedBeforeOpen(address));
                         return;
                     }
                     self->channel->Ws().async_handshake(
@@ -123,6 +141,11 @@ void WebSocketClient::Impl::Connect(std::string host, std::string port, std::str
                             {
                                 self->Fail(0, "Websocket handshake with " + address +
                                                   " failed: " + handshakeError.message());
+                            }
+                            else if (self->closeRequested)
+                            {
+                                // Accepted just before Close closed the socket.
+                                self->Fail(0, ClosedBeforeOpen(address));
                             }
                             else
                             {
@@ -251,6 +274,7 @@ void WebSocketClient::Close()
     asio::post(_impl->io.Context(),
                [impl = _impl]
                {
+                   impl->closeRequested = true;
                    impl->resolver.cancel();
                    impl->channel->Close(websocket::close_code::normal);
                });
@@ -266,6 +290,7 @@ void WebSocketClient::Dispose()
     impl.io.Stop(
         [&impl]
         {
+            impl.closeRequested = true;
             impl.resolver.cancel();
             impl.channel->Close(websocket::close_code::normal);
         },

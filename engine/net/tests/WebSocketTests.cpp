@@ -972,5 +972,39 @@ TEST_F(WebSocketTest, AConnectionAttemptEndsCancelledAfterDispose)
     }
 }
 
+// A close asked for while the client connects ends the attempt, whichever step it is at: one that
+// came while the address was being resolved used to be lost, and the connection opened and stayed
+// open. A name (not a numeric address) takes the resolver a while; the short waits move the close
+// across the steps of the attempt.
+TEST_F(WebSocketTest, ACloseWhileConnectingIsNeverLost)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::string url = "ws://localhost:" + std::to_string(server.server->Port()) + "/ws";
+    std::vector<int> leftOpen;
+    for (int i = 0; i < 300; ++i)
+    {
+        WebSocketClient client;
+        Task<void> connecting = client.Connect(url);
+        std::this_thread::sleep_for(std::chrono::microseconds(i % 8 * 10));
+        client.Close();
+        ASSERT_TRUE(StepUntil([&] { return connecting.IsCompleted(); }));
+        // Either the attempt failed, or it had opened and the close ends the connection.
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (client.IsOpen() && std::chrono::steady_clock::now() < deadline)
+        {
+            PlayerLoop::Instance().Tick(1.0f / 60.0f);
+            std::this_thread::sleep_for(1ms);
+        }
+        if (client.IsOpen())
+        {
+            leftOpen.push_back(i);
+        }
+    }
+    ASSERT_TRUE(leftOpen.empty()) << leftOpen.size()
+                                  << " connections stayed open after Close, the first in round "
+                                  << leftOpen.front();
+}
+
 }  // namespace
 }  // namespace Engine
