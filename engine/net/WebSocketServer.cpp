@@ -74,9 +74,15 @@ public:
             });
     }
 
+    /// Runs `f` on the io thread with the session `id`, if it is still there. Nothing once the
+    /// server has stopped: a handler left in the stopped context would hold the server for good.
     template <class F>
     void WithSession(ConnectionId id, F f)
     {
+        if (!io.Running())
+        {
+            return;
+        }
         asio::post(io.Context(),
                    [self = shared_from_this(), id, f = std::move(f)]() mutable
                    {

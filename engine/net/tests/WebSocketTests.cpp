@@ -683,6 +683,44 @@ TEST_F(WebSocketTest, AConnectionHeldFromReadingEndsWithTheServer)
     EXPECT_TRUE(StepUntil([&] { return heldByServer.expired(); })) << "the disposed server is still alive";
 }
 
+// A server disposed from its own message callback is freed, even when the message handled then is
+// the one that lets a held connection read on: the wake-up for the connection went to the stopped
+// server's context, which kept it, and the server with it, alive for good.
+TEST_F(WebSocketTest, AServerDisposedFromTheMessageThatResumesReadingIsFreed)
+{
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> heldByServer = held;
+    WebSocketServerSettings settings;
+    settings.authorize = [held = std::move(held)](const WebSocketRequest&) { return 0; };
+    auto server = std::make_unique<RecordingServer>(std::move(settings));
+    ASSERT_TRUE(server->started);
+    const std::uint16_t port = server->server->Port();
+    RawSocket client(port);
+    ASSERT_TRUE(client.Connected());
+    client.Send(UpgradeRequest(port));
+    ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+    ASSERT_TRUE(StepUntil([&] { return server->ids.size() == 1; }));
+    // Each message counts 60000 bytes and 256 for its post: reading holds once 279 of them wait
+    // (16 MiB), and handling the 140th of those brings what waits below 8 MiB, which resumes it.
+    const std::string frame = ClientFrame(std::string(60000, 'y'));
+    for (int i = 0; i < 285; ++i)
+    {
+        client.Send(frame);
+    }
+    std::this_thread::sleep_for(500ms);  // the main thread handles nothing meanwhile
+    int handled = 0;
+    server->reply = [&](ConnectionId, const std::string&)
+    {
+        if (++handled == 140)
+        {
+            server->server->Dispose();
+        }
+    };
+    ASSERT_TRUE(StepUntil([&] { return handled == 140; }));
+    server.reset();
+    EXPECT_TRUE(StepUntil([&] { return heldByServer.expired(); })) << "the disposed server is still alive";
+}
+
 // A connection the server closes ends even when the peer never answers the close, or never takes
 // what was queued before it: such a peer used to keep its connection, and its place, for good.
 TEST_F(WebSocketTest, APeerThatIgnoresTheCloseIsCutOff)
