@@ -14,8 +14,8 @@ namespace Engine
 /// How a connection ended.
 struct WebSocketClose
 {
-    /// The close code the peer sent (1000 normal, 1001 going away...), or 1006 when the connection
-    /// ended without a close handshake.
+    /// The close code the peer sent (1000 normal, 1001 going away...), 1005 when its close frame
+    /// carried none, or 1006 when the connection ended without a close handshake.
     int code = 1006;
     std::string reason;
     /// Whether it ended with a close handshake (started by either side).

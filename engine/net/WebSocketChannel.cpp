@@ -181,7 +181,9 @@ WebSocketClose Channel::ReceivedClose()
 {
     WebSocketClose info;
     info.clean = true;
-    info.code = static_cast<int>(_ws.reason().code);
+    // A close frame without a status code: the protocol's "no status received".
+    const auto code = _ws.reason().code;
+    info.code = code == websocket::close_code::none ? 1005 : static_cast<int>(code);
     info.reason = _ws.reason().reason.c_str();
     return info;
 }

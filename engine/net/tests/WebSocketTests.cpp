@@ -1044,5 +1044,39 @@ TEST_F(WebSocketTest, ACloseWhileConnectingIsNeverLost)
                                   << leftOpen.front();
 }
 
+// A close frame may carry no status code; the connection's close code is then 1005 (no status
+// received), as the protocol has it, not a 0 that is no close code at all.
+TEST_F(WebSocketTest, ACloseWithoutStatusCodeIsReportedAs1005)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    // (the close frame's payload, what the server reports)
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "1005 clean"},
+        {"\x0f\xa0", "4000 clean"},
+        {"\x03\xe8"
+         "bye",
+         "1000 clean"},
+    };
+    for (const auto& [payload, reported] : cases)
+    {
+        SCOPED_TRACE(reported);
+        RawSocket client(port);
+        ASSERT_TRUE(client.Connected());
+        client.Send(UpgradeRequest(port));
+        ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+        const std::size_t closes = server.Count("close");
+        // A masked close frame (zero key).
+        client.Send(std::string("\x88", 1) + static_cast<char>(0x80 | payload.size()) + std::string(4, '\0') +
+                    payload);
+        client.ReadUntilClosed(300ms);  // the server's answer to the close
+        client.Reset();                 // so that the server's teardown need not wait
+        ASSERT_TRUE(StepUntil([&] { return server.Count("close") == closes + 1; }));
+        const std::string& last = server.events.back();
+        EXPECT_EQ(last.substr(last.find(' ', 6) + 1), reported) << last;
+    }
+}
+
 }  // namespace
 }  // namespace Engine
