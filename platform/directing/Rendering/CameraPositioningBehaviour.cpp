@@ -429,8 +429,15 @@ void CameraPositioningBehaviour::InterpolateToPerspective()
     const float d = _stepCameraData->focusPointDistance;
     // A box deep against its distance would put the near plane behind the camera, where no
     // perspective projection exists: it stays a little in front.
-    const float nearPlane = std::max(d - 2.0f * m, MinBlendNearClipPlane);
-    const float farPlane = d + 2.0f * m;
+    float nearPlane = std::max(d - 2.0f * m, MinBlendNearClipPlane);
+    float farPlane = d + 2.0f * m;
+    // Without a framed box (none, or one without depth) the range is empty and both projections
+    // would divide by it: the blend keeps the camera's own planes.
+    if (!(farPlane > nearPlane) || !std::isfinite(farPlane))
+    {
+        nearPlane = keptNear;
+        farPlane = keptFar;
+    }
     const Engine::Matrix4x4 o = OrthographicMatrix(Camera->orthographicSize, Aspect(), nearPlane, farPlane);
     const Engine::Matrix4x4 p = Engine::Matrix4x4::Perspective(Camera->fieldOfView, Aspect(), nearPlane, farPlane);
     _keptClipPlanes = std::make_pair(keptNear, keptFar);

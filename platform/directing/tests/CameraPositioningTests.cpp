@@ -351,6 +351,51 @@ TEST_F(CameraPositioningTest, AfterTheProjectionBlendTheCameraDrawsWithItsOwnCli
     }
 }
 
+// A step without a framed box (no actual fitting, or a flat one) gives the blend no depth around
+// the focus point: its projections would divide by a zero depth range. The blend then keeps the
+// camera's own clip planes, and every matrix it sets is finite.
+TEST_F(CameraPositioningTest, ProjectionBlendWithoutADepthRangeKeepsFiniteMatrices)
+{
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<Fitting> fitting;
+        Vector3 position;
+    };
+    const std::vector<Case> cases{
+        {"no fitting", nullptr, {0, 0, -10}},
+        {"a point fitting", std::make_shared<Fitting>(Vector3{0, 0, 0}, Vector3{0, 0, 0}), {0, 0, -10}},
+        {"the camera at its focus point", nullptr, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto data = Data(c.position, {0, 0, 0});
+        if (c.position == Vector3{0, 0, 0})
+            data->rotation = Quaternion::identity;
+        data->actualFitting = c.fitting;
+        data->orthographic = true;
+        data->orthographicSize = 3.0f;
+        behaviour->Position(data);
+        const float keptNear = camera->nearClipPlane;
+        const float keptFar = camera->farClipPlane;
+        behaviour->projectionMatrixInterpolationDuration = 0.3f;
+        behaviour->InterpolateToPerspective();
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            EXPECT_LT(camera->nearClipPlane, camera->farClipPlane);
+            const Engine::Matrix4x4 m = camera->projectionMatrix();
+            for (int i = 0; i < 16; ++i)
+                ASSERT_TRUE(std::isfinite(m[i])) << "element " << i;
+            Frame(0.1f);
+        }
+        EXPECT_FALSE(behaviour->IsInterpolating());
+        EXPECT_FLOAT_EQ(camera->nearClipPlane, keptNear);
+        EXPECT_FLOAT_EQ(camera->farClipPlane, keptFar);
+    }
+}
+
 namespace
 {
 VEXO::ModelSDK::Model::SceneBrick* CubeBrick(Vector3 center, float size, VEXO::ModelSDK::Model::SceneBrickVisibility v)
