@@ -464,13 +464,28 @@ Engine::Routine CameraPositioningBehaviour::ProjectionBlendRoutine(Engine::Matri
         co_yield nullptr;
         elapsed += FrameTime();
     }
+    EndProjectionBlend(keptNear, keptFar);
+}
+
+void CameraPositioningBehaviour::EndProjectionBlend(float keptNear, float keptFar)
+{
     // The blend ends in the camera's own perspective: the projection follows its field of view and
     // the clip planes it had again, not the blend's depth range, so a zoom keeps the model in view.
+    Camera->orthographic = false;
     Camera->nearClipPlane = keptNear;
     Camera->farClipPlane = keptFar;
     Camera->ResetProjectionMatrix();
     _keptClipPlanes.reset();
     _interpolationTween = nullptr;
+}
+
+void CameraPositioningBehaviour::OnDisable()
+{
+    // Deactivating the object stops its routines, the blend's too; the blend is a tween that would
+    // have run to its end, so it ends here rather than leaving a half-blended projection.
+    if (_interpolationTween != nullptr && _interpolationTween->IsFinished() && _keptClipPlanes &&
+        Camera != nullptr)
+        EndProjectionBlend(_keptClipPlanes->first, _keptClipPlanes->second);
 }
 
 }  // namespace ZORVPlatform::Rendering

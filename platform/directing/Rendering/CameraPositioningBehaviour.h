@@ -86,6 +86,7 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+    void OnDisable() override;
 
 private:
     Engine::Routine AnimateCameraRoutine(std::shared_ptr<StepCameraData> data, float length,
@@ -96,6 +97,8 @@ private:
                                            float farPlane, float keptNear, float keptFar);
     void ForceCompleteAnimateCamera(const std::shared_ptr<StepCameraData>& data, const std::function<void()>& onCompleted);
     void FinishAt(const std::shared_ptr<StepCameraData>& data);
+    /// The end of the projection blend: the camera's own perspective and clip planes.
+    void EndProjectionBlend(float keptNear, float keptFar);
     void SetLightAngleX(float angle);
     float Aspect() const;
 

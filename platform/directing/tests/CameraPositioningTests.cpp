@@ -295,6 +295,34 @@ TEST_F(CameraPositioningTest, ProjectionBlendEndsInPerspectiveAndRestoresClipPla
     EXPECT_FLOAT_EQ(camera->nearClipPlane, 0.3f);
 }
 
+// The blend is a tween of its own: the camera's object deactivated half way (its view hidden)
+// does not leave the camera in the blend's narrow depth range with a half-blended projection; the
+// blend ends there as it would have ended, in the camera's own perspective.
+TEST_F(CameraPositioningTest, ProjectionBlendCutShortByDeactivationEndsInPerspective)
+{
+    auto data = Data({0, 0, -10}, {0, 0, 0});
+    data->actualFitting = std::make_shared<Fitting>(Vector3{-1, -1, -1}, Vector3{1, 1, 1});
+    data->orthographic = true;
+    data->orthographicSize = 3.0f;
+    behaviour->Position(data);
+    const float keptNear = camera->nearClipPlane;
+    const float keptFar = camera->farClipPlane;
+    behaviour->projectionMatrixInterpolationDuration = 0.5f;
+    behaviour->InterpolateToPerspective();
+    Frame(0.1f);
+    ASSERT_TRUE(behaviour->IsInterpolating());
+
+    behaviour->gameObject()->SetActive(false);
+    behaviour->gameObject()->SetActive(true);
+    Frame(0.1f);
+    EXPECT_FALSE(behaviour->IsInterpolating());
+    EXPECT_FALSE(camera->orthographic);
+    EXPECT_FLOAT_EQ(camera->nearClipPlane, keptNear);
+    EXPECT_FLOAT_EQ(camera->farClipPlane, keptFar);
+    EXPECT_TRUE(camera->projectionMatrix() ==
+                Engine::Matrix4x4::Perspective(camera->fieldOfView, camera->aspect(), keptNear, keptFar));
+}
+
 // A box deep against the camera's distance to it would give the blend a near plane behind the
 // camera: it stays in front, and the box's centre is inside the blended projection throughout.
 TEST_F(CameraPositioningTest, ProjectionBlendKeepsTheNearPlaneInFrontOfTheCamera)
