@@ -218,7 +218,14 @@ Engine::Routine CameraPositioningBehaviour::AnimateCameraRoutine(std::shared_ptr
     t.SetRotation(endRotation);
     t.SetPosition(endTarget - t.forward() * endDistance);
     if (Camera != nullptr)
+    {
         Camera->SetProjectionMatrix(endProjection);
+        // The camera's own values follow, as placing at once sets them: a projection derived from
+        // them later (a zoom, the end of a projection blend) goes on from this step's.
+        Camera->fieldOfView = data->fov;
+        if (data->orthographic)
+            Camera->orthographicSize = data->orthographicSize;
+    }
     if (lightTransform != nullptr)
         lightTransform->SetLocalEulerAngles(endLight);
     FinishAt(data);

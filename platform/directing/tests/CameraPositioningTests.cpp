@@ -209,6 +209,44 @@ TEST_F(CameraPositioningTest, PerspectiveToOrthographicTurnsTheLightAndSetsAnOrt
     EXPECT_EQ(camera->projectionMatrix(), expected);
 }
 
+// An animation ends with the camera's own field of view and orthographic size at the data's: what
+// the engine derives from them afterwards (a pinch zoom resets the projection and zooms from the
+// size; the projection blend ends in the camera's own perspective) goes on from the step shown,
+// not from the one the animation left.
+TEST_F(CameraPositioningTest, AnAnimationLeavesTheCameraAtTheDataSizeAndFieldOfView)
+{
+    auto small = Data({0, 0, -10}, {0, 0, 0}, 30.0f);
+    small->orthographic = true;
+    small->orthographicSize = 3.0f;
+    behaviour->Position(small);
+    auto large = Data({0, 0, -12}, {0, 0, 0}, 50.0f);
+    large->orthographic = true;
+    large->orthographicSize = 6.0f;
+    large->actualFitting = std::make_shared<Fitting>(Vector3{-1, -1, -1}, Vector3{1, 1, 1});
+    behaviour->AnimateCamera(large, 0.5f, nullptr);
+    for (int i = 0; i < 8; ++i)
+        Frame(0.1f);
+    ASSERT_FALSE(behaviour->IsAnimating());
+    EXPECT_NEAR(camera->projectionMatrix()(1, 1), 1.0f / 6.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(camera->orthographicSize, 6.0f);
+    EXPECT_FLOAT_EQ(camera->fieldOfView, 50.0f);
+
+    // A pinch zooms from the size shown.
+    behaviour->OrthographicZoom(0.5f);
+    EXPECT_FLOAT_EQ(camera->orthographicSize, 5.5f);
+    EXPECT_NEAR(camera->projectionMatrix()(1, 1), 1.0f / 5.5f, 1e-5f);
+
+    // The blend to perspective ends in the field of view of the step shown.
+    behaviour->projectionMatrixInterpolationDuration = 0.2f;
+    behaviour->InterpolateToPerspective();
+    for (int i = 0; i < 4; ++i)
+        Frame(0.1f);
+    ASSERT_FALSE(behaviour->IsInterpolating());
+    EXPECT_TRUE(camera->projectionMatrix() == Engine::Matrix4x4::Perspective(50.0f, camera->aspect(),
+                                                                             camera->nearClipPlane,
+                                                                             camera->farClipPlane));
+}
+
 TEST_F(CameraPositioningTest, OrthographicZoomIsClamped)
 {
     camera->orthographicSize = 5.0f;
