@@ -25,11 +25,16 @@ void BlurHandler::EnableBlur(bool enable)
         }
     }
     VEXO::ModelSDK::KRPCamera* camera = _camera.Get();
-    if (camera == nullptr)
+    if (camera != nullptr)
+    {
+        camera->EnableFinalBlur = enable;
+        camera->RenderNonOverlayUI = enable;
+        camera->ClearDepthBeforeDefaultAndNonOverlay = enable;
+    }
+    // Switching off needs no camera: the one the canvases were moved under may be gone, and left
+    // in camera space under it nothing would draw them.
+    if (enable && camera == nullptr)
         return;
-    camera->EnableFinalBlur = enable;
-    camera->RenderNonOverlayUI = enable;
-    camera->ClearDepthBeforeDefaultAndNonOverlay = enable;
     for (auto& ref : _canvases)
     {
         Engine::Canvas* canvas = ref.Get();

@@ -17,7 +17,8 @@ class BlurHandler
 public:
     explicit BlurHandler(std::vector<Engine::Canvas*> canvases);
 
-    /// Without a camera set, the first main scene camera (`MainSceneCameraDP`) is taken; none: nothing.
+    /// Without a camera set, the first main scene camera (`MainSceneCameraDP`) is taken; none: the
+    /// blur is not switched on, and switching it off only returns the canvases to overlay.
     void EnableBlur(bool enable);
     void SetCamera(VEXO::ModelSDK::KRPCamera* camera) { _camera = Engine::Ref<VEXO::ModelSDK::KRPCamera>(camera); }
     /// Needs a camera (set, or found by an earlier `EnableBlur`).

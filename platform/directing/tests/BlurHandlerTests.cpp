@@ -46,3 +46,23 @@ TEST_F(BlurHandlerTest, BlurMovesCanvasesUnderTheFoundMainCameraAndBack)
     EXPECT_EQ(a->renderMode, Engine::RenderMode::ScreenSpaceOverlay);
     EXPECT_EQ(b->renderMode, Engine::RenderMode::ScreenSpaceOverlay);
 }
+
+// The camera the canvases were moved under can go while the blur is on (its view is closed): the
+// blur switched off then still returns every canvas to overlay, instead of leaving them in camera
+// space under a camera that no longer exists, where nothing draws them.
+TEST_F(BlurHandlerTest, DisablingAfterTheCameraIsGoneStillReturnsTheCanvasesToOverlay)
+{
+    auto* a = Engine::GameObject::Create("A")->AddComponent<Engine::Canvas>();
+    auto* main = Engine::GameObject::Create("Main");
+    main->AddComponent<Engine::Camera>();
+    auto* krp = main->AddComponent<VEXO::ModelSDK::KRPCamera>();
+    BlurHandler handler({a});
+    handler.SetCamera(krp);
+    handler.EnableBlur(true);
+    ASSERT_EQ(a->renderMode, Engine::RenderMode::ScreenSpaceCamera);
+
+    Engine::DestroyImmediate(main);
+    handler.EnableBlur(false);
+    EXPECT_EQ(a->renderMode, Engine::RenderMode::ScreenSpaceOverlay);
+    handler.SetBlurSize(2.0f);  // no camera: nothing
+}
