@@ -15,15 +15,16 @@ void UIParticleRenderer::Start()
     if (layer < 0)
         return;
     gameObject()->layer = layer;
-    if (RenderCamera != nullptr)
-        RenderCamera->cullingMask = Engine::LayerMask::MaskOf(layer);
+    if (Engine::Camera* camera = RenderCamera.Get())
+        camera->cullingMask = Engine::LayerMask::MaskOf(layer);
 }
 
 void UIParticleRenderer::Refresh()
 {
-    if (TargetRawImage == nullptr)
+    Engine::RawImage* image = TargetRawImage.Get();
+    if (image == nullptr)
         return;
-    auto* rect = dynamic_cast<Engine::RectTransform*>(TargetRawImage->transform());
+    auto* rect = dynamic_cast<Engine::RectTransform*>(image->transform());
     if (rect == nullptr)
         return;
     const Engine::Rect screen = VEXO::RectTransformExtensions::GetScreenSpaceRect(*rect);
@@ -36,19 +37,20 @@ void UIParticleRenderer::Refresh()
         Release();
         _renderTexture = std::make_shared<Engine::RenderTexture>(width, height, Engine::RenderTextureFormat::ARGB32);
     }
-    TargetRawImage->texture = _renderTexture;
-    if (RenderCamera != nullptr)
-        RenderCamera->targetTexture = _renderTexture;
+    image->texture = _renderTexture;
+    if (Engine::Camera* camera = RenderCamera.Get())
+        camera->targetTexture = _renderTexture;
 }
 
 void UIParticleRenderer::Release()
 {
     if (_renderTexture == nullptr)
         return;
-    if (RenderCamera != nullptr && RenderCamera->targetTexture == _renderTexture)
-        RenderCamera->targetTexture = nullptr;
-    if (TargetRawImage != nullptr && TargetRawImage->texture == _renderTexture)
-        TargetRawImage->texture = nullptr;
+    if (Engine::Camera* camera = RenderCamera.Get();
+        camera != nullptr && camera->targetTexture == _renderTexture)
+        camera->targetTexture = nullptr;
+    if (Engine::RawImage* image = TargetRawImage.Get(); image != nullptr && image->texture == _renderTexture)
+        image->texture = nullptr;
     _renderTexture->Release();
     _renderTexture.reset();
 }

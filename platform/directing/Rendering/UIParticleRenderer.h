@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/RenderTexture.h"
 #include "engine/scene/media/ParticleSystem.h"
@@ -22,8 +23,9 @@ public:
 
     std::string GetTypeName() const override { return "UIParticleRenderer"; }
 
-    Engine::RawImage* TargetRawImage = nullptr;
-    Engine::Camera* RenderCamera = nullptr;
+    /// Components of other objects, which may be destroyed first: held by checked handles.
+    Engine::Ref<Engine::RawImage> TargetRawImage;
+    Engine::Ref<Engine::Camera> RenderCamera;
 
     const std::shared_ptr<Engine::RenderTexture>& Texture() const { return _renderTexture; }
     /// Makes or resizes the texture to the image's screen rectangle (whole pixels).

@@ -65,3 +65,65 @@ TEST_F(UIParticleRendererTest, TheTextureFollowsTheImageSizeAndIsReleasedOnDisab
     EXPECT_EQ(image->texture, nullptr);
     EXPECT_EQ(camera->targetTexture, nullptr);
 }
+
+// The image and the camera are other objects' components: either may be destroyed first (the panel
+// holding the image closes, or the scene goes in any order). The renderer then reaches neither:
+// frames go on, and disabling or destroying it later releases its texture from what is left.
+TEST_F(UIParticleRendererTest, AnImageOrCameraDestroyedFirstIsNotReached)
+{
+    Engine::LayerMask::SetLayerName(12, UIParticleRenderer::ParticleLayerName);
+    for (const bool imageFirst : {true, false})
+    {
+        SCOPED_TRACE(imageFirst ? "image destroyed first" : "camera destroyed first");
+        auto* canvas = Engine::GameObject::CreateUI("Canvas");
+        canvas->AddComponent<Engine::Canvas>();
+        auto* imageObject = Engine::GameObject::CreateUI("Image", canvas->transform());
+        auto* image = imageObject->AddComponent<Engine::RawImage>();
+        dynamic_cast<Engine::RectTransform*>(imageObject->transform())->SetSizeDelta({64.0f, 32.0f});
+        auto* cameraObject = Engine::GameObject::Create("ParticleCamera");
+        auto* camera = cameraObject->AddComponent<Engine::Camera>();
+        auto* particles = Engine::GameObject::Create("Particles");
+        particles->AddComponent<Engine::ParticleSystem>();
+        auto* renderer = particles->AddComponent<UIParticleRenderer>();
+        renderer->TargetRawImage = image;
+        renderer->RenderCamera = camera;
+        Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
+        ASSERT_NE(renderer->Texture(), nullptr);
+
+        // Objects made after the destroy may take the freed memory: none of them may get the
+        // particles' texture.
+        std::vector<Engine::RawImage*> otherImages;
+        std::vector<Engine::Camera*> otherCameras;
+        if (imageFirst)
+        {
+            Engine::DestroyImmediate(canvas);
+            for (int i = 0; i < 8; ++i)
+                otherImages.push_back(
+                    Engine::GameObject::CreateUI("Other")->AddComponent<Engine::RawImage>());
+        }
+        else
+        {
+            Engine::DestroyImmediate(cameraObject);
+            for (int i = 0; i < 8; ++i)
+                otherCameras.push_back(Engine::GameObject::Create("Other")->AddComponent<Engine::Camera>());
+        }
+        Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
+        Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
+        const auto texture = renderer->Texture();
+        for (auto* other : otherImages)
+            EXPECT_NE(other->texture, texture);
+        for (auto* other : otherCameras)
+            EXPECT_NE(other->targetTexture, texture);
+        renderer->SetEnabled(false);
+        EXPECT_EQ(renderer->Texture(), nullptr);
+        if (imageFirst)
+            EXPECT_EQ(camera->targetTexture, nullptr);
+        else
+            EXPECT_EQ(image->texture, nullptr);
+        Engine::DestroyImmediate(particles);
+        if (imageFirst)
+            Engine::DestroyImmediate(cameraObject);
+        else
+            Engine::DestroyImmediate(canvas);
+    }
+}
