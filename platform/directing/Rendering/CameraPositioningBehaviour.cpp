@@ -274,10 +274,25 @@ Engine::Routine CameraPositioningBehaviour::AnimateFocus(std::shared_ptr<StepCam
 {
     StopCameraAnimation(false);
     _onCompleteAnimation = onComplete;
-    if (data)
+    if (data && !gameObject()->activeInHierarchy())
     {
-        auto move = AnimateCameraRoutine(std::move(data), duration, nullptr);
-        co_yield std::move(move);
+        // An inactive camera runs no animation: it is placed at once, as `AnimateCamera` does.
+        ForceCompleteAnimateCamera(data, nullptr);
+    }
+    else if (data)
+    {
+        // The move runs as this camera's animation, whoever runs this routine: a later move or a
+        // stop ends it as it ends any animation, without the completion.
+        auto landed = std::make_shared<bool>(false);
+        auto move =
+            StartCoroutine(AnimateCameraRoutine(std::move(data), duration, [landed] { *landed = true; }));
+        if (move != nullptr && !move->IsFinished())
+        {
+            _animationCoroutine = move;
+            co_yield move;
+        }
+        if (!*landed)
+            co_return;
     }
     if (onComplete)
         onComplete();

@@ -60,7 +60,8 @@ public:
     /// Animates to the data; a length of about zero, an inactive object or no data completes at
     /// once (the callback still runs). A later move cancels this one without its callback.
     void AnimateCamera(std::shared_ptr<StepCameraData> cameraData, float animationLength, std::function<void()> onCompleted);
-    /// A routine for the caller to run: the camera animation, then onComplete.
+    /// A routine for the caller to run: the camera animation, then onComplete. The move is this
+    /// camera's animation while it runs: a later move or a stop ends it without onComplete.
     Engine::Routine AnimateFocus(std::shared_ptr<StepCameraData> data, float duration, std::function<void()> onComplete);
     Engine::Routine AnimatePanToViewportPosition(Engine::Vector2 viewport, Engine::Vector3 modelStart, float duration,
                                                  std::function<void()> onComplete);

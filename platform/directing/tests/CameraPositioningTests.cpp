@@ -163,6 +163,68 @@ TEST_F(CameraPositioningTest, ASecondAnimationCancelsTheFirstWithoutItsCallback)
     EXPECT_EQ(third, 1);
 }
 
+// A focus move is this camera's animation while it runs, whoever runs its routine: any later move
+// of the camera (an animation, a placing, the back-and-forth turn, a stop) ends it without its
+// completion, instead of both moving the camera until the focus's time is up. Stopping with the
+// callback calls it once.
+TEST_F(CameraPositioningTest, ALaterMoveEndsAFocusWithoutItsCompletion)
+{
+    auto* runner = Engine::GameObject::Create("Runner")->AddComponent<Engine::Camera>();
+    auto later = Data({0, 10, -1}, {0, 0, 0});
+    struct Case
+    {
+        const char* name;
+        std::function<void()> move;
+        Vector3 end;
+    };
+    const std::vector<Case> cases{
+        {"animation", [&] { behaviour->AnimateCamera(later, 0.3f, nullptr); }, later->position},
+        {"placing", [&] { behaviour->Position(later); }, later->position},
+        {"back-and-forth turn",
+         [&]
+         {
+             behaviour->PingPongRotateAround(
+                 {}, [&](const std::shared_ptr<ZORVPlatform::DataModels::ViewInfo>&) { return later; });
+         },
+         later->position},
+        {"stop", [&] { behaviour->StopCameraAnimation(false); }, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
+        int focused = 0;
+        runner->StartCoroutine(
+            behaviour->AnimateFocus(Data({10, 0, 0}, {0, 0, 0}), 1.0f, [&] { ++focused; }));
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_TRUE(behaviour->IsAnimating());
+        const Vector3 stoppedAt = behaviour->transform()->position();
+        c.move();
+        for (int i = 0; i < 40; ++i)
+            Frame(0.1f);
+        EXPECT_EQ(focused, 0);
+        ExpectNear(behaviour->transform()->position(), c.name == std::string("stop") ? stoppedAt : c.end,
+                   "the later move's pose");
+    }
+
+    behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
+    int focused = 0;
+    runner->StartCoroutine(behaviour->AnimateFocus(Data({10, 0, 0}, {0, 0, 0}), 1.0f, [&] { ++focused; }));
+    Frame(0.1f);
+    behaviour->StopCameraAnimation(true);
+    for (int i = 0; i < 15; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(focused, 1);
+
+    // Left alone, a focus lands and calls back once.
+    runner->StartCoroutine(behaviour->AnimateFocus(Data({10, 0, 0}, {0, 0, 0}), 0.5f, [&] { ++focused; }));
+    for (int i = 0; i < 10; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(focused, 2);
+    ExpectNear(behaviour->transform()->position(), {10, 0, 0}, "focus pose");
+}
+
 TEST_F(CameraPositioningTest, ZeroLengthInactiveOrNoDataCompletesAtOnce)
 {
     behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
