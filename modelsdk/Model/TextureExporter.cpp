@@ -20,8 +20,10 @@ namespace VEXO::ModelSDK::Model
 {
 
 TextureExporter::Export::Export(const Engine::GameObject& gameObj, std::filesystem::path exportPath)
-    : _renderers(gameObj.GetComponentsInChildren<Engine::Renderer>(true)), _exportPath(std::move(exportPath))
+    : _exportPath(std::move(exportPath))
 {
+    for (Engine::Renderer* renderer : gameObj.GetComponentsInChildren<Engine::Renderer>(true))
+        _renderers.emplace_back(renderer);
     _properties.push_back(MaterialFactory::UseRPConvention() ? "_BaseMap" : "_MainTex");
     _properties.push_back("_PaintMap");
     if (!Assets::BrickGeometryAsset::IgnoreNormalMaps)
@@ -32,7 +34,9 @@ bool TextureExporter::Export::MoveNext()
 {
     if (_next >= _renderers.size())
         return false;
-    Engine::Renderer* renderer = _renderers[_next++];
+    Engine::Renderer* renderer = _renderers[_next++].Get();
+    if (renderer == nullptr)
+        return true;
     for (const auto& material : renderer->sharedMaterials())
     {
         if (material == nullptr)

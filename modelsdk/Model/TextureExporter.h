@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/Object.h"
+
 namespace Engine
 {
 class GameObject;
@@ -26,7 +28,8 @@ public:
     static constexpr const char* FolderName = "ExportedTextures";
 
     /// The running export: `MoveNext` exports the textures of the next renderer and answers false
-    /// once every renderer was handled. A texture that cannot be read or written throws.
+    /// once every renderer was handled (a renderer destroyed before its step is passed over). A
+    /// texture that cannot be read or written throws.
     class Export
     {
     public:
@@ -36,7 +39,8 @@ public:
         const std::vector<std::filesystem::path>& Written() const { return _written; }
 
     private:
-        std::vector<Engine::Renderer*> _renderers;
+        /// Checked handles: the model may lose parts between steps.
+        std::vector<Engine::Ref<Engine::Renderer>> _renderers;
         std::size_t _next = 0;
         std::filesystem::path _exportPath;
         std::vector<std::string> _properties;

@@ -115,3 +115,35 @@ TEST_F(TextureExporterTest, AnUnwritableFolderFailsTheStep)
     EXPECT_ANY_THROW(exporter.MoveNext());
     EXPECT_EQ(TextureExporter::CleanName(*Material("A (Instance) (Instance)")), "A");
 }
+
+// The export runs a step at a time, so the model may lose parts between steps: a renderer destroyed
+// before its step is passed over (the step writes nothing), and what is made in its place meanwhile
+// is not exported in its name.
+TEST_F(TextureExporterTest, ARendererDestroyedBeforeItsStepIsPassedOver)
+{
+    auto* model = Engine::GameObject::Create("Model");
+    auto first = Material("First");
+    first->SetTexture(Main(), Solid({1, 0, 0, 1}));
+    auto second = Material("Second");
+    second->SetTexture(Main(), Solid({0, 1, 0, 1}));
+    Renderer(*model, {first});
+    auto* gone = Renderer(*model, {second});
+    Renderer(*model, {first});
+
+    auto exporter = TextureExporter::ExportTextures(*model, folder.path());
+    ASSERT_TRUE(exporter.MoveNext());
+    Engine::DestroyImmediate(gone->gameObject());
+    // Objects made meanwhile may take the freed memory.
+    auto other = Material("Other");
+    other->SetTexture(Main(), Solid({0, 0, 1, 1}));
+    auto* elsewhere = Engine::GameObject::Create("Elsewhere");
+    for (int i = 0; i < 8; ++i)
+        Renderer(*elsewhere, {other});
+
+    int steps = 1;
+    while (exporter.MoveNext())
+        ++steps;
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(exporter.Written(), (std::vector<fs::path>{folder.path() / ("First" + Main() + ".png")}));
+    EXPECT_FALSE(fs::exists(folder.path() / ("Other" + Main() + ".png")));
+}
