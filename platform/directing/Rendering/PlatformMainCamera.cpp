@@ -159,12 +159,31 @@ void PlatformMainCamera::ApplyOutline(const std::vector<SceneBrick*>& singleBric
     ApplyOutline(singleBricks, groupedBricks);
 }
 
+namespace
+{
+/// Forgets the bricks destroyed since they were remembered.
+void DropDestroyed(std::vector<Engine::Ref<VEXO::ModelSDK::Model::SceneBrick>>& bricks)
+{
+    std::erase_if(bricks, [](const auto& brick) { return brick.Get() == nullptr; });
+}
+}  // namespace
+
+std::vector<PlatformMainCamera::SceneBrick*> PlatformMainCamera::GlowableObjects() const
+{
+    std::vector<SceneBrick*> alive;
+    for (const auto& brick : _glowableObjects)
+        if (SceneBrick* b = brick.Get())
+            alive.push_back(b);
+    return alive;
+}
+
 void PlatformMainCamera::ApplyOutline(const std::vector<SceneBrick*>& singleBricks,
                                       const std::vector<std::vector<SceneBrick*>>& groupedBricks)
 {
+    DropDestroyed(_glowableObjects);
     for (SceneBrick* brick : singleBricks)
         if (brick != nullptr)
-            _glowableObjects.push_back(brick);
+            _glowableObjects.emplace_back(brick);
     const float n = static_cast<float>(_glowableObjects.size());
     for (size_t i = 0; i < _glowableObjects.size(); ++i)
         _glowableObjects[i]->ToggleSelectionMark(true, (static_cast<float>(i) + 1.0f) / (n + 2.0f));
@@ -175,14 +194,15 @@ void PlatformMainCamera::ApplyOutline(const std::vector<SceneBrick*>& singleBric
     for (const auto& group : groupedBricks)
         for (SceneBrick* brick : group)
             if (brick != nullptr)
-                _glowableObjects.push_back(brick);
+                _glowableObjects.emplace_back(brick);
 
     _layerResetScope.Dispose();
-    for (SceneBrick* brick : _glowableObjects)
+    for (const auto& ref : _glowableObjects)
     {
+        SceneBrick* brick = ref.Get();
         // Only a shown brick goes on the selection layers, which draw it solid: an outlined brick
         // hidden or ghosted since (the outlines of earlier steps stay until reset) keeps its layer.
-        if (brick->Visibility != VEXO::ModelSDK::Model::SceneBrickVisibility::Visible)
+        if (brick == nullptr || brick->Visibility != VEXO::ModelSDK::Model::SceneBrickVisibility::Visible)
             continue;
         const int opaque = brick->IsStickerBrick ? RenderConstants::STICKER_OPAQUE_SELECTION_LAYER().GetMask()
                                                  : RenderConstants::OPAQUE_SELECTION_LAYER().GetMask();
@@ -201,8 +221,9 @@ void PlatformMainCamera::ApplyOutline(const std::vector<SceneBrick*>& singleBric
 
 void PlatformMainCamera::ResetOutline()
 {
-    for (SceneBrick* brick : _glowableObjects)
-        brick->ToggleSelectionStencil(false);
+    for (const auto& ref : _glowableObjects)
+        if (SceneBrick* brick = ref.Get())
+            brick->ToggleSelectionStencil(false);
     _layerResetScope.Dispose();
     _glowableObjects.clear();
     HasOutlinedElements = false;
@@ -213,23 +234,25 @@ namespace
 using Toggle = void (VEXO::ModelSDK::Model::SceneBrick::*)(bool);
 
 /// Turns the effect on for the bricks and remembers them.
-void ApplyTo(std::vector<VEXO::ModelSDK::Model::SceneBrick*>& remembered,
+void ApplyTo(std::vector<Engine::Ref<VEXO::ModelSDK::Model::SceneBrick>>& remembered,
              const std::vector<VEXO::ModelSDK::Model::SceneBrick*>& bricks, Toggle toggle)
 {
+    DropDestroyed(remembered);
     for (auto* brick : bricks)
     {
         if (brick == nullptr)
             continue;
-        remembered.push_back(brick);
+        remembered.emplace_back(brick);
         (brick->*toggle)(true);
     }
 }
 
-/// Turns the effect off for every remembered brick and forgets them.
-void ResetAll(std::vector<VEXO::ModelSDK::Model::SceneBrick*>& remembered, Toggle toggle)
+/// Turns the effect off for every remembered brick that still exists and forgets them.
+void ResetAll(std::vector<Engine::Ref<VEXO::ModelSDK::Model::SceneBrick>>& remembered, Toggle toggle)
 {
-    for (auto* brick : remembered)
-        (brick->*toggle)(false);
+    for (const auto& ref : remembered)
+        if (auto* brick = ref.Get())
+            (brick->*toggle)(false);
     remembered.clear();
 }
 }  // namespace
@@ -319,13 +342,15 @@ float PlatformMainCamera::GetBrickDistance(const Engine::Bounds& bounds)
 float PlatformMainCamera::GetMaxDistance()
 {
     Engine::Camera* camera = LocalCamera();
+    DropDestroyed(_glowableObjects);
     if (_glowableObjects.empty())
         return camera != nullptr ? camera->farClipPlane - 1.0f : 0.0f;
     if (_currentInBricksFitting)
         return Engine::Vector3::Distance(transform()->position(), _currentInBricksFitting->Center());
     float best = 0.0f;
-    for (SceneBrick* brick : _glowableObjects)
+    for (const auto& ref : _glowableObjects)
     {
+        SceneBrick* brick = ref.Get();
         brick->CalculateBounds(true);
         best = std::max(best, GetBrickDistance(brick->GetBrickBounds()));
     }

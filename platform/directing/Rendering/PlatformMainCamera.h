@@ -85,7 +85,8 @@ public:
     void SetForcedIntensity(float intensity) { _forcedIntensity = intensity; }
     float CalculateZoomThickness();
     void SetBackgroundGradientOptions(const Mosskit::Effects::GradientBackgroundOptions& options);
-    const std::vector<SceneBrick*>& GlowableObjects() const { return _glowableObjects; }
+    /// The outlined bricks that still exist.
+    std::vector<SceneBrick*> GlowableObjects() const;
     /// Hands the data to the camera debug tools on the object while debug visualization is on.
     void ProcessFittings(const Directing::Timeline::StepCameraData& data);
     /// The shadow plane: made (inactive, unparented, on the opaque layer) while the camera is enabled.
@@ -105,9 +106,11 @@ private:
     float GetMaxDistance();
     float GetBrickDistance(const Engine::Bounds& bounds);
 
-    std::vector<SceneBrick*> _glowableObjects;
-    std::vector<SceneBrick*> _emissiveBricks;
-    std::vector<SceneBrick*> _grayScaleBricks;
+    /// Remembered until their reset, by checked handles: a brick may be destroyed meanwhile.
+    using BrickRefs = std::vector<Engine::Ref<SceneBrick>>;
+    BrickRefs _glowableObjects;
+    BrickRefs _emissiveBricks;
+    BrickRefs _grayScaleBricks;
     std::vector<OutlineColorData> _colorList;
     float _grayGlowHue = 0.33f;
     float _thicknessAdjustment = 1.0f;

@@ -210,3 +210,38 @@ TEST_F(PlatformMainCameraTest, RadialGradientUsesItsOwnShaderAndMaterialNames)
     EXPECT_EQ(camera->BackgroundMaterial->GetVector("_Center").y, 0.75f);
     EXPECT_EQ(camera->SpecialClearMode, VEXO::ModelSDK::KRPSpecialClearMode::Material);
 }
+
+// The outlined, emissive and grey bricks stay remembered until their reset; a brick destroyed
+// meanwhile (its model swapped) is passed over by the next outline, the thickness that the
+// pipeline asks for every frame and the resets, instead of being reached through a freed pointer:
+// a brick made meanwhile in its memory is left alone.
+TEST_F(PlatformMainCameraTest, ABrickDestroyedWhileRememberedIsPassedOver)
+{
+    camera->transform()->SetPosition({0, 0, -10});
+    SceneBrick* kept = Brick(Hue(0.1f), 3);
+    SceneBrick* gone = Brick(Hue(0.5f), 4);
+    camera->ApplyOutline({kept, gone}, {});
+    camera->ApplyEmission({kept, gone});
+    camera->ApplyGrayscale({gone});
+    Engine::DestroyImmediate(gone->gameObject());
+    std::vector<SceneBrick*> others;
+    for (int i = 0; i < 8; ++i)
+        others.push_back(Brick(Hue(0.7f), 9));
+
+    EXPECT_GT(camera->GetOutlineThickness(), 0.0f);
+    camera->ApplyOutline({}, {});
+    EXPECT_EQ(camera->GlowableObjects(), (std::vector<SceneBrick*>{kept}));
+    EXPECT_EQ(kept->gameObject()->layer, RenderConstants::OPAQUE_SELECTION_LAYER().GetMask());
+    camera->ResetGrayscale();
+    camera->ResetEmission();
+    camera->ResetOutline();
+    EXPECT_EQ(kept->gameObject()->layer, 3);
+    EXPECT_EQ(kept->Renderers[0]->sharedMaterial()->name, "m1");
+    for (SceneBrick* other : others)
+    {
+        EXPECT_EQ(other->gameObject()->layer, 9);
+        EXPECT_EQ(other->Renderers[0]->sharedMaterial()->name.rfind("m", 0), 0u);
+        EXPECT_EQ(other->Renderers[0]->sharedMaterial()->name.find('_'), std::string::npos)
+            << other->Renderers[0]->sharedMaterial()->name;
+    }
+}
