@@ -4,6 +4,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/RectTransform.h"
 #include "modelsdk/Bundles/EngineObjectExtensions.h"
+#include "modelsdk/Rendering/RenderingLayer.h"
 
 namespace ZORVPlatform::Rendering
 {
@@ -11,8 +12,10 @@ namespace ZORVPlatform::Rendering
 void UIParticleRenderer::Start()
 {
     _particleSystem = gameObject()->GetComponent<Engine::ParticleSystem>();
-    const int layer = Engine::LayerMask::NameToLayer(ParticleLayerName);
-    if (layer < 0)
+    // The platform's named layer, which has its slot whether or not the engine's own layer table
+    // names it (then the camera would draw every layer into the image).
+    const int layer = VEXO::ModelSDK::RenderConstants::UI_PARTICLE_LAYER().GetMask();
+    if (layer < 0 || layer > 31)
         return;
     gameObject()->layer = layer;
     if (Engine::Camera* camera = RenderCamera.Get())

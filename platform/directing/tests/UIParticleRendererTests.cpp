@@ -9,6 +9,7 @@
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
 #include "modelsdk/Bundles/EngineObjectExtensions.h"
+#include "modelsdk/Rendering/RenderingLayer.h"
 #include "platform/directing/Rendering/UIParticleRenderer.h"
 #include "testing/SceneFixture.h"
 
@@ -18,18 +19,16 @@ namespace
 {
 class UIParticleRendererTest : public ZorvTesting::SceneFixture
 {
-protected:
-    void TearDown() override
-    {
-        Engine::LayerMask::SetLayerName(12, "");
-        SceneFixture::TearDown();
-    }
 };
 }  // namespace
 
+// The particles' layer is the platform's named render layer "UIParticleLayer", which has its slot
+// whether or not the engine's own layer table names it; the camera draws that layer only.
 TEST_F(UIParticleRendererTest, TheTextureFollowsTheImageSizeAndIsReleasedOnDisable)
 {
-    Engine::LayerMask::SetLayerName(12, UIParticleRenderer::ParticleLayerName);
+    const int particleLayer = VEXO::ModelSDK::RenderConstants::UI_PARTICLE_LAYER().GetMask();
+    ASSERT_GE(particleLayer, 0);
+    ASSERT_LT(particleLayer, 32);
     auto* canvas = Engine::GameObject::CreateUI("Canvas");
     canvas->AddComponent<Engine::Canvas>();
     auto* imageObject = Engine::GameObject::CreateUI("Image", canvas->transform());
@@ -44,8 +43,8 @@ TEST_F(UIParticleRendererTest, TheTextureFollowsTheImageSizeAndIsReleasedOnDisab
     renderer->RenderCamera = camera;
 
     Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
-    EXPECT_EQ(particles->layer, 12);
-    EXPECT_EQ(camera->cullingMask, 1u << 12);
+    EXPECT_EQ(particles->layer, particleLayer);
+    EXPECT_EQ(camera->cullingMask, 1u << particleLayer);
     auto first = renderer->Texture();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(image->texture, first);
@@ -71,7 +70,6 @@ TEST_F(UIParticleRendererTest, TheTextureFollowsTheImageSizeAndIsReleasedOnDisab
 // frames go on, and disabling or destroying it later releases its texture from what is left.
 TEST_F(UIParticleRendererTest, AnImageOrCameraDestroyedFirstIsNotReached)
 {
-    Engine::LayerMask::SetLayerName(12, UIParticleRenderer::ParticleLayerName);
     for (const bool imageFirst : {true, false})
     {
         SCOPED_TRACE(imageFirst ? "image destroyed first" : "camera destroyed first");
