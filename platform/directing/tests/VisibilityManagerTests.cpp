@@ -125,3 +125,49 @@ TEST_F(VisibilityManagerTest, TheLastTransparentBrickLeavesOneClearPending)
     EXPECT_TRUE(VisibilityManager::TransparentBrickRefCount().empty());
     EXPECT_TRUE(VisibilityManager::NeedsTransparentClear());
 }
+
+// The bookkeeping follows the bricks themselves, not only the changes it was told of: a brick
+// destroyed while it is ghosted, a silhouette or a drawn transparent brick stops counting (its
+// passes are not kept on for ever, and a transition asking whether ghosts are shown is not told
+// so); a brick that was never counted takes no other brick's place away when it changes; and after
+// `Clear` a brick leaving a state it entered before cannot take a count below zero.
+TEST_F(VisibilityManagerTest, CountsFollowTheBricksThatExist)
+{
+    SceneBrick* ghost = MakeBrick(1, false, V::Hidden);
+    SceneBrick* outline = MakeBrick(2, false, V::Hidden);
+    SceneBrick* glass = MakeBrick(3, true, V::Hidden);
+    VisibilityManager::SetVisibility(*ghost, V::Ghosted);
+    VisibilityManager::SetVisibility(*outline, V::Silhouette);
+    VisibilityManager::SetVisibility(*glass, V::Visible);
+    ASSERT_TRUE(VisibilityManager::HasGhostedBricks());
+    ASSERT_TRUE(VisibilityManager::HasSilhouetteBricks());
+    ASSERT_FALSE(VisibilityManager::NeedsTransparentClear());
+    for (SceneBrick* brick : {ghost, outline, glass})
+        Engine::DestroyImmediate(brick->gameObject());
+    EXPECT_FALSE(VisibilityManager::HasGhostedBricks());
+    EXPECT_FALSE(VisibilityManager::HasSilhouetteBricks());
+    EXPECT_EQ(VisibilityManager::GhostedBrickCount(), 0);
+    EXPECT_EQ(VisibilityManager::SilhouetteBrickCount(), 0);
+    EXPECT_TRUE(VisibilityManager::TransparentBrickRefCount().empty());
+    EXPECT_TRUE(VisibilityManager::NeedsTransparentClear());  // what it drew is flushed once
+    VisibilityManager::MarkAsCleared();
+    EXPECT_FALSE(VisibilityManager::HasTransparentBricks());
+
+    // A brick shown before the bookkeeping knew of it, hidden, leaves the counted one of its id.
+    SceneBrick* counted = MakeBrick(5, true, V::Hidden);
+    SceneBrick* unknown = MakeBrick(5, true, V::Visible);
+    VisibilityManager::SetVisibility(*counted, V::Visible);
+    VisibilityManager::SetVisibility(*unknown, V::Hidden);
+    EXPECT_EQ(RefCount("5"), 1);
+    EXPECT_TRUE(VisibilityManager::HasTransparentBricks());
+
+    // After a clear, leaving a state entered before it changes no count.
+    SceneBrick* before = MakeBrick(6, false, V::Hidden);
+    VisibilityManager::SetVisibility(*before, V::Ghosted);
+    VisibilityManager::Clear();
+    VisibilityManager::SetVisibility(*before, V::Visible);
+    EXPECT_EQ(VisibilityManager::GhostedBrickCount(), 0);
+    SceneBrick* after = MakeBrick(7, false, V::Hidden);
+    VisibilityManager::SetVisibility(*after, V::Ghosted);
+    EXPECT_TRUE(VisibilityManager::HasGhostedBricks());
+}
