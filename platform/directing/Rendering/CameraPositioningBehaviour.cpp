@@ -349,12 +349,15 @@ Engine::Routine CameraPositioningBehaviour::ZoomRoutine(float amount, float dura
 
 void CameraPositioningBehaviour::StopCameraAnimation(bool triggerCallback)
 {
+    // The callback comes last, from a copy: a move it starts is not stopped by the rest of this
+    // stop, and setting the next animation's callback does not replace the one running.
+    std::function<void()> callback;
     if (_animationCoroutine != nullptr)
     {
         auto running = std::move(_animationCoroutine);
         _animationCoroutine = nullptr;
-        if (triggerCallback && _onCompleteAnimation)
-            _onCompleteAnimation();
+        if (triggerCallback)
+            callback = _onCompleteAnimation;
         StopCoroutine(running);
     }
     if (_zoomCoroutine != nullptr)
@@ -378,6 +381,8 @@ void CameraPositioningBehaviour::StopCameraAnimation(bool triggerCallback)
         }
         _keptClipPlanes.reset();
     }
+    if (callback)
+        callback();
 }
 
 void CameraPositioningBehaviour::SetPosition(Engine::Vector3 position)

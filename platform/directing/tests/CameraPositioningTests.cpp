@@ -225,6 +225,62 @@ TEST_F(CameraPositioningTest, ALaterMoveEndsAFocusWithoutItsCompletion)
     ExpectNear(behaviour->transform()->position(), {10, 0, 0}, "focus pose");
 }
 
+// Stopping an animation with its callback stops everything first and calls back last: a move the
+// callback starts (the next animation, the back-and-forth turn, the projection blend) runs, instead
+// of being stopped by the rest of the same stop.
+TEST_F(CameraPositioningTest, AMoveStartedByTheStopCallbackRuns)
+{
+    auto next = Data({0, 10, -1}, {0, 0, 0});
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+        std::function<bool()> running;
+    };
+    const std::vector<Case> cases{
+        {"animation", [&] { behaviour->AnimateCamera(next, 0.5f, nullptr); },
+         [&] { return behaviour->IsAnimating(); }},
+        {"back-and-forth turn",
+         [&]
+         {
+             behaviour->PingPongRotateAround(
+                 {}, [&](const std::shared_ptr<ZORVPlatform::DataModels::ViewInfo>&) { return next; });
+         },
+         [&] {
+             return behaviour->transform()->position() != Vector3{3, 0, -10};
+         }},
+        {"projection blend", [&] { behaviour->InterpolateToPerspective(); },
+         [&] { return behaviour->IsInterpolating(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto start = Data({0, 0, -10}, {0, 0, 0});
+        start->orthographic = true;
+        start->orthographicSize = 3.0f;
+        start->actualFitting = std::make_shared<Fitting>(Vector3{-1, -1, -1}, Vector3{1, 1, 1});
+        behaviour->Position(start);
+        behaviour->projectionMatrixInterpolationDuration = 0.5f;
+        int calls = 0;
+        auto away = Data({3, 0, -10}, {3, 0, 0});
+        away->orthographic = true;
+        away->orthographicSize = 3.0f;
+        away->actualFitting = start->actualFitting;
+        behaviour->AnimateCamera(away, 0.0f, nullptr);  // stands at the pose the cases leave from
+        behaviour->AnimateCamera(Data({6, 0, -10}, {6, 0, 0}), 1.0f,
+                                 [&]
+                                 {
+                                     ++calls;
+                                     c.start();
+                                 });
+        behaviour->StopCameraAnimation(true);
+        EXPECT_EQ(calls, 1);
+        Frame(0.1f);
+        EXPECT_TRUE(c.running());
+        behaviour->StopCameraAnimation(false);
+    }
+}
+
 TEST_F(CameraPositioningTest, ZeroLengthInactiveOrNoDataCompletesAtOnce)
 {
     behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
