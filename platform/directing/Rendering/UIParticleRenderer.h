@@ -37,6 +37,14 @@ protected:
     void OnEnable() override { Refresh(); }
     void OnDisable() override { Release(); }
     void OnDestroy() override { Release(); }
+    /// A copy made with its image and camera uses the copies of them, and makes a texture of its
+    /// own (the original's stays the original's).
+    void OnCloned(const Engine::CloneMap& map) override
+    {
+        map.Remap(TargetRawImage);
+        map.Remap(RenderCamera);
+        _renderTexture.reset();
+    }
 
 private:
     void Release();

@@ -125,3 +125,42 @@ TEST_F(UIParticleRendererTest, AnImageOrCameraDestroyedFirstIsNotReached)
             Engine::DestroyImmediate(canvas);
     }
 }
+
+// A copy of an object that holds the image, the camera and the renderer (a template made into a
+// scene object) shows its particles in its own image through its own camera, not in the original's.
+TEST_F(UIParticleRendererTest, ACopyRendersIntoItsOwnImage)
+{
+    auto* root = Engine::GameObject::CreateUI("Root");
+    root->AddComponent<Engine::Canvas>();
+    auto* imageObject = Engine::GameObject::CreateUI("Image", root->transform());
+    auto* image = imageObject->AddComponent<Engine::RawImage>();
+    dynamic_cast<Engine::RectTransform*>(imageObject->transform())->SetSizeDelta({40.0f, 20.0f});
+    auto* camera =
+        Engine::GameObject::Create("ParticleCamera", root->transform())->AddComponent<Engine::Camera>();
+    auto* particles = Engine::GameObject::Create("Particles", root->transform());
+    particles->AddComponent<Engine::ParticleSystem>();
+    auto* renderer = particles->AddComponent<UIParticleRenderer>();
+    renderer->TargetRawImage = image;
+    renderer->RenderCamera = camera;
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
+    const auto original = renderer->Texture();
+    ASSERT_NE(original, nullptr);
+
+    auto* copy = Engine::Instantiate(root);
+    auto* copiedRenderer = copy->GetComponentInChildren<UIParticleRenderer>();
+    auto* copiedImage = copy->GetComponentInChildren<Engine::RawImage>();
+    auto* copiedCamera = copy->GetComponentInChildren<Engine::Camera>();
+    ASSERT_NE(copiedRenderer, nullptr);
+    EXPECT_EQ(copiedRenderer->TargetRawImage.Get(), copiedImage);
+    EXPECT_EQ(copiedRenderer->RenderCamera.Get(), copiedCamera);
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
+    ASSERT_NE(copiedRenderer->Texture(), nullptr);
+    EXPECT_EQ(copiedImage->texture, copiedRenderer->Texture());
+    EXPECT_NE(copiedRenderer->Texture(), original);
+    EXPECT_EQ(image->texture, original);
+    EXPECT_EQ(camera->targetTexture, original);
+    // Switching the copy off releases its own texture only.
+    copiedRenderer->SetEnabled(false);
+    EXPECT_EQ(renderer->Texture(), original);
+    EXPECT_EQ(image->texture, original);
+}
