@@ -328,6 +328,9 @@ Engine::Routine CameraPositioningBehaviour::AnimatePanToViewportPosition(Engine:
 void CameraPositioningBehaviour::AnimateZoom(float amount, float duration)
 {
     StopCameraAnimation(false);
+    // An inactive object runs no routine (starting one throws); there is no view to zoom.
+    if (!gameObject()->activeInHierarchy())
+        return;
     _zoomCoroutine = StartCoroutine(ZoomRoutine(amount, duration));
 }
 
@@ -420,6 +423,10 @@ void CameraPositioningBehaviour::PingPongRotateAround(const IsRotatedResult& isR
         return;
     // A move like the others: a running animation would fight the turn for the camera.
     StopCameraAnimation(false);
+    // The turn only shows the change to the eye: an inactive object (which runs no routine) has
+    // nothing to show it in.
+    if (!gameObject()->activeInHierarchy())
+        return;
     auto routine = StartCoroutine(PingPongRoutine(isRotatedResult, std::move(getCameraData)));
     _pingPongCoroutine = routine != nullptr && !routine->IsFinished() ? routine : nullptr;
 }
@@ -447,6 +454,12 @@ void CameraPositioningBehaviour::InterpolateToPerspective()
     StopCameraAnimation(false);
     const float keptNear = Camera->nearClipPlane;
     const float keptFar = Camera->farClipPlane;
+    if (!gameObject()->activeInHierarchy())
+    {
+        // No routine runs on an inactive object: the blend ends at once, as one cut short does.
+        EndProjectionBlend(keptNear, keptFar);
+        return;
+    }
     float m = 0.0f;
     if (_stepCameraData->actualFitting)
     {

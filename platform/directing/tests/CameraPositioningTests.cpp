@@ -281,6 +281,40 @@ TEST_F(CameraPositioningTest, AMoveStartedByTheStopCallbackRuns)
     }
 }
 
+// The moves that run over frames are routines of the camera's object; asked for while the object
+// is inactive (its view hidden) they do not throw out of the call: the turn and the zoom, which only
+// show something, are left out, and the projection blend ends at once in the camera's own
+// perspective, as one cut short by a deactivation does.
+TEST_F(CameraPositioningTest, MovesAskedOfAnInactiveCameraDoNotThrow)
+{
+    auto data = Data({0, 0, -10}, {0, 0, 0});
+    data->orthographic = true;
+    data->orthographicSize = 3.0f;
+    data->actualFitting = std::make_shared<Fitting>(Vector3{-1, -1, -1}, Vector3{1, 1, 1});
+    behaviour->Position(data);
+    const float keptNear = camera->nearClipPlane;
+    const float keptFar = camera->farClipPlane;
+    behaviour->gameObject()->SetActive(false);
+
+    EXPECT_NO_THROW(
+        behaviour->PingPongRotateAround({},
+                                        [&](const std::shared_ptr<ZORVPlatform::DataModels::ViewInfo>&) {
+                                            return Data({5, 0, -10}, {0, 0, 0});
+                                        }));
+    EXPECT_NO_THROW(behaviour->AnimateZoom(2.0f, 0.5f));
+    ExpectNear(behaviour->transform()->position(), {0, 0, -10}, "left where it was");
+    EXPECT_NO_THROW(behaviour->InterpolateToPerspective());
+    EXPECT_FALSE(behaviour->IsInterpolating());
+    EXPECT_FALSE(camera->orthographic);
+    EXPECT_FLOAT_EQ(camera->nearClipPlane, keptNear);
+    EXPECT_FLOAT_EQ(camera->farClipPlane, keptFar);
+
+    behaviour->gameObject()->SetActive(true);
+    for (int i = 0; i < 30; ++i)
+        Frame(0.1f);
+    ExpectNear(behaviour->transform()->position(), {0, 0, -10}, "nothing left to run");
+}
+
 TEST_F(CameraPositioningTest, ZeroLengthInactiveOrNoDataCompletesAtOnce)
 {
     behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
