@@ -13,11 +13,16 @@ BlurHandler::BlurHandler(std::vector<Engine::Canvas*> canvases)
 
 void BlurHandler::EnableBlur(bool enable)
 {
-    if (_camera.Get() == nullptr)
+    // A camera whose object is being destroyed (its view closing) would leave the canvases in camera
+    // space under a camera that is gone by the end of the frame.
+    auto going = [](const VEXO::ModelSDK::KRPCamera* camera)
+    { return camera->gameObject() == nullptr || camera->gameObject()->IsDestroyRequested(); };
+    if (_camera.Get() == nullptr || going(_camera.Get()))
     {
+        _camera = {};
         for (auto* camera : Engine::GameObject::FindObjectsOfType<VEXO::ModelSDK::KRPCamera>())
         {
-            if (camera->CameraType == VEXO::ModelSDK::KRPCameraType::MainSceneCameraDP)
+            if (camera->CameraType == VEXO::ModelSDK::KRPCameraType::MainSceneCameraDP && !going(camera))
             {
                 _camera = Engine::Ref<VEXO::ModelSDK::KRPCamera>(camera);
                 break;

@@ -66,3 +66,25 @@ TEST_F(BlurHandlerTest, DisablingAfterTheCameraIsGoneStillReturnsTheCanvasesToOv
     EXPECT_EQ(a->renderMode, Engine::RenderMode::ScreenSpaceOverlay);
     handler.SetBlurSize(2.0f);  // no camera: nothing
 }
+
+// A main camera whose object is already being destroyed (its view closing this frame) is not the
+// one the canvases are moved under: they would stay in camera space under it once it is gone.
+TEST_F(BlurHandlerTest, AMainCameraBeingDestroyedIsNotTaken)
+{
+    auto* a = Engine::GameObject::Create("A")->AddComponent<Engine::Canvas>();
+    auto* closing = Engine::GameObject::Create("Closing");
+    closing->AddComponent<Engine::Camera>();
+    auto* closingCamera = closing->AddComponent<VEXO::ModelSDK::KRPCamera>();
+    Engine::Destroy(closing);
+    BlurHandler handler({a});
+    handler.EnableBlur(true);
+    EXPECT_FALSE(closingCamera->EnableFinalBlur);
+    EXPECT_EQ(a->renderMode, Engine::RenderMode::ScreenSpaceOverlay);
+
+    auto* main = Engine::GameObject::Create("Main");
+    auto* engineCamera = main->AddComponent<Engine::Camera>();
+    main->AddComponent<VEXO::ModelSDK::KRPCamera>();
+    handler.EnableBlur(true);
+    EXPECT_EQ(a->renderMode, Engine::RenderMode::ScreenSpaceCamera);
+    EXPECT_EQ(a->worldCamera, engineCamera);
+}
