@@ -108,7 +108,7 @@ void KordlToPluvo::Start()
 
 void PluvoToKordl::OnEnable()
 {
-    const Engine::Transform* t = target != nullptr ? target : transform();
+    const Engine::Transform* t = target.Get() != nullptr ? target.Get() : transform();
     _position = t->position();
     _rotation = t->eulerAngles();
     VEXO::ModelSDK::VEXOLogger::LogDebug(LogCategory, "{0}", GetBoneTransformationString(0.0f));

@@ -9,6 +9,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 
 namespace Engine
 {
@@ -45,7 +46,8 @@ class PluvoToKordl : public Engine::Component
 {
 public:
     std::string GetTypeName() const override { return "PluvoToKordl"; }
-    Engine::Transform* target = nullptr;
+    /// Another object's transform, which may be destroyed first: held by a checked handle.
+    Engine::Ref<Engine::Transform> target;
 
     /// The captured pose with `xOffset` added to the mirrored x.
     std::string GetBoneTransformationString(float xOffset) const
@@ -61,7 +63,7 @@ public:
 
 protected:
     void OnEnable() override;
-    void OnCloned(const Engine::CloneMap& map) override { target = map.Map(target); }
+    void OnCloned(const Engine::CloneMap& map) override { map.Remap(target); }
 
 private:
     Engine::Vector3 _position;

@@ -429,3 +429,22 @@ TEST_F(StepCameraToolsTest, TheTransformConversionComponentsLogBothNotations)
               (std::vector<std::string>{"1, 0, 0, 0, 1, 0, 0, 0, 1, -1, 2, 3"}));
     EXPECT_EQ(toModel->GetBoneTransformationString(5), "1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 2, 3");
 }
+
+// The target is another object's transform, which may be destroyed before the component is enabled
+// again: it then reads its own transform, as without a target, instead of a freed one (whose
+// memory an object made meanwhile may hold).
+TEST_F(StepCameraToolsTest, ATransformConverterWhoseTargetIsGoneReadsItsOwnTransform)
+{
+    auto* target = Engine::GameObject::Create("Target");
+    target->transform()->SetPosition({1, 2, 3});
+    auto* holder = Engine::GameObject::Create("Holder");
+    holder->transform()->SetPosition({7, 8, 9});
+    auto* toModel = holder->AddComponent<PluvoToKordl>();
+    toModel->target = target->transform();
+    holder->SetActive(false);
+    Engine::DestroyImmediate(target);
+    for (int i = 0; i < 8; ++i)
+        Engine::GameObject::Create("Other")->transform()->SetPosition({-5, -5, -5});
+    holder->SetActive(true);
+    EXPECT_EQ(toModel->Position(), (Engine::Vector3{7, 8, 9}));
+}
