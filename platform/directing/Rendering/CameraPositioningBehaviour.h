@@ -38,8 +38,9 @@ public:
 
     std::string GetTypeName() const override { return "CameraPositioningBehaviour"; }
 
-    /// The scene's main light (its local x angle follows the projection).
-    Engine::Transform* lightTransform = nullptr;
+    /// The scene's main light (its local x angle follows the projection); another object, which
+    /// may be destroyed first: held by a checked handle.
+    Engine::Ref<Engine::Transform> lightTransform;
     float boundsExtents = 2.0f;
     Engine::Camera* Camera = nullptr;
     VEXO::ModelSDK::KRPCamera* RenderingCamera = nullptr;

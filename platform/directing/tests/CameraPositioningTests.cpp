@@ -315,6 +315,26 @@ TEST_F(CameraPositioningTest, MovesAskedOfAnInactiveCameraDoNotThrow)
     ExpectNear(behaviour->transform()->position(), {0, 0, -10}, "nothing left to run");
 }
 
+// The main light is another object, which may be destroyed first: placing and animating the camera
+// then leave the light out instead of turning a freed transform (whose memory an object made
+// meanwhile may hold).
+TEST_F(CameraPositioningTest, AGoneLightIsLeftOut)
+{
+    Engine::DestroyImmediate(light->gameObject());
+    std::vector<Engine::Transform*> others;
+    for (int i = 0; i < 8; ++i)
+        others.push_back(Engine::GameObject::Create("Other")->transform());
+    auto ortho = Data({0, 0, -10}, {0, 0, 0});
+    ortho->orthographic = true;
+    ortho->orthographicSize = 2.0f;
+    behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
+    behaviour->AnimateCamera(ortho, 0.3f, nullptr);
+    for (int i = 0; i < 5; ++i)
+        Frame(0.1f);
+    for (Engine::Transform* other : others)
+        ExpectNear(other->localEulerAngles(), {0, 0, 0}, "another object");
+}
+
 TEST_F(CameraPositioningTest, ZeroLengthInactiveOrNoDataCompletesAtOnce)
 {
     behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
