@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/core/Debug.h"
@@ -114,9 +116,12 @@ void AssetRuntimeProcessor::ProcessAssets(SrpGraphicsTier tier)
                     users.emplace_back(&decoration, decoration.Decoration->name);
                 }
             }
+            // A texture the sheet lists twice (the bundle hands out one texture per name) is
+            // scaled once.
+            std::unordered_set<const Engine::Texture2D*> scaled;
             for (const auto& texture : sheet.StickerDecorations())
             {
-                if (texture)
+                if (texture && scaled.insert(texture.get()).second)
                 {
                     ScaleInPlace(*texture, stickerDivisor);
                 }
@@ -143,16 +148,28 @@ void AssetRuntimeProcessor::ProcessTexture2DArray(std::vector<std::shared_ptr<En
     {
         return;
     }
+    // A texture the array holds twice (the bundle hands out one texture per name) is scaled and
+    // released once; each of its entries gets the one copy. The old textures are kept until the
+    // end, so no address is seen again for another texture.
+    std::unordered_map<const Engine::Texture2D*,
+                       std::pair<std::shared_ptr<Engine::Texture2D>, std::shared_ptr<Engine::Texture2D>>>
+        replaced;
     for (auto& texture : textures)
     {
         if (!texture)
         {
             continue;
         }
+        if (const auto found = replaced.find(texture.get()); found != replaced.end())
+        {
+            texture = found->second.second;
+            continue;
+        }
         auto old = texture;
         texture = ScaleReadonlyTexture2D(*old, DownscaledSide(old->width(), downscaleFraction),
                                          DownscaledSide(old->height(), downscaleFraction), true);
         old->ReleaseAsset();
+        replaced.emplace(old.get(), std::make_pair(old, texture));
     }
 }
 

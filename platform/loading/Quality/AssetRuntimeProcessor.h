@@ -46,7 +46,8 @@ public:
     void Dispose();
 
     // Replaces every texture of the array by a copy with each side divided by `downscaleFraction`
-    // (at least 1 pixel), then releases the old one.
+    // (at least 1 pixel), then releases the old one; a texture the array holds twice is scaled
+    // once, and each of its entries gets that copy.
     static void ProcessTexture2DArray(std::vector<std::shared_ptr<Engine::Texture2D>>& textures,
                                       int downscaleFraction);
     // A new newWidth x newHeight texture of the picture (also of a texture that is not readable:

@@ -3,12 +3,18 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/io/File.h"
+#include "engine/io/Json.h"
+#include "engine/io/ZipArchive.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/bundles/AssetBundle.h"
+#include "engine/scene/bundles/Gltf.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Bundles/BundleAssets.h"
 #include "modelsdk/Bundles/Writer/BundleWriter.h"
 #include "platform/loading/Quality/AssetRuntimeProcessor.h"
+#include "testing/TempFolder.h"
 
 using namespace ZORVPlatform::Rendering;
 using VEXO::ModelSDK::AssetArgs;
@@ -141,6 +147,71 @@ TEST(AssetRuntimeProcessor, EachAssetIsDownscaledOnceOverRepeatedProcessing)
     processor.Dispose();
     sheetBundle->Unload(true);
     decorationBundle->Unload(true);
+}
+
+// A bundle whose list names one texture twice (content the writer never makes, but a download
+// may hold): the bundle hands out one texture per name, so the asset holds it twice.
+std::shared_ptr<Engine::AssetBundle> BundleListingTexturesTwice(const std::vector<std::string>& entries,
+                                                                bool withStickerGeometry)
+{
+    using VEXO::ModelSDK::Bundles::CommonParts;
+    ZorvTesting::TempFolder folder("zorv-twice-bundle");
+    const auto staging = folder.path() / "staging";
+    std::filesystem::create_directories(staging / "textures");
+    Engine::Json manifest = {
+        {"format", Engine::AssetBundle::kFormat}, {"name", "twice"}, {"assets", Engine::Json::array()}};
+    for (const auto& name : entries)
+    {
+        const std::string path = "textures/" + name + ".png";
+        Engine::File::WriteAllBytes(
+            staging / path, CommonParts::MakeImage(name, 8, 8, Engine::Color(1, 0, 0, 1))->EncodeToPNG());
+        manifest["assets"].push_back({{"name", name}, {"type", "texture"}, {"path", path}});
+    }
+    if (withStickerGeometry)
+    {
+        std::filesystem::create_directories(staging / "geometry");
+        auto geometry = Engine::GameObject::CreateDetached("geometry");
+        Engine::File::WriteAllBytes(staging / "geometry/g.glb", Engine::Gltf::WriteBinary(*geometry));
+        manifest["assets"].push_back({{"name", "g"}, {"type", "geometry"}, {"path", "geometry/g.glb"}});
+    }
+    Engine::File::WriteAllText(staging / Engine::AssetBundle::kManifestEntry, manifest.dump());
+    Engine::CreateZipFromDirectory(staging, folder.path() / "bundle.zip");
+    return Engine::AssetBundle::LoadFromMemory(Engine::File::ReadAllBytes(folder.path() / "bundle.zip"));
+}
+
+// Such a texture is downscaled once and both entries show the smaller copy, without a failure that
+// would leave the assets after it as they were.
+TEST(AssetRuntimeProcessor, ATextureListedTwiceInAnAssetIsDownscaledOnce)
+{
+    auto decorationBundle = BundleListingTexturesTwice({"D1", "D1", "D2"}, false);
+    auto sheetBundle = BundleListingTexturesTwice({"s1", "s1"}, true);
+    auto laterBundle = BundleListingTexturesTwice({"D3"}, false);
+    ASSERT_TRUE(decorationBundle && sheetBundle && laterBundle);
+    AssetRuntimeProcessor processor;
+    auto compound = std::make_shared<CompoundDecorationAsset>(Args("twice"), decorationBundle);
+    auto sheet = std::make_shared<StickerSheetAsset>(Args("S1"), sheetBundle);
+    auto later = std::make_shared<CompoundDecorationAsset>(Args("later"), laterBundle);
+    ASSERT_EQ(compound->Decorations.size(), 3u);
+    ASSERT_EQ(compound->Decorations[0], compound->Decorations[1]);
+    ASSERT_EQ(sheet->StickerDecorations().size(), 2u);
+    ASSERT_EQ(sheet->StickerDecorations()[0], sheet->StickerDecorations()[1]);
+    for (const std::shared_ptr<VEXO::ModelSDK::Asset>& asset :
+         std::vector<std::shared_ptr<VEXO::ModelSDK::Asset>>{compound, sheet, later})
+    {
+        AssetProcessorRegistry::Register(asset);
+    }
+
+    ASSERT_NO_THROW(processor.ProcessAssets(SrpGraphicsTier::Low));
+    for (const auto& texture : compound->Decorations)
+    {
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->width(), 4) << texture->name;
+        EXPECT_NEAR(texture->GetPixel(2, 2).r, 1.0f, 1e-3f) << texture->name << " keeps its picture";
+    }
+    EXPECT_EQ(compound->Decorations[0], compound->Decorations[1]);
+    EXPECT_EQ(sheet->StickerDecorations()[0]->width(), 4);
+    EXPECT_EQ(later->Decorations[0]->width(), 4);
+    processor.Dispose();
 }
 
 TEST(AssetRuntimeProcessor, DecorationsRegisterThemselvesSoStickerUsersFollowTheirSheet)
