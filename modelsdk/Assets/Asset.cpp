@@ -203,6 +203,21 @@ std::optional<ReceivedData> Asset::ReceivedBytes()
     return std::nullopt;
 }
 
+bool Asset::CachedDataGone()
+{
+    if (!HasCachedData)
+        return false;
+    try
+    {
+        IDataDiskCache* cache = DiskCache();
+        return cache == nullptr || !cache->Exists(OriginalURL);
+    }
+    catch (const std::exception&)
+    {
+        return true;
+    }
+}
+
 std::string Asset::AddQueries(std::string url) const
 {
     if (Args.SuppressResponseCode)
@@ -404,6 +419,9 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
     using S = ModelSDK::EntityStatus;
     auto self = std::static_pointer_cast<Asset>(shared_from_this());
     const std::uint64_t load = ++_loads;
+    // The cache may drop an entry between the check that finds it and the read (a timed eviction
+    // pass runs on a pool thread): such an asset is downloaded instead, once.
+    bool downloadedInsteadOfCache = false;
 
     for (;;)
     {
@@ -440,6 +458,12 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
             EntityStatus = S::Progress;
             if (!OnFinishedSuccessful())
             {
+                if (!downloadedInsteadOfCache && CachedDataGone())
+                {
+                    downloadedInsteadOfCache = true;
+                    HasCachedData = false;
+                    continue;
+                }
                 EntityStatus = S::FailedData;
                 FailAsset(entityResultHandler);
                 co_return;

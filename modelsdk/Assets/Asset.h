@@ -177,6 +177,9 @@ protected:
     // from the request (a view of its buffer, valid while the request is); none when neither
     // has them.
     std::optional<ReceivedData> ReceivedBytes();
+    // True when the asset found its key in the data disk cache but the cache no longer holds it
+    // (evicted, deleted or cleared since), or the cache can no longer be asked.
+    bool CachedDataGone();
 
     bool IsExactly(const char* typeName) const { return TypeName() == typeName; }
 

@@ -39,13 +39,27 @@ void AudioAsset::UnloadResources()
 
 void AudioAsset::CreateRequest(const std::string& url)
 {
-    // A cached sound is read from its cache file.
+    // A cached sound is read from its cache file; one the cache has dropped since the asset found
+    // it there (an eviction pass may run in between) is downloaded.
     if (HasCachedData)
     {
         if (auto* cache = dynamic_cast<DataDiskCache*>(DiskCache()))
         {
-            CreateWebRequest(Engine::Uri::FileUrl(cache->GetEntryFilePath(OriginalURL).string()));
-            return;
+            std::optional<std::filesystem::path> file;
+            try
+            {
+                file = cache->GetEntryFilePath(OriginalURL);
+            }
+            catch (const std::exception&)
+            {
+                file.reset();
+            }
+            if (file)
+            {
+                CreateWebRequest(Engine::Uri::FileUrl(file->string()));
+                return;
+            }
+            HasCachedData = false;
         }
     }
     CreateWebRequest(url);
@@ -122,7 +136,17 @@ bool VideoAsset::OnFinishedSuccessful()
     const auto ownFile = BundleFileFor(OriginalURL.empty() ? Args.FullUrl : OriginalURL);
     if (HasCachedData && dataCache != nullptr)
     {
-        file = dataCache->GetEntryFilePath(OriginalURL);
+        try
+        {
+            file = dataCache->GetEntryFilePath(OriginalURL);
+        }
+        catch (const std::exception& error)
+        {
+            // Dropped by the cache since the asset found it there: the asset downloads it instead.
+            VEXOLogger::LogWarning(ModelSDKLogCategories::Asset,
+                                   "Cached video is no longer in the cache: " + std::string(error.what()));
+            return false;
+        }
     }
     else
     {

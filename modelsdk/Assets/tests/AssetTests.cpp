@@ -270,6 +270,54 @@ TEST_F(AssetTest, DiskCacheDecisions)
     EXPECT_EQ(op->CurrentAssetDownloads(), 0);
 }
 
+// The cache drops an entry between the check that finds it and the read: the asset downloads it
+// (with CacheOnly it fails without a request), reporting once.
+TEST_F(AssetTest, CachedEntryDroppedBeforeItsReadIsDownloaded)
+{
+    struct DroppingCache : MemoryDiskCache
+    {
+        std::optional<std::vector<std::uint8_t>> LoadRawBytes(const std::string& key) override
+        {
+            entries.erase(key);
+            return std::nullopt;
+        }
+    };
+    struct Case
+    {
+        IDataDiskCache::AccessMethod method;
+        std::vector<S> statuses;
+        std::size_t requests;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {IDataDiskCache::AccessMethod::PreferCache, {S::Complete}, 1, "fresh"},
+        {IDataDiskCache::AccessMethod::DownloadOnly, {S::Complete}, 1, "fresh"},
+        {IDataDiskCache::AccessMethod::CacheOnly, {S::FailedData}, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.method));
+        auto cache = std::make_shared<DroppingCache>();
+        cache->method = c.method;
+        Asset::SetDiskCacheProvider([cache] { return cache.get(); });
+        cache->entries["http://host/dropped"] = {'o', 'l', 'd'};
+        transport->Script("http://host/dropped", {Ok("fresh")});
+        const auto before = transport->sent.size();
+        auto asset = MakeAsset("http://host/dropped");
+        asset->WithSaveToDisk(true);
+        Recorder r;
+        op->ScheduleSingle(asset, r.Handler(), 1);
+        RunUntilDone(asset);
+        Frames(2);
+        EXPECT_EQ(r.statuses, c.statuses);
+        EXPECT_EQ(transport->sent.size() - before, c.requests);
+        EXPECT_EQ(asset->text, c.text);
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+        EXPECT_EQ(op->TierCount(1), 0u);
+        Asset::SetDiskCacheProvider(nullptr);
+    }
+}
+
 TEST_F(AssetTest, UrlBuilding)
 {
     struct Case

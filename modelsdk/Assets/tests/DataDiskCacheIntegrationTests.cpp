@@ -64,5 +64,45 @@ TEST_F(DataDiskCacheIntegrationTest, SavedDownloadIsServedFromTheCacheAfterARest
     EXPECT_EQ(transport->sent.size(), 1u);
 }
 
+// A cached content file deleted or cut short outside the cache: the cache drops the entry when
+// it is read, and the asset downloads its content again (and stores it again) instead of failing.
+TEST_F(DataDiskCacheIntegrationTest, CachedFileLostOutsideTheCacheIsDownloadedAgain)
+{
+    struct Case
+    {
+        const char* name;
+        bool truncate;  // else deleted
+    };
+    const Case cases[] = {{"deleted", false}, {"cut short", true}};
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string url = "http://host/lost" + std::to_string(n++);
+        auto* cache = DataDiskCache::Instance().get();
+        cache->SaveRawData(url, {'o', 'l', 'd', '-', 'b', 'y', 't', 'e', 's'});
+        ASSERT_TRUE(cache->Exists(url));
+        const auto file = cache->GetEntryFilePath(url);
+        if (c.truncate)
+            std::filesystem::resize_file(file, 3);
+        else
+            std::filesystem::remove(file);
+
+        transport->Script(url, {Ok("new-bytes")});
+        const int before = transport->SentTo(url);
+        auto asset = MakeAsset(url);
+        asset->WithSaveToDisk(true);
+        Recorder r;
+        op->ScheduleSingle(asset, r.Handler(), 1);
+        RunUntilDone(asset);
+        EXPECT_EQ(r.statuses, std::vector<S>{S::Complete});
+        EXPECT_EQ(asset->text, "new-bytes");
+        EXPECT_EQ(transport->SentTo(url), before + 1);
+        const auto stored = cache->LoadRawBytes(url);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(std::string(stored->begin(), stored->end()), "new-bytes");
+    }
+}
+
 }  // namespace
 }  // namespace PipelineTest

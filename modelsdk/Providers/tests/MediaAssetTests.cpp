@@ -208,6 +208,83 @@ TEST_F(MediaTest, CachedVideoIsTakenOutIntoTheVideoFolder)
     VEXO::ModelSDK::DataDiskCache::DestroyInstance();
 }
 
+// A cached image, sound or video whose entry the cache evicts after the asset found it there (a
+// timed eviction pass on a pool thread can run in that gap) is downloaded again instead of failing.
+TEST_F(MediaTest, MediaEvictedAfterTheCacheCheckIsDownloadedAgain)
+{
+    VEXO::ModelSDK::DataDiskCache::DestroyInstance();
+    Engine::Application::SetPersistentDataPath(root / "cache");
+    VEXO::ModelSDK::CachePreferences prefs;
+    prefs.CacheVersion = "1.0";
+    VEXO::ModelSDK::DataDiskCache::SetCachePreferences(prefs);
+    // Counts down the uses of the cache; the use that reaches 0 first shrinks the cache so that
+    // every entry is evicted, as a pass would between the existence check and the read.
+    int evictAtUse = 0;
+    Asset::SetDiskCacheProvider(
+        [&evictAtUse]
+        {
+            auto* cache = VEXO::ModelSDK::DataDiskCache::Instance().get();
+            if (evictAtUse > 0 && --evictAtUse == 0)
+                cache->SetCacheSize(1);
+            return cache;
+        });
+
+    struct Case
+    {
+        std::string name;
+        std::string url;
+        std::string body;
+        std::function<std::shared_ptr<Asset>(AssetArgs)> make;
+        std::function<bool(Asset&)> loaded;
+    };
+    const std::string png = Png(8, 8);
+    const std::string bundle = Zip(root / "e.zip", {{"VEXO1080p_exported.mp4", "evicted mp4"}});
+    const std::vector<Case> cases = {
+        {"texture", "https://img.test/e.png", png,
+         [](AssetArgs a) { return std::make_shared<TextureAsset>(a); },
+         [](Asset& a) { return static_cast<TextureAsset&>(a).Texture != nullptr; }},
+        {"audio", "https://snd.test/e.mp3", "ID3 evicted",
+         [](AssetArgs a) { return std::make_shared<AudioAsset>(a); },
+         [](Asset& a)
+         {
+             auto& audio = static_cast<AudioAsset&>(a);
+             return std::string(audio.ClipData.begin(), audio.ClipData.end()) == "ID3 evicted";
+         }},
+        {"video", "https://vid.test/e", bundle, [](AssetArgs a) { return std::make_shared<VideoAsset>(a); },
+         [](Asset& a) { return static_cast<VideoAsset&>(a).Clip.has_value(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* cache = VEXO::ModelSDK::DataDiskCache::Instance().get();
+        cache->SetCacheSize(std::uint64_t{1} << 20);
+        const std::vector<std::uint8_t> bytes(c.body.begin(), c.body.end());
+        cache->SaveRawData(c.url, bytes);
+        ASSERT_TRUE(cache->Exists(c.url));
+        transport->Script(c.url, {PipelineTest::Ok(c.body)});
+        const int before = transport->SentTo(c.url);
+
+        AssetArgs args;
+        args.FullUrl = c.url;
+        args.ID = "id1";
+        auto asset = c.make(args);
+        PipelineTest::Recorder recorder;
+        evictAtUse = 2;  // the first use is the check, the second the read
+        op->ScheduleSingle(asset, recorder.Handler(), 1);
+        for (int i = 0; i < 20 && asset->IsDownloading(); ++i)
+            Frame();
+        evictAtUse = 0;
+        EXPECT_FALSE(cache->Exists(c.url));
+        EXPECT_EQ(recorder.statuses, std::vector<EntityStatus>{EntityStatus::Complete});
+        EXPECT_TRUE(c.loaded(*asset));
+        EXPECT_EQ(transport->SentTo(c.url), before + 1);
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+    }
+
+    Asset::SetDiskCacheProvider(nullptr);
+    VEXO::ModelSDK::DataDiskCache::DestroyInstance();
+}
+
 TEST_F(MediaTest, VideoWithoutClipFails)
 {
     struct Case
