@@ -148,7 +148,18 @@ std::shared_ptr<Engine::Texture2D> CachedTexture(const std::string& key)
     {
         return source(key);
     }
-    return VEXO::ModelSDK::DataDiskCache::Instance()->LoadTexture(key);
+    // A data disk cache that cannot be opened (its folder cannot be made, another process holds
+    // it) has no hosted image: the theme falls back to its built-in one.
+    try
+    {
+        return VEXO::ModelSDK::DataDiskCache::Instance()->LoadTexture(key);
+    }
+    catch (const std::exception& error)
+    {
+        Engine::Debug::LogWarning("Theme image '" + key +
+                                  "' not read from the data disk cache: " + error.what());
+        return nullptr;
+    }
 }
 
 bool Usable(const std::shared_ptr<Engine::Texture2D>& texture)

@@ -8,8 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "engine/io/Application.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/graphics/Texture2D.h"
+#include "modelsdk/Cache/DataDiskCache.h"
 #include "platform/loading/DataModels/FranchiseData.h"
 #include "testing/TempFolder.h"
 
@@ -132,6 +134,30 @@ TEST_F(FranchiseImages, BuiltInFallbacks)
     ASSERT_TRUE(bar);
     EXPECT_NE(bar, theme.LoadProgressBarTexture());
     EXPECT_EQ(theme.LoadSliderHandleTexture(), nullptr);
+}
+
+// A data disk cache that cannot be opened (its folder cannot be made) leaves a hosted theme image
+// to the built-in one instead of throwing out of the theme.
+TEST_F(FranchiseImages, HostedImageWithoutAUsableDataDiskCacheFallsBackToTheBuiltIn)
+{
+    FranchiseData::SetTextureSource(nullptr);
+    const auto persistentBefore = Engine::Application::persistentDataPath();
+    VEXO::ModelSDK::DataDiskCache::DestroyInstance();
+    const auto notAFolder = _temp->path() / "persistent-is-a-file";
+    std::ofstream(notAFolder) << "x";
+    Engine::Application::SetPersistentDataPath(notAFolder);
+
+    FranchiseData theme;
+    theme.ThemeName = "City";
+    theme.BackgroundTexture = HostedTexture{"https://img.test/bg.png", ""};
+    std::shared_ptr<Engine::Sprite> sprite;
+    EXPECT_NO_THROW(sprite = theme.LoadBackgroundImage());
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->rect().width, 6.0f);
+    theme.Dispose();
+
+    VEXO::ModelSDK::DataDiskCache::DestroyInstance();
+    Engine::Application::SetPersistentDataPath(persistentBefore);
 }
 
 TEST(DefaultThemeImageFilesTest, TheCheckedInImagesAreWhatTheWriterMakes)
