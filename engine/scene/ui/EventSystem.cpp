@@ -303,7 +303,9 @@ void EventSystem::PointerState::ForgetDestroyed()
 
 void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* newEnter)
 {
-    if (data.pointerEnter == newEnter)
+    // Nothing entered and nothing left, unless the pointer now reaches nothing while the chain
+    // above an element destroyed under it is still hovered: that chain is left now.
+    if (data.pointerEnter == newEnter && (newEnter != nullptr || data.hovered.empty()))
     {
         return;
     }

@@ -632,6 +632,62 @@ TEST_F(UIEventTest, APointerHeldDownLeavesAndReentersTheElementItPressed)
     }
 }
 
+// The element the pointer hovers can be destroyed under a parent that heard the enter through it
+// (an icon of a card). When the pointer then reaches nothing, or the finger lifts, the parent hears
+// its exit: a card or button does not stay highlighted until another element is hovered.
+TEST_F(UIEventTest, AParentOfADestroyedHoveredElementHearsTheExitWhenThePointerReachesNothing)
+{
+    struct Logger : Component, IPointerEnterHandler, IPointerExitHandler
+    {
+        std::vector<std::string>* log = nullptr;
+        void OnPointerEnter(PointerEventData&) override { log->push_back(gameObject()->name + " enter"); }
+        void OnPointerExit(PointerEventData&) override { log->push_back(gameObject()->name + " exit"); }
+    };
+    for (bool touch : {false, true})
+    {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        SetUp();
+        std::vector<std::string> log;
+        GameObject* main = MakeCanvas("Main", 0);
+        auto* card = GameObject::CreateUI("Card", main->transform());
+        card->transform()->rectTransform()->SetAnchorMin({0, 0});
+        card->transform()->rectTransform()->SetAnchorMax({1, 1});
+        card->transform()->rectTransform()->SetSizeDelta({0, 0});
+        card->AddComponent<Logger>()->log = &log;
+        auto* button = card->AddComponent<Button>();
+        auto* icon = MakeGraphic("Icon", card, {500, 500}, {100, 100})->gameObject();
+        if (touch)
+        {
+            Input::InjectTouch(0, TouchPhase::Began, {500, 500});
+        }
+        else
+        {
+            Input::InjectMousePosition({500, 500});
+            Input::InjectMouseButton(0, true);
+            Input::InjectMouseButton(0, false);  // clicked, and still over it
+        }
+        Frame();
+        ASSERT_EQ(log, (Names{"Card enter"}));
+        ASSERT_EQ(button->currentSelectionState(),
+                  touch ? Selectable::SelectionState::Pressed : Selectable::SelectionState::Highlighted);
+        DestroyImmediate(icon);
+        log.clear();
+        if (touch)
+        {
+            Input::InjectTouch(0, TouchPhase::Ended, {500, 500});
+        }
+        Frame();
+        EXPECT_EQ(log, (Names{"Card exit"}));
+        EXPECT_EQ(button->currentSelectionState(), Selectable::SelectionState::Normal);
+        if (!touch)
+        {
+            EXPECT_TRUE(system->GetPointerData(-1)->hovered.empty());
+            EXPECT_FALSE(system->IsPointerOverGameObject(-1));
+        }
+        TearDown();
+    }
+}
+
 // A tap short enough to begin and end between two frames is still a press and a release, as a
 // mouse click within one frame is.
 TEST_F(UIEventTest, ATouchThatBeganAndEndedWithinOneFrameClicks)
