@@ -210,6 +210,14 @@ void Toggle::OnPointerClick(PointerEventData& eventData)
     SetIsOn(!_isOn);
 }
 
+Toggle::~Toggle()
+{
+    if (_group != nullptr)
+    {
+        _group->UnregisterToggle(this);
+    }
+}
+
 void Toggle::OnDestroy()
 {
     if (_group != nullptr)
@@ -315,6 +323,11 @@ void ToggleGroup::SetAllTogglesOff(bool sendCallback)
         }
     }
     allowSwitchOff = saved;
+}
+
+ToggleGroup::~ToggleGroup()
+{
+    ToggleGroup::OnDestroy();
 }
 
 void ToggleGroup::OnDestroy()

@@ -92,6 +92,11 @@ class Toggle : public Selectable, public IPointerClickHandler
 {
 public:
     std::string GetTypeName() const override { return "Toggle"; }
+    Toggle() = default;
+    Toggle(const Toggle&) = default;
+    Toggle& operator=(const Toggle&) = delete;
+    /// Leaves its group also when it never woke (then no destroy hook ran).
+    ~Toggle() override;
     UIEvent<bool> onValueChanged;
     /// The check mark, shown while on.
     Graphic* graphic = nullptr;
@@ -117,6 +122,12 @@ class ToggleGroup : public Component
 {
 public:
     std::string GetTypeName() const override { return "ToggleGroup"; }
+    ToggleGroup() = default;
+    /// A copy starts without toggles: the copied toggles join it as they are cloned.
+    ToggleGroup(const ToggleGroup& other) : Component(other), allowSwitchOff(other.allowSwitchOff) {}
+    ToggleGroup& operator=(const ToggleGroup&) = delete;
+    /// Lets its toggles go also when it never woke (then no destroy hook ran).
+    ~ToggleGroup() override;
     bool allowSwitchOff = false;
     const std::vector<Toggle*>& toggles() const { return _toggles; }
     void RegisterToggle(Toggle* toggle);

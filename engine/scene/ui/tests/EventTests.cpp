@@ -844,6 +844,71 @@ TEST_F(UIEventTest, TogglesInAGroupAndSliderValues)
     EXPECT_EQ(values, (std::vector<float>{10}));
 }
 
+// A toggle or a group on an object that never became active (a tab of a panel never shown) hears
+// no destroy hook when it goes; the other side forgets it all the same instead of keeping a freed
+// pointer that the next switch of the group or of the toggle would follow.
+TEST_F(UIEventTest, TogglesAndGroupsThatNeverWokeLeaveTheirGroupOrTogglesWhenDestroyed)
+{
+    GameObject* root = GameObject::CreateUI("Root");
+    auto* group = root->AddComponent<ToggleGroup>();
+    auto* a = GameObject::CreateUI("A", root->transform())->AddComponent<Toggle>();
+    a->SetGroup(group);
+    auto* hidden = GameObject::CreateUI("Hidden", root->transform());
+    hidden->SetActive(false);
+    auto* tab = GameObject::CreateUI("Tab", hidden->transform())->AddComponent<Toggle>();
+    tab->SetIsOnWithoutNotify(false);
+    tab->SetGroup(group);
+    ASSERT_EQ(group->toggles().size(), 2u);
+    DestroyImmediate(hidden);
+    EXPECT_EQ(group->toggles(), (std::vector<Toggle*>{a}));
+    auto* b = GameObject::CreateUI("B", root->transform())->AddComponent<Toggle>();
+    b->SetIsOnWithoutNotify(false);
+    b->SetGroup(group);
+    b->SetIsOn(true);
+    EXPECT_FALSE(a->isOn());
+    EXPECT_EQ(group->ActiveToggles(), (std::vector<Toggle*>{b}));
+
+    auto* panel = GameObject::CreateUI("Panel");
+    panel->SetActive(false);
+    auto* hiddenGroup = GameObject::CreateUI("Group", panel->transform())->AddComponent<ToggleGroup>();
+    b->SetGroup(hiddenGroup);
+    a->SetGroup(hiddenGroup);
+    DestroyImmediate(panel);
+    EXPECT_EQ(a->group(), nullptr);
+    EXPECT_EQ(b->group(), nullptr);
+    a->SetIsOn(true);  // on their own again: both may be on, and either may switch off
+    EXPECT_TRUE(b->isOn());
+    b->SetIsOn(false);
+    EXPECT_FALSE(b->isOn());
+}
+
+// A copy of a group with its toggles is a group of the copied toggles only: switching a copy on
+// leaves the original toggles alone, and the copy lists no original toggle that could go first.
+TEST_F(UIEventTest, ACopiedToggleGroupHoldsOnlyTheCopiedToggles)
+{
+    GameObject* root = GameObject::CreateUI("Tabs");
+    auto* group = root->AddComponent<ToggleGroup>();
+    auto* a = GameObject::CreateUI("A", root->transform())->AddComponent<Toggle>();
+    auto* b = GameObject::CreateUI("B", root->transform())->AddComponent<Toggle>();
+    b->SetIsOnWithoutNotify(false);
+    a->SetGroup(group);
+    b->SetGroup(group);
+
+    GameObject* copy = Instantiate(root);
+    auto* copyGroup = copy->GetComponent<ToggleGroup>();
+    auto* copyA = copy->transform()->Find("A")->gameObject()->GetComponent<Toggle>();
+    auto* copyB = copy->transform()->Find("B")->gameObject()->GetComponent<Toggle>();
+    EXPECT_EQ(copyGroup->toggles(), (std::vector<Toggle*>{copyA, copyB}));
+    EXPECT_EQ(group->toggles(), (std::vector<Toggle*>{a, b}));
+    copyB->SetIsOn(true);
+    EXPECT_FALSE(copyA->isOn());
+    EXPECT_TRUE(a->isOn());
+    DestroyImmediate(root);
+    copyA->SetIsOn(true);
+    EXPECT_FALSE(copyB->isOn());
+    EXPECT_EQ(copyGroup->ActiveToggles(), (std::vector<Toggle*>{copyA}));
+}
+
 // An input field's character limit counts characters, not bytes, and never cuts one in two.
 TEST_F(UIEventTest, AnInputFieldsCharacterLimitKeepsWholeCharacters)
 {
