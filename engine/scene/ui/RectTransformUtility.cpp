@@ -37,7 +37,13 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransfor
         return false;
     }
     const float distance = Vector3::Dot(origin - ray.origin, normal) / denominator;
-    worldPoint = ray.origin + ray.direction * distance;
+    const Vector3 point = ray.origin + ray.direction * distance;
+    // A rectangle or ray with a part that is not a number meets no plane.
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+    {
+        return false;
+    }
+    worldPoint = point;
     return true;
 }
 
@@ -49,7 +55,18 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransfor
     {
         return false;
     }
+    // Scaled to nothing on the rectangle's own axes there is no inverse: every point of the
+    // collapsed axis would come back as 0 and seem to lie on the pivot.
+    const Vector3 scale = rect->lossyScale();
+    if (scale.x == 0.0f || scale.y == 0.0f)
+    {
+        return false;
+    }
     Vector3 local = rect->InverseTransformPoint(world);
+    if (!std::isfinite(local.x) || !std::isfinite(local.y))
+    {
+        return false;
+    }
     localPoint = Vector2(local.x, local.y);
     return true;
 }

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/RectTransform.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Layout.h"
-#include "engine/scene/RectTransform.h"
+#include "engine/scene/ui/RectTransformUtility.h"
 #include "testing/EngineLogCapture.h"
 
 using namespace Engine;
@@ -138,6 +139,47 @@ TEST_F(RectLayoutTest, WorldCornersOverAnchorsPivotsAndScalerModes)
         RectTransform* canvas = MakeCanvas(c.mode, c.match);
         RectTransform* rect = MakeRect(canvas, c.anchorMin, c.anchorMax, c.pivot, c.position, c.size);
         ExpectCorners(rect->GetWorldCorners(), c.lowerLeft, c.upperRight, c.label);
+    }
+}
+
+// Screen points over a rectangle of an overlay canvas: a point lands where the rectangle is drawn;
+// a rectangle scaled to nothing on an axis of the screen holds no point (the inverse maps every
+// point of that axis onto its pivot), and one placed at a pose that is not a number gives no point.
+TEST_F(RectLayoutTest, ScreenPointsInARectangleScaledToNothingOrPlacedAtNoNumber)
+{
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* rect = MakeRect(canvas, {0, 0}, {0, 0}, {.5f, .5f}, {500, 500}, {200, 100});
+    Vector2 local;
+    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, {550, 520}, nullptr, local));
+    EXPECT_NEAR(local.x, 50, 1e-3f);
+    EXPECT_NEAR(local.y, 20, 1e-3f);
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(rect, {550, 520}));
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(rect, {650, 520}));
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* label;
+        Vector3 scale;
+        Vector2 position;
+    };
+    const Case cases[] = {
+        {"no width", {0, 1, 1}, {500, 500}},
+        {"no height", {1, 0, 1}, {500, 500}},
+        {"no size at all", {0, 0, 0}, {500, 500}},
+        {"position not a number", {1, 1, 1}, {nan, 500}},
+        {"scale not a number", {nan, 1, 1}, {500, 500}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        rect->SetLocalScale(c.scale);
+        rect->SetAnchoredPosition(c.position);
+        EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(rect, {900, 100}));
+        EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(rect, {500, 500}));
+        EXPECT_FALSE(
+            RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, {900, 100}, nullptr, local));
     }
 }
 
