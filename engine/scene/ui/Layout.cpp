@@ -430,7 +430,10 @@ void ContentSizeFitter::Fit(int axis)
 void AspectRatioFitter::UpdateRect()
 {
     RectTransform* rect = rectTransform();
-    if (_updating || rect == nullptr || !isActiveAndEnabled() || aspectRatio <= 0.0f)
+    // A ratio that is no positive finite number (0 / 0 of a picture without pixels) has no size to
+    // give: the rectangle keeps the one it has.
+    if (_updating || rect == nullptr || !isActiveAndEnabled() || !(aspectRatio > 0.0f) ||
+        !std::isfinite(aspectRatio))
     {
         return;
     }

@@ -444,6 +444,33 @@ TEST_F(RectLayoutTest, AspectRatioFitterFitsOrEnvelopesItsParent)
     EXPECT_EQ(picture->rect().size(), Vector2(300, 300));
 }
 
+// A ratio that is no positive finite number (a picture of no pixels: 0 / 0) fits nothing: in every
+// mode the rectangle keeps the size it had instead of taking a size that is not a number.
+TEST_F(RectLayoutTest, AnAspectRatioThatIsNoPositiveNumberLeavesTheRectangleAsItWas)
+{
+    using Mode = AspectRatioFitter::AspectMode;
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* frame = MakeRect(canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 200});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (Mode mode :
+         {Mode::WidthControlsHeight, Mode::HeightControlsWidth, Mode::FitInParent, Mode::EnvelopeParent})
+    {
+        for (float ratio : {nan, inf, -inf, 0.0f})
+        {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + " " + std::to_string(ratio));
+            RectTransform* picture = MakeRect(frame, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {10, 20});
+            auto* fitter = picture->gameObject()->AddComponent<AspectRatioFitter>();
+            fitter->aspectRatio = ratio;
+            fitter->aspectMode = mode;
+            fitter->UpdateRect();
+            EXPECT_EQ(picture->rect().size(), Vector2(10, 20));
+            DestroyImmediate(picture->gameObject());
+        }
+    }
+}
+
 TEST_F(RectLayoutTest, GridWithFixedColumnsPlacesCellsRowByRow)
 {
     auto [gridRect, grid, cells] = ThreeCellGrid({300, 300}, {50, 40}, {10, 5});
