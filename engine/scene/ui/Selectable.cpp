@@ -5,6 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
 #include "engine/scene/ui/Canvas.h"
 
 namespace Engine
@@ -159,6 +160,9 @@ void Toggle::Set(bool value, bool notify)
             return;
         }
     }
+    // Listeners may destroy toggles, this one or the group at once: they stay in memory until the
+    // switch is over.
+    SceneRuntime::WalkGuard guard;
     _isOn = value;
     if (graphic != nullptr)
     {
@@ -253,12 +257,20 @@ void ToggleGroup::UnregisterToggle(Toggle* toggle)
     _toggles.erase(std::remove(_toggles.begin(), _toggles.end(), toggle), _toggles.end());
 }
 
+std::vector<Ref<Toggle>> ToggleGroup::Handles() const
+{
+    // Handles, not pointers: a toggle switched by the group may have a listener that destroys
+    // other toggles of the group at once.
+    return std::vector<Ref<Toggle>>(_toggles.begin(), _toggles.end());
+}
+
 void ToggleGroup::NotifyToggleOn(Toggle* toggle, bool sendCallback)
 {
-    auto toggles = _toggles;
-    for (Toggle* t : toggles)
+    SceneRuntime::WalkGuard guard;  // the group itself may be destroyed by a listener
+    for (const Ref<Toggle>& ref : Handles())
     {
-        if (t == toggle || !t->isOn())
+        Toggle* t = ref.Get();
+        if (t == nullptr || t == toggle || !t->isOn())
         {
             continue;
         }
@@ -308,11 +320,16 @@ Toggle* ToggleGroup::GetFirstActiveToggle() const
 
 void ToggleGroup::SetAllTogglesOff(bool sendCallback)
 {
+    SceneRuntime::WalkGuard guard;  // the group itself may be destroyed by a listener
     const bool saved = allowSwitchOff;
     allowSwitchOff = true;
-    auto toggles = _toggles;
-    for (Toggle* t : toggles)
+    for (const Ref<Toggle>& ref : Handles())
     {
+        Toggle* t = ref.Get();
+        if (t == nullptr)
+        {
+            continue;
+        }
         if (sendCallback)
         {
             t->SetIsOn(false);

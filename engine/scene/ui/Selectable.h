@@ -143,6 +143,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    std::vector<Ref<Toggle>> Handles() const;
     std::vector<Toggle*> _toggles;
 };
 

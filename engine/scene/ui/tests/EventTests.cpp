@@ -882,6 +882,58 @@ TEST_F(UIEventTest, TogglesAndGroupsThatNeverWokeLeaveTheirGroupOrTogglesWhenDes
     EXPECT_FALSE(b->isOn());
 }
 
+// A toggle switched off by its group may have a listener that destroys other toggles of the group
+// at once (a tab bar rebuilt when its tab changes): the group goes on with the toggles left, and
+// never switches one that is gone.
+TEST_F(UIEventTest, AToggleGroupGoesOnWithTheTogglesLeftWhenASwitchedToggleDestroysOthers)
+{
+    GameObject* root = GameObject::CreateUI("Tabs");
+    auto* group = root->AddComponent<ToggleGroup>();
+    group->allowSwitchOff = true;
+    std::vector<Toggle*> tabs;
+    for (const char* name : {"A", "B", "C", "D"})
+    {
+        auto* t = GameObject::CreateUI(name, root->transform())->AddComponent<Toggle>();
+        t->SetGroup(group);
+        tabs.push_back(t);
+    }
+    tabs[0]->SetIsOnWithoutNotify(true);
+    ASSERT_EQ(group->ActiveToggles(), (std::vector<Toggle*>{tabs[0]}));
+    std::vector<std::string> log;
+    tabs[0]->onValueChanged.AddListener(
+        [&](bool on)
+        {
+            log.push_back(std::string("A ") + (on ? "on" : "off"));
+            DestroyImmediate(tabs[2]->gameObject());
+            DestroyImmediate(tabs[3]->gameObject());
+        });
+    tabs[1]->SetIsOn(true);
+    EXPECT_EQ(log, (Names{"A off"}));
+    EXPECT_EQ(group->toggles(), (std::vector<Toggle*>{tabs[0], tabs[1]}));
+    EXPECT_EQ(group->ActiveToggles(), (std::vector<Toggle*>{tabs[1]}));
+
+    tabs[0]->onValueChanged.RemoveAllListeners();
+    tabs[0]->onValueChanged.AddListener([&](bool) { DestroyImmediate(tabs[1]->gameObject()); });
+    tabs[0]->SetIsOnWithoutNotify(true);
+    group->SetAllTogglesOff();
+    EXPECT_EQ(group->toggles(), (std::vector<Toggle*>{tabs[0]}));
+    EXPECT_TRUE(group->ActiveToggles().empty());
+
+    // A listener that destroys the whole bar, group included, while the group switches.
+    auto* e = GameObject::CreateUI("E", root->transform())->AddComponent<Toggle>();
+    e->SetIsOnWithoutNotify(false);
+    e->SetGroup(group);
+    tabs[0]->SetIsOnWithoutNotify(true);
+    tabs[0]->onValueChanged.RemoveAllListeners();
+    tabs[0]->onValueChanged.AddListener([&](bool) { DestroyImmediate(root); });
+    std::vector<bool> eChanges;
+    e->onValueChanged.AddListener([&](bool on) { eChanges.push_back(on); });
+    Ref<Toggle> eRef(e);
+    e->SetIsOn(true);
+    EXPECT_EQ(eRef, nullptr);
+    EXPECT_EQ(eChanges, (std::vector<bool>{true}));
+}
+
 // A copy of a group with its toggles is a group of the copied toggles only: switching a copy on
 // leaves the original toggles alone, and the copy lists no original toggle that could go first.
 TEST_F(UIEventTest, ACopiedToggleGroupHoldsOnlyTheCopiedToggles)
