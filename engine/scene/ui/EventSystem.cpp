@@ -177,6 +177,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         r.gameObject = graphic->gameObject();
         r.module = this;
         r.depth = graphicDepth;
+        r.sortingLayer = canvas != nullptr ? SortingCanvas(canvas)->sortingLayerID : 0;
         r.sortingOrder = canvas != nullptr ? canvas->effectiveSortingOrder() : 0;
         r.overlay = overlay;
         r.renderOrder = canvas != nullptr ? RenderOrder(SortingCanvas(canvas)) : -1;
@@ -223,9 +224,14 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
                          {
                              return a.overlay;
                          }
-                         // Then the sorting order of the canvas a graphic draws in: a
+                         // Then the sorting layer and order of the canvas a graphic draws in
+                         // (a higher layer draws on top whatever the orders): a
                          // nested canvas that overrides sorting and has no raycaster of its own
                          // is hit through its root's, but draws at its own order.
+                         if (a.sortingLayer != b.sortingLayer)
+                         {
+                             return a.sortingLayer > b.sortingLayer;
+                         }
                          if (a.sortingOrder != b.sortingOrder)
                          {
                              return a.sortingOrder > b.sortingOrder;

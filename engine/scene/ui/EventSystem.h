@@ -20,6 +20,8 @@ struct RaycastResult
     BaseRaycaster* module = nullptr;
     float distance = 0.0f;
     int depth = 0;
+    /// The sorting layer of the canvas the graphic draws in; canvases draw by layer, then order.
+    int sortingLayer = 0;
     int sortingOrder = 0;
     /// Drawn by the overlay pass after every camera (a canvas in overlay mode, or set to a camera
     /// but without one).

@@ -267,6 +267,28 @@ TEST_F(UIEventTest, RootCanvasesOfTheSameSortingOrderAreHitInTheOrderTheyDraw)
     EXPECT_EQ(NamesAt({500, 500}), (Names{"LaterPanel", "NestedPanel"}));
 }
 
+// Canvases draw by sorting layer before sorting order: a canvas on a higher layer covers one with
+// a higher order on a lower layer, and so catches the pointer first. A nested canvas that overrides
+// sorting draws on its own layer, one that does not on its root's.
+TEST_F(UIEventTest, CanvasesOnAHigherSortingLayerAreHitFirstWhateverTheirOrder)
+{
+    GameObject* bottom = MakeCanvas("Bottom", 10);
+    MakeGraphic("BottomPanel", bottom, {500, 500}, {1000, 1000});
+    GameObject* top = MakeCanvas("Top", 0);
+    top->GetComponent<Canvas>()->sortingLayerID = 1;
+    MakeGraphic("TopPanel", top, {500, 500}, {400, 400});
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"TopPanel", "BottomPanel"}));
+
+    Canvas* plain = MakeNestedSortingCanvas("Plain", top, 0);
+    plain->overrideSorting = false;
+    plain->sortingLayerID = 0;  // not its own: it draws with its root
+    MakeGraphic("PlainPanel", plain->gameObject(), {500, 500}, {200, 200});
+    Canvas* raised = MakeNestedSortingCanvas("Raised", bottom, -5);
+    raised->sortingLayerID = 2;
+    MakeGraphic("RaisedPanel", raised->gameObject(), {500, 500}, {100, 100});
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"RaisedPanel", "PlainPanel", "TopPanel", "BottomPanel"}));
+}
+
 // Overlay canvases draw after every camera, so they cover a canvas drawn by a camera whatever its
 // sorting order; one set to a camera without a camera draws as an overlay.
 TEST_F(UIEventTest, OverlayCanvasesAreHitBeforeCanvasesACameraDraws)
