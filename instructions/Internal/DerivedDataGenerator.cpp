@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "instructions/Exceptions.h"
 #include "instructions/Internal/DeepClone.h"
@@ -270,34 +271,72 @@ void GenerateChronologicalSteps(BuildingInstruction& bi, SubBuild& s, ViewGenera
                                 bi.ChronologicalSteps.end());
 }
 
-void ExpandSubBuild(SubBuild& s, ModelArena& arena);
+// The copies of one multi-build expansion are counted against a bound on the objects they add to
+// the arena: each level of nested repetition multiplies the copies, so a small file whose
+// sub-builds are repeated inside repeated sub-builds would otherwise ask for billions of objects.
+// The bound is far above what a product's repetitions make (a multiple of the objects the read
+// made, at least a million); each copy is checked as it is made, and one copy is never larger
+// than the tree made so far, so the expansion stops close to the bound.
+class ExpansionBudget
+{
+public:
+    static constexpr size_t MinObjects = size_t{1} << 20;
+    static constexpr size_t ReadMultiple = 16;
 
-void ExpandStep(Step& t, ModelArena& arena)
+    // `start`: the objects of the arena before the first expansion of the read (one bound for all
+    // of its instructions).
+    ExpansionBudget(ModelArena& arena, size_t start)
+        : Arena(arena), _start(start), _limit(std::max(MinObjects, ReadMultiple * start))
+    {
+    }
+
+    void Check() const
+    {
+        if (Arena.Count() - _start > _limit)
+            throw FormatException("The multi-build expansion makes more than " + std::to_string(_limit) +
+                                  " copied objects");
+    }
+
+    ModelArena& Arena;
+
+private:
+    size_t _start;
+    size_t _limit;
+};
+
+void ExpandSubBuild(SubBuild& s, const ExpansionBudget& budget);
+
+void ExpandStep(Step& t, const ExpansionBudget& budget)
 {
     for (SubBuild* inner : t.SubBuilds)
-        ExpandSubBuild(*inner, arena);
+        ExpandSubBuild(*inner, budget);
+    std::vector<SubBuild*> copies;
     for (size_t i = 0; i < t.SubBuilds.size(); ++i)
     {
         SubBuild* u = t.SubBuilds[i];
         const int32_t m = u->Multiplier();
         u->MultiBuilds.clear();
         u->Parent = nullptr;
+        copies.clear();
         for (int32_t k = 1; k < m; ++k)
         {
-            SubBuild* copy = ObjectExtensions::DeepClone(u, arena);
+            SubBuild* copy = ObjectExtensions::DeepClone(u, budget.Arena);
             copy->Parent = &t;
-            t.SubBuilds.insert(t.SubBuilds.begin() + static_cast<std::ptrdiff_t>(i) + k, copy);
+            copies.push_back(copy);
+            budget.Check();
         }
         u->Parent = &t;
-        if (m > 1)
-            i += static_cast<size_t>(m - 1);
+        // All copies in one insert, so that many multi-builds of one master cost no more than their copies.
+        t.SubBuilds.insert(t.SubBuilds.begin() + static_cast<std::ptrdiff_t>(i) + 1, copies.begin(),
+                           copies.end());
+        i += copies.size();
     }
 }
 
-void ExpandSubBuild(SubBuild& s, ModelArena& arena)
+void ExpandSubBuild(SubBuild& s, const ExpansionBudget& budget)
 {
     for (Step* t : s.Steps)
-        ExpandStep(*t, arena);
+        ExpandStep(*t, budget);
 }
 
 // An unsigned 32-bit number as bag names give it (white space and a "+" allowed).
@@ -395,22 +434,24 @@ void DerivedDataGenerator::ExplodeWorldSpace(const Explode& e, Matrix4x4& rig, M
 void DerivedDataGenerator::Finish(BuildingExperience& experience, const KordlVersion& version,
                                   BuildingExperienceOptions options)
 {
+    const size_t objectsRead = experience.Arena().Count();
     for (BuildingInstruction* bi : experience.BuildingInstructions)
-        FinishInstruction(experience, *bi, version, options);
+        FinishInstruction(experience, *bi, version, options, objectsRead);
     if (version.Major > 6)
         return;
     ConvertBags(experience);
 }
 
 void DerivedDataGenerator::FinishInstruction(BuildingExperience& experience, BuildingInstruction& bi,
-                                             const KordlVersion& version, BuildingExperienceOptions options)
+                                             const KordlVersion& version, BuildingExperienceOptions options,
+                                             size_t objectsRead)
 {
     if (!bi.RootSubBuild)
         Incomplete("a building instruction has no root sub-build");
     SubBuild& r = *bi.RootSubBuild;
     ModelArena& arena = experience.Arena();
     if (HasOption(options, BuildingExperienceOptions::DuplicateMultibuildMaster))
-        ExpandSubBuild(r, arena);
+        ExpandSubBuild(r, ExpansionBudget(arena, objectsRead));
 
     const ArrowVisualDesign defaults{1, 1};
     ApplyInherited(r, Inherited{&defaults, 1, PreferredFitting::subBuild});

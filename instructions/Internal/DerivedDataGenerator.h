@@ -2,6 +2,7 @@
 // Completes a building experience after a reader has filled it: step numbering in
 // building order, cameras, orientations and model transformations of every view,
 // fitting boxes, arrow defaults, and the bags of older files.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -47,8 +48,11 @@ public:
     static CameraInfo* MakeStandardCamera(const BICamera& camera, ModelArena& arena);
 
 private:
+    // `objectsRead`: the objects of the experience's arena before the first instruction was
+    // finished (the copies of the multi-build expansion are bounded from there).
     static void FinishInstruction(BuildingExperience& experience, BuildingInstruction& bi,
-                                  const KordlVersion& version, BuildingExperienceOptions options);
+                                  const KordlVersion& version, BuildingExperienceOptions options,
+                                  size_t objectsRead);
     static void ConvertBags(BuildingExperience& experience);
 };
 }  // namespace VEXO::QUIBLib::Internal

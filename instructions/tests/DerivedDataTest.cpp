@@ -296,6 +296,42 @@ TEST(DerivedDataTest, MultiBuildExpansionCopiesTheMasterOnRequest)
               (std::vector<std::string>{"wheel step", "wheel step", "wheel step", "holder"}));
 }
 
+// A step holding a sub-build that two multi-builds of the step name; the sub-build's last step
+// holds the next level, down to `depth`.
+std::string MultiBuildHolder(int level, int depth)
+{
+    const std::string id = std::to_string(100 + level);
+    return "<Step refID=\"" + std::to_string(1000 + level) + "\"><SubBuild refID=\"" + id +
+           "\"><Step refID=\"" + std::to_string(2000 + level) + "\"/>" +
+           (level < depth ? MultiBuildHolder(level + 1, depth) : "") +
+           "</SubBuild><MultiBuild masterSubBuildRef=\"" + id + "\"/><MultiBuild masterSubBuildRef=\"" + id +
+           "\"/></Step>";
+}
+
+std::string NestedMultiBuildDoc(int depth)
+{
+    return StepsDoc(7, 0, MultiBuildHolder(1, depth));
+}
+
+TEST(DerivedDataTest, NestedMultiBuildExpansionIsBounded)
+{
+    // A few nested multi-builds expand in full: 3 x 3 copies of the innermost sub-build.
+    Experience small =
+        Read(NestedMultiBuildDoc(2), BuildingExperienceFactory::Options::DuplicateMultibuildMaster);
+    Step& outer = *small.Root().Steps[0];
+    ASSERT_EQ(outer.SubBuilds.size(), 3u);
+    for (SubBuild* s : outer.SubBuilds)
+        EXPECT_EQ(s->Steps.back()->SubBuilds.size(), 3u);
+    EXPECT_EQ(small.Instruction().ChronologicalSteps.size(), 1u + 3u * (2u + 3u));
+
+    // Thirty levels would make 3^30 copies: the read fails instead of running out of time and memory.
+    const std::string deep = NestedMultiBuildDoc(30);
+    EXPECT_NO_THROW(Read(deep));
+    const std::string error = ErrorOf<FormatException>(
+        [&] { Read(deep, BuildingExperienceFactory::Options::DuplicateMultibuildMaster); });
+    EXPECT_EQ(error, "The multi-build expansion makes more than 1048576 copied objects");
+}
+
 TEST(DerivedDataTest, AnIncompleteHandMadeModelFailsWithoutCrashing)
 {
     auto arena = std::make_shared<ModelArena>();
