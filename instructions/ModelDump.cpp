@@ -1,6 +1,7 @@
 #include "instructions/ModelDump.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <ios>
 #include <ostream>
@@ -29,6 +30,15 @@ Json F(float value)
     double shortest = 0.0;
     std::from_chars(buffer, r.ptr, shortest);
     return Json(shortest);
+}
+
+// A double as its JSON number; one that is not finite as text, as F writes it (nlohmann would
+// write null).
+Json D(double value)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? Json("NaN") : Json(value > 0 ? "Infinity" : "-Infinity");
+    return Json(value);
 }
 
 Json T(const Text& text)
@@ -501,21 +511,21 @@ public:
         for (const auto* a : v->StraightFunctionArrows)
         {
             Json j = common(*a);
-            j["length"] = a->Length;
+            j["length"] = D(a->Length);
             straight.push_back(std::move(j));
         }
         for (const auto* a : v->ArcFunctionArrows)
         {
             Json j = common(*a);
-            j["radius"] = a->Radius;
-            j["sweepAngle"] = a->SweepAngle;
+            j["radius"] = D(a->Radius);
+            j["sweepAngle"] = D(a->SweepAngle);
             arc.push_back(std::move(j));
         }
         for (const auto* a : v->BarrelFunctionArrows)
         {
             Json j = common(*a);
-            j["radius"] = a->Radius;
-            j["sweepAngle"] = a->SweepAngle;
+            j["radius"] = D(a->Radius);
+            j["sweepAngle"] = D(a->SweepAngle);
             barrel.push_back(std::move(j));
         }
         return Json{{"persistentId", T(v->PersistentId)},

@@ -136,6 +136,22 @@ TEST(DumpTest, TheTextIsTheSameInALocaleThatWritesDecimalCommas)
     EXPECT_EQ(german, dump);
 }
 
+// A function arrow's size beyond the float range is infinite: the dump writes it as text, as it
+// writes every other number that is not finite, instead of as null.
+TEST(DumpTest, FunctionArrowSizesBeyondTheFloatRangeAreWrittenAsInfinity)
+{
+    Experience e = Read(StepsDoc(7, 0, R"(<Step refID="1"><FunctionArrows>
+          <StraightArrow length="1e39"/><ArcArrow radius="-1e39" sweepAngle="2.5"/><BarrelArrow radius="0.5" sweepAngle="1e39"/>
+        </FunctionArrows></Step>)"));
+    const std::string json = ModelDump::ToJson(*e.Value, e.Version);
+    EXPECT_NE(json.find(R"("length": "Infinity")"), std::string::npos);
+    EXPECT_NE(json.find(R"("radius": "-Infinity")"), std::string::npos);
+    EXPECT_NE(json.find(R"("sweepAngle": 2.5)"), std::string::npos);
+    EXPECT_NE(json.find(R"("radius": 0.5)"), std::string::npos);
+    EXPECT_NE(json.find(R"("sweepAngle": "Infinity")"), std::string::npos);
+    EXPECT_EQ(json.find(R"("length": null)"), std::string::npos);
+}
+
 // A large model's text goes out in pieces as it is made, and the pieces make the same text.
 TEST(DumpTest, AStreamGetsTheTextInPieces)
 {
