@@ -140,6 +140,7 @@ struct ZipReader::State
 {
     zip_t* archive = nullptr;
     std::vector<uint8_t> memory;  // kept alive for archives read from memory
+    std::vector<zip_uint64_t> indices;  // the archive's index of each listed entry
 
     ~State()
     {
@@ -167,6 +168,7 @@ ZipReader::ZipReader(std::unique_ptr<State> state) : _state(std::move(state))
         info.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
         info.isFolder = !info.name.empty() && info.name.back() == '/';
         _entries.push_back(std::move(info));
+        _state->indices.push_back(static_cast<zip_uint64_t>(i));
     }
     _byName.resize(_entries.size());
     for (uint32_t i = 0; i < _byName.size(); ++i)
@@ -360,22 +362,25 @@ const ZipEntryInfo* ZipReader::Find(std::string_view name) const
 
 std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxBytes) const
 {
+    // Looked up in the entry list, not by the archive library's name search: that takes the name
+    // as C text, so a name holding a NUL byte ("a\0b") found the entry named by its part before
+    // the NUL.
     const std::string key(name);
-    const zip_int64_t index = zip_name_locate(_state->archive, key.c_str(), ZIP_FL_ENC_RAW);
-    if (index < 0)
+    const ZipEntryInfo* entry = Find(name);
+    if (entry == nullptr)
     {
         throw IOException(IOErrorKind::NotFound, "No entry '" + key + "' in the archive.", key);
     }
+    const zip_uint64_t index = _state->indices[static_cast<size_t>(entry - _entries.data())];
     zip_stat_t st;
     zip_stat_init(&st);
-    const bool sized = zip_stat_index(_state->archive, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
-                       (st.valid & ZIP_STAT_SIZE);
+    const bool sized = zip_stat_index(_state->archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
     if (sized && st.size > maxBytes)
     {
         throw IOException(IOErrorKind::IO,
                           "Entry '" + key + "' is larger than " + std::to_string(maxBytes) + " bytes.", key);
     }
-    zip_file_t* file = zip_fopen_index(_state->archive, static_cast<zip_uint64_t>(index), 0);
+    zip_file_t* file = zip_fopen_index(_state->archive, index, 0);
     if (file == nullptr)
     {
         throw IOException(IOErrorKind::Serialization,

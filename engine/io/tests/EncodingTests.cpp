@@ -308,6 +308,44 @@ TEST(Zip, AnArchiveWithARepeatedNameIsDamaged)
     EXPECT_EQ(kindOf([&] { Engine::ZipReader::FromMemory(bytes); }), Engine::IOErrorKind::Serialization);
 }
 
+// An entry is read by the name the list gives: one stored without the UTF-8 flag and not UTF-8 is
+// listed in code page 437 ("Gr\x81n" as "Grün") and read and extracted under that name. A name
+// asked for that holds a NUL names no entry (it read the entry named by its part before the NUL).
+TEST(Zip, EntriesAreReadUnderTheNamesTheListGives)
+{
+    TempFolder tmp;
+    Engine::Directory::CreateDirectory(tmp / "src");
+    Engine::File::WriteAllText(tmp / "src/Grxn.txt", "legacy");
+    Engine::File::WriteAllText(tmp / "src/a", "short");
+    Engine::File::WriteAllText(tmp / "src/ab", "long");
+    Engine::CreateZipFromDirectory(tmp / "src", tmp / "plain.zip");
+    auto bytes = Engine::File::ReadAllBytes(tmp / "plain.zip");
+    // The name in its local header and its directory entry, in code page 437 (ASCII names carry
+    // no UTF-8 flag); the checksum covers the data only.
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), "Grxn", "Grxn" + 4)) != bytes.end();)
+    {
+        at[2] = static_cast<uint8_t>(0x81);
+    }
+    const auto reader = Engine::ZipReader::FromMemory(bytes);
+    const std::string listed = "Gr\xC3\xBCn.txt";
+    ASSERT_NE(reader.Find(listed), nullptr);
+    EXPECT_EQ(reader.ReadText(listed), "legacy");
+    reader.ExtractToDirectory(tmp / "out");
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "out" / listed), "legacy");
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "out/ab"), "long");
+
+    EXPECT_FALSE(reader.Contains(std::string_view("a\0b", 3)));
+    try
+    {
+        reader.Read(std::string_view("a\0b", 3));
+        ADD_FAILURE() << "read an entry of a name with a NUL";
+    }
+    catch (const Engine::IOException& e)
+    {
+        EXPECT_EQ(e.Kind(), Engine::IOErrorKind::NotFound) << e.what();
+    }
+}
+
 // The archive library checks an entry's checksum, not its length: data longer or shorter than the
 // entry declares is damage, not a success.
 TEST(Zip, AnEntryWhoseDataIsNotItsDeclaredSizeIsDamaged)
