@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <nlohmann/json.hpp>
+#include "engine/io/Json.h"
 
 namespace Engine
 {
@@ -15,7 +15,8 @@ IOErrorKind ClassifyError(const std::exception& error)
         return io->Kind();
     }
     if (dynamic_cast<const FormatException*>(&error) != nullptr ||
-        dynamic_cast<const nlohmann::json::exception*>(&error) != nullptr)
+        dynamic_cast<const nlohmann::json::exception*>(&error) != nullptr ||
+        dynamic_cast<const JsonException*>(&error) != nullptr)
     {
         return IOErrorKind::Serialization;
     }

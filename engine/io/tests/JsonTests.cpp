@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/IOError.h"
 #include "engine/io/Json.h"
 #include "engine/io/JsonConverters.h"
 #include "engine/io/JsonSerializer.h"
@@ -267,6 +268,8 @@ TEST(JsonReaders, FailuresCarryThePath)
         catch (const Engine::JsonException& e)
         {
             EXPECT_EQ(e.Path(), c.path ? c.path : "") << c.text << ": " << e.what();
+            // A document that cannot be read is a serialization failure, not an unknown one.
+            EXPECT_EQ(Engine::ClassifyError(e), Engine::IOErrorKind::Serialization) << c.text;
         }
     }
 }
