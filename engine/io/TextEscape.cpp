@@ -1,6 +1,7 @@
 #include "engine/io/TextEscape.h"
 
 #include "engine/io/IOError.h"
+#include "engine/io/TextCulture.h"
 #include "engine/io/TextEncoding.h"
 
 namespace Engine::Text
@@ -132,7 +133,17 @@ std::string RegexUnescape(std::string_view text)
                 }
                 else
                 {
-                    out += e;
+                    // A letter after the backslash that names no escape is a mistake in the text
+                    // ("\q"), not the letter; any other character stands for itself, whole.
+                    size_t end = i - 1;
+                    const char32_t escaped = NextCodePoint(text, end);
+                    if (IsLetter(escaped))
+                    {
+                        throw FormatException("Unrecognized escape sequence \\" +
+                                              std::string(text.substr(i - 1, end - (i - 1))) + ".");
+                    }
+                    out.append(text.substr(i - 1, end - (i - 1)));
+                    i = end;
                 }
                 break;
         }

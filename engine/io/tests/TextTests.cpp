@@ -340,6 +340,13 @@ TEST(TextEscape, RegexUnescape)
     }
     EXPECT_THROW(Engine::Text::RegexUnescape("abc\\"), Engine::FormatException);
     EXPECT_THROW(Engine::Text::RegexUnescape(R"(\x4)"), Engine::FormatException);
+    // An escaped letter that names no escape is refused, not read as the letter; other escaped
+    // characters stand for themselves.
+    for (const char* unknown : {R"(\q)", R"(a\Zb)", R"(\p{L})", "\\\xC3\xA9"})
+    {
+        EXPECT_THROW(Engine::Text::RegexUnescape(unknown), Engine::FormatException) << unknown;
+    }
+    EXPECT_EQ(Engine::Text::RegexUnescape("\\/\\#\\ \\\xE2\x82\xAC"), "/# \xE2\x82\xAC");
 }
 
 TEST(ListPool, ReusesStorage)
