@@ -269,6 +269,17 @@ K KeyFromText(const std::string& text, const JsonContext& ctx)
         }
         return *g;
     }
+    else if constexpr (std::is_integral_v<K> && !std::is_same_v<K, bool>)
+    {
+        // Written as decimal text (KeyText): read back from it, whole, in the key type's range.
+        K key{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), key);
+        if (ec != std::errc() || end != text.data() + text.size())
+        {
+            ThrowConvert(Json(text), TypeLabel<K>());
+        }
+        return key;
+    }
     else
     {
         K key{};

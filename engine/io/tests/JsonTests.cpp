@@ -94,6 +94,14 @@ struct Node
 };
 ZORV_JSON_FIELDS(Node, name, next, children)
 
+struct Numbered
+{
+    std::map<int, std::string> byId;
+    std::map<int64_t, int> byTicks;
+    std::map<uint32_t, bool> flags;
+};
+ZORV_JSON_FIELDS(Numbered, byId, byTicks, flags)
+
 }  // namespace JsonTestRecords
 
 using namespace JsonTestRecords;
@@ -308,6 +316,53 @@ TEST(JsonReaders, PopulateAppendsListsInLibraryFlavourAndReplacesInUtility)
     Engine::JsonUtility::FromJsonOverwrite(R"({"values":[9]})", r);
     EXPECT_EQ(r.values, (std::vector<int>{9}));
     EXPECT_EQ(r.count, 0);
+}
+
+// Integer map keys are written as their decimal text and read back from it, in both flavours; a key
+// that is no integer of the key's type fails with the key as its path.
+TEST(JsonReaders, IntegerMapKeysReadBackAsWritten)
+{
+    Numbered n;
+    n.byId = {{-2, "minus two"}, {0, "zero"}, {7, "seven"}};
+    n.byTicks = {{-9223372036854775807 - 1, 1}, {9223372036854775807, 2}};
+    n.flags = {{4294967295u, true}};
+    for (const bool library : {true, false})
+    {
+        SCOPED_TRACE(library ? "library" : "utility");
+        const std::string text =
+            library ? Engine::JsonConvert::SerializeObject(n) : Engine::JsonUtility::ToJson(n);
+        EXPECT_EQ(
+            text,
+            R"({"byId":{"-2":"minus two","0":"zero","7":"seven"},)"
+            R"("byTicks":{"-9223372036854775808":1,"9223372036854775807":2},"flags":{"4294967295":true}})");
+        const Numbered back = library ? Engine::JsonConvert::DeserializeObject<Numbered>(text)
+                                      : Engine::JsonUtility::FromJson<Numbered>(text);
+        EXPECT_EQ(back.byId, n.byId);
+        EXPECT_EQ(back.byTicks, n.byTicks);
+        EXPECT_EQ(back.flags, n.flags);
+    }
+    for (const char* key : {"x", "1.5", "2147483648", " 1", "0x1", "+1"})
+    {
+        const std::string text = std::string(R"({"byId":{")") + key + R"(":"v"}})";
+        try
+        {
+            Engine::JsonConvert::DeserializeObject<Numbered>(text);
+            ADD_FAILURE() << "read the key '" << key << "'";
+        }
+        catch (const Engine::JsonException& e)
+        {
+            EXPECT_EQ(e.Path(), std::string("byId.") + key) << e.what();
+        }
+    }
+    try
+    {
+        Engine::JsonConvert::DeserializeObject<Numbered>(R"({"flags":{"-1":true}})");
+        ADD_FAILURE() << "read a negative key into an unsigned one";
+    }
+    catch (const Engine::JsonException& e)
+    {
+        EXPECT_EQ(e.Path(), "flags.-1") << e.what();
+    }
 }
 
 TEST(JsonReaders, ValueConversions)
