@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "PipelineTestSupport.h"
 #include "engine/core/Debug.h"
 #include "engine/render/Light.h"
+#include "engine/scene/Layers.h"
 #include "engine/scene/graphics/RenderTexture.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
 #include "modelsdk/Rendering/Pipeline/LightingUtils.h"
 #include "modelsdk/Rendering/Pipeline/RenderPass.h"
-#include "PipelineTestSupport.h"
 #include "testing/EngineLogCapture.h"
 
 namespace
@@ -255,6 +257,34 @@ TEST_F(FrameTest, ASnapshotCameraDrawsOpaqueTransparentThenFinalIntoScaledTarget
     {
         EXPECT_NE(op.depth.format, Engine::GraphicsFormat::D24_UNorm_S8_UInt) << op.depth.name;
     }
+}
+
+TEST_F(FrameTest, TheOpaquePassLeavesOutOfItsDefaultObjectsOnlyTheLayerNamedUI)
+{
+    AddCamera("Snap", KRPCameraType::SnapshotCamera)->RenderDefaultUnlit = true;
+    auto defaultMasks = [&]
+    {
+        std::vector<uint32_t> masks;
+        for (const Engine::RecordedOp* op : backend->OpsInPass("Opaque Pass"))
+        {
+            if (op->type == RenderCommandType::DrawRendererList && op->shaderPassTag == "SRPDefaultUnlit")
+            {
+                masks.push_back(op->layerMask);
+            }
+        }
+        return masks;
+    };
+    Frame();
+    const uint32_t withoutUI = ~(1u << static_cast<unsigned>(Engine::LayerMask::NameToLayer("UI")));
+    EXPECT_EQ(defaultMasks(), (std::vector<uint32_t>{withoutUI, withoutUI}));
+
+    // A layer table without "UI": every layer, the last one included, draws its default objects.
+    std::array<std::string, 32> names{};
+    names[0] = "Default";
+    Engine::LayerMask::Configure(names);
+    Frame();
+    Engine::LayerMask::ResetNames();
+    EXPECT_EQ(defaultMasks(), (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu}));
 }
 
 TEST_F(FrameTest, TheOpaquePassAsTheLastPassDrawsStraightIntoTheCameraTargetWithoutMarks)

@@ -121,7 +121,9 @@ std::optional<TransientRenderPassData> OpaqueRenderPass::AddRenderPass(const Ren
 
     const Engine::CullingResults culling = CullWithMask(in.renderContext, camera, mask);
     const uint32_t simpleTransparent = RenderConstants::SIMPLE_TRANSPARENT_LAYER().Bit();
-    const uint32_t withoutUI = ~Engine::LayerMask::MaskOf(Engine::LayerMask::NameToLayer("UI"));
+    // Every layer but the engine's "UI" one; every layer when the layer table names none "UI".
+    const int uiLayer = Engine::LayerMask::NameToLayer("UI");
+    const uint32_t withoutUI = uiLayer >= 0 ? ~Engine::LayerMask::MaskOf(uiLayer) : 0xFFFFFFFFu;
     using Engine::RenderQueueRange;
     using Engine::SortingCriteria;
     auto list = [&](const char* tag, SortingCriteria sorting, RenderQueueRange range, uint32_t layers, Engine::PerObjectData perObject)
