@@ -139,7 +139,7 @@ struct RenderGraph::Impl
     std::vector<VersionNode> versions;
     std::vector<int> stack;
     uint32_t frame = 0;
-    int frameCounter = 0;
+    int frameCounter = 0;  // frames ended (`EndFrame`); a frame may run many record-and-execute scopes
     RenderGraphParameters params;
     IRenderBackend* backend = nullptr;
     BackendTextureId syntheticId = 1;
@@ -600,7 +600,6 @@ void RenderGraph::EndRecordingAndExecute()
     }
     _recording = false;
     Impl& impl = *_impl;
-    impl.frameCounter++;
     _allocationLog.clear();
     const int passCount = static_cast<int>(impl.passCount);
 
@@ -875,6 +874,7 @@ RenderGraph::RecordAndExecuteScope::~RecordAndExecuteScope() noexcept(false)
 void RenderGraph::EndFrame()
 {
     Impl& impl = *_impl;
+    // Ages count frames, not scopes: a frame of many cameras keeps what its first camera used.
     for (std::size_t s = impl.pool.size(); s-- > 0;)
     {
         if (!impl.pool[s].inUse && impl.frameCounter - impl.pool[s].lastFrame > kPoolKeepFrames)
@@ -883,6 +883,7 @@ void RenderGraph::EndFrame()
             impl.pool.erase(impl.pool.begin() + static_cast<std::ptrdiff_t>(s));
         }
     }
+    impl.frameCounter++;
 }
 
 void RenderGraph::Cleanup()

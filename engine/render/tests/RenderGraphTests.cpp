@@ -218,6 +218,50 @@ TEST_F(GraphFixture, TransientTexturesReuseReleasedSlotsWithMatchingDescriptions
     EXPECT_EQ(backend.liveTextures(), 0);
 }
 
+TEST_F(GraphFixture, ThePoolCountsFramesNotTheScopesRunInThem)
+{
+    // One frame of several cameras: the first one's texture has a size of its own, the others run
+    // after it in the same frame. Its texture stays for the next frame.
+    auto camera = [&](const std::string& name, int size)
+    {
+        cmd.Clear();
+        {
+            auto scope = graph.RecordAndExecute({"RenderGraph_" + name, &cmd, &context, 1});
+            Pass(name, {},
+                 {graph.CreateTexture(Desc(name + "Color", size, size)), graph.ImportBackbuffer(32, 32)});
+        }
+        context.ExecuteCommandBuffer(cmd);
+    };
+    auto cameras = [&]
+    {
+        camera("Main", 32);
+        for (int i = 0; i < 6; ++i)
+        {
+            camera("Panel", 8);
+        }
+        context.Submit();
+        graph.EndFrame();
+    };
+    cameras();
+    EXPECT_EQ(graph.PoolSize(), 2);
+    const int made = backend.createdTextures();
+    cameras();
+    EXPECT_EQ(backend.createdTextures(), made) << "nothing used in the last frame is made again";
+    EXPECT_EQ(backend.liveTextures(), 2);
+
+    // Frames without the main camera let its texture go after a few frames.
+    for (int i = 0; i < 5; ++i)
+    {
+        Frame(
+            [&] {
+                Pass("Panel", {},
+                     {graph.CreateTexture(Desc("PanelColor", 8, 8)), graph.ImportBackbuffer(32, 32)});
+            });
+    }
+    EXPECT_EQ(graph.PoolSize(), 1);
+    EXPECT_EQ(backend.liveTextures(), 1);
+}
+
 TEST_F(GraphFixture, SharedTexturesKeepTheirTextureAcrossFramesUntilRefreshedOrReleased)
 {
     TextureHandle shared = graph.CreateSharedTexture(Desc("Cam_PersistentColor", 100, 50));
