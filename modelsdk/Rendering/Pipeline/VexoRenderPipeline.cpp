@@ -40,7 +40,20 @@ public:
     }
     ~CameraScope()
     {
-        Engine::RenderPipelineManager::EndCameraRendering(_context, _camera);
+        // A handler of the end notification that throws is reported like a failing camera: it
+        // must not leave this destructor (that would end the process), and the others still draw.
+        try
+        {
+            Engine::RenderPipelineManager::EndCameraRendering(_context, _camera);
+        }
+        catch (const std::exception& e)
+        {
+            Engine::Debug::LogException(e);
+        }
+        catch (...)
+        {
+            Engine::Debug::LogException(std::current_exception());
+        }
         _camera.SetRect(_rect);
     }
     CameraScope(const CameraScope&) = delete;

@@ -523,6 +523,37 @@ TEST_F(FrameTest, EveryBegunCameraEndsAndGetsItsRectangleBackAndAFailingCameraSt
     Engine::RenderPipelineManager::endCameraRendering().Remove(endHandle);
 }
 
+TEST_F(FrameTest, AnEndOfCameraHandlerThatThrowsIsReportedAndTheOtherCamerasStillDraw)
+{
+    Engine::Camera* first = AddCamera("First", KRPCameraType::SnapshotCamera, 0.0f)->LocalCamera();
+    first->SetRect({0.0f, 0.0f, 0.5f, 1.0f});
+    AddCamera("Second", KRPCameraType::SnapshotCamera, 1.0f);
+    std::vector<std::string> ended;
+    const auto handle = Engine::RenderPipelineManager::endCameraRendering().Add(
+        [&](Engine::ScriptableRenderContext&, Engine::Camera& c)
+        {
+            ended.push_back(c.name());
+            if (c.name() == "First")
+            {
+                throw std::runtime_error("end handler failed");
+            }
+        });
+    ZorvTesting::EngineLogCapture log;
+    Frame();
+    Engine::RenderPipelineManager::endCameraRendering().Remove(handle);
+    EXPECT_EQ(ended, (std::vector<std::string>{"First", "Second"}));
+    const auto errors = log.Messages(Engine::LogType::Exception);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [](const std::string& m)
+                            { return m.find("end handler failed") != std::string::npos; }));
+    const auto finals =
+        std::count_if(backend->ops().begin(), backend->ops().end(),
+                      [](const Engine::RecordedOp& op)
+                      { return op.type == RenderCommandType::BeginSample && op.name == "Final Pass"; });
+    EXPECT_EQ(finals, 2);
+    EXPECT_EQ(first->rect().width, 0.5f);
+}
+
 TEST_F(FrameTest, ACameraWithoutKRPCameraIsReportedEveryFrameAndNotDrawn)
 {
     auto* object = Engine::GameObject::Create("Plain");
