@@ -300,6 +300,10 @@ void RenderPipelineManager::RenderFrame()
     std::shared_ptr<IRenderBackend> target = backend();
     const std::vector<Camera*> cameras = AllCameras();
     ScriptableRenderContext context(*target);
+    // Taken before the cameras draw: a handler of the pipeline's notifications may destroy one.
+    const bool screenDrawn =
+        pipeline && std::any_of(cameras.begin(), cameras.end(),
+                                [](const Camera* c) { return c->targetTexture == nullptr; });
     state.rendering = true;
     try
     {
@@ -309,8 +313,6 @@ void RenderPipelineManager::RenderFrame()
         }
         if (state.overlay)
         {
-            const bool screenDrawn = pipeline && std::any_of(cameras.begin(), cameras.end(),
-                                                             [](const Camera* c) { return c->targetTexture == nullptr; });
             DrawOverlay(context, screenDrawn);
         }
     }

@@ -29,22 +29,27 @@ bool IsBlank(const std::string& text)
 }
 
 // Completes a camera's begin: the end-camera notification and the camera's viewport rectangle,
-// whatever way the camera's drawing ends.
+// whatever way the camera's drawing ends. A camera that a handler destroyed gets neither.
 class CameraScope
 {
 public:
     CameraScope(Engine::ScriptableRenderContext& context, Engine::Camera& camera, Engine::Rect rect)
-        : _context(context), _camera(camera), _rect(rect)
+        : _context(context), _camera(&camera), _rect(rect)
     {
         Engine::RenderPipelineManager::BeginCameraRendering(context, camera);
     }
     ~CameraScope()
     {
+        Engine::Camera* camera = _camera.Get();
+        if (camera == nullptr)
+        {
+            return;
+        }
         // A handler of the end notification that throws is reported like a failing camera: it
         // must not leave this destructor (that would end the process), and the others still draw.
         try
         {
-            Engine::RenderPipelineManager::EndCameraRendering(_context, _camera);
+            Engine::RenderPipelineManager::EndCameraRendering(_context, *camera);
         }
         catch (const std::exception& e)
         {
@@ -54,14 +59,19 @@ public:
         {
             Engine::Debug::LogException(std::current_exception());
         }
-        _camera.SetRect(_rect);
+        if (_camera.IsAlive())
+        {
+            camera->SetRect(_rect);
+        }
     }
     CameraScope(const CameraScope&) = delete;
     CameraScope& operator=(const CameraScope&) = delete;
 
+    bool CameraAlive() const { return _camera.IsAlive(); }
+
 private:
     Engine::ScriptableRenderContext& _context;
-    Engine::Camera& _camera;
+    Engine::Ref<Engine::Camera> _camera;
     Engine::Rect _rect;
 };
 
@@ -147,11 +157,16 @@ void VexoRenderPipeline::Render(Engine::ScriptableRenderContext& context, std::s
         return;
     }
     _lastFrameTime = Engine::Time::realtimeSinceStartup();
+    // Handles, not pointers: a handler of a notification may destroy a camera of the list (the
+    // begin-frame one, or one of another camera's), which is then not drawn.
+    const std::vector<Engine::Ref<Engine::Camera>> handles(cameras.begin(), cameras.end());
     Engine::RenderPipelineManager::BeginFrameRendering(context, cameras);
     const bool anyTargetTexture =
-        std::any_of(cameras.begin(), cameras.end(), [](const Engine::Camera* c) { return c != nullptr && c->targetTexture != nullptr; });
-    for (Engine::Camera* camera : cameras)
+        std::any_of(handles.begin(), handles.end(),
+                    [](const Engine::Ref<Engine::Camera>& c) { return c && c->targetTexture != nullptr; });
+    for (const Engine::Ref<Engine::Camera>& handle : handles)
     {
+        Engine::Camera* camera = handle.Get();
         if (camera == nullptr)
         {
             continue;
@@ -167,7 +182,22 @@ void VexoRenderPipeline::Render(Engine::ScriptableRenderContext& context, std::s
         }
     }
     _renderGraph->EndFrame();
-    Engine::RenderPipelineManager::EndFrameRendering(context, cameras);
+    if (std::all_of(handles.begin(), handles.end(),
+                    [](const Engine::Ref<Engine::Camera>& c)
+                    { return c.IsAlive() || c.RawUnchecked() == nullptr; }))
+    {
+        Engine::RenderPipelineManager::EndFrameRendering(context, cameras);
+        return;
+    }
+    std::vector<Engine::Camera*> remaining;
+    for (const Engine::Ref<Engine::Camera>& handle : handles)
+    {
+        if (Engine::Camera* camera = handle.Get())
+        {
+            remaining.push_back(camera);
+        }
+    }
+    Engine::RenderPipelineManager::EndFrameRendering(context, remaining);
 }
 
 void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, Engine::Camera& camera, bool anyTargetTexture)
@@ -186,6 +216,10 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
         krpCamera->SetViewport();
     }
     const CameraScope scope(context, camera, camera.rect());
+    if (!scope.CameraAlive())
+    {
+        return;
+    }
     Engine::ScriptableCullingParameters cullingParameters;
     if (!Engine::TryGetCullingParameters(camera, cullingParameters))
     {

@@ -554,6 +554,50 @@ TEST_F(FrameTest, AnEndOfCameraHandlerThatThrowsIsReportedAndTheOtherCamerasStil
     EXPECT_EQ(first->rect().width, 0.5f);
 }
 
+TEST_F(FrameTest, CamerasDestroyedByTheNotificationsOfTheFrameAreNotDrawn)
+{
+    AddCamera("First", KRPCameraType::SnapshotCamera, 0.0f);
+    Engine::GameObject* doomed = AddCamera("Doomed", KRPCameraType::SnapshotCamera, 1.0f)->gameObject();
+    Engine::GameObject* self = AddCamera("Self", KRPCameraType::SnapshotCamera, 2.0f)->gameObject();
+    AddCamera("Last", KRPCameraType::SnapshotCamera, 3.0f);
+    std::vector<std::string> events;
+    // "First" takes "Doomed" with it when it begins; "Self" destroys itself when it begins.
+    const auto beginHandle = Engine::RenderPipelineManager::beginCameraRendering().Add(
+        [&](Engine::ScriptableRenderContext&, Engine::Camera& c)
+        {
+            events.push_back("begin " + c.name());
+            if (c.name() == "First")
+            {
+                Engine::DestroyImmediate(doomed);
+            }
+            else if (c.name() == "Self")
+            {
+                Engine::DestroyImmediate(self);
+            }
+        });
+    const auto endHandle = Engine::RenderPipelineManager::endCameraRendering().Add(
+        [&](Engine::ScriptableRenderContext&, Engine::Camera& c) { events.push_back("end " + c.name()); });
+    const auto frameHandle = Engine::RenderPipelineManager::endFrameRendering().Add(
+        [&](Engine::ScriptableRenderContext&, std::span<Engine::Camera* const> cameras)
+        {
+            for (Engine::Camera* c : cameras)
+            {
+                events.push_back("frame " + c->name());
+            }
+        });
+    Frame();
+    Engine::RenderPipelineManager::beginCameraRendering().Remove(beginHandle);
+    Engine::RenderPipelineManager::endCameraRendering().Remove(endHandle);
+    Engine::RenderPipelineManager::endFrameRendering().Remove(frameHandle);
+    EXPECT_EQ(events, (std::vector<std::string>{"begin First", "end First", "begin Self", "begin Last",
+                                                "end Last", "frame First", "frame Last"}));
+    const auto finals =
+        std::count_if(backend->ops().begin(), backend->ops().end(),
+                      [](const Engine::RecordedOp& op)
+                      { return op.type == RenderCommandType::BeginSample && op.name == "Final Pass"; });
+    EXPECT_EQ(finals, 2);
+}
+
 TEST_F(FrameTest, ACameraWithoutKRPCameraIsReportedEveryFrameAndNotDrawn)
 {
     auto* object = Engine::GameObject::Create("Plain");
