@@ -874,6 +874,13 @@ RenderGraph::RecordAndExecuteScope::~RecordAndExecuteScope() noexcept(false)
 void RenderGraph::EndFrame()
 {
     Impl& impl = *_impl;
+    if (impl.executing)
+    {
+        // From inside a pass (a nested render of a camera ends its frame even when its own
+        // recording was refused): the running passes hold pool slots by index, so the pool stays
+        // as it is and the frame that runs ends it.
+        return;
+    }
     // Ages count frames, not scopes: a frame of many cameras keeps what its first camera used.
     for (std::size_t s = impl.pool.size(); s-- > 0;)
     {

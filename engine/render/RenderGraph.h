@@ -218,7 +218,8 @@ public:
         return RenderGraphBuilder(*this, pass);
     }
 
-    /// Ends a frame: pool textures unused for a few frames are destroyed.
+    /// Ends a frame: pool textures unused for a few frames are destroyed. From inside one of the
+    /// graph's passes it does nothing (the frame that runs ends itself).
     void EndFrame();
     /// Destroys every pool and shared texture (the backend must still be alive).
     void Cleanup();

@@ -359,6 +359,39 @@ TEST_F(GraphFixture, ARenderFunctionCannotStartAnotherFrameOfItsGraph)
     EXPECT_EQ(ran.back(), "Next") << "the graph records again after the refused frame";
 }
 
+TEST_F(GraphFixture, EndingTheFrameFromInsideAPassLeavesThePoolToTheFrameThatRuns)
+{
+    // "Old" has been unused long enough to go at the next end of a frame; "Color" comes after it
+    // in the pool and is in use while a render function ends the frame (a refused nested render
+    // still ends its frame). The running frame keeps its pool as it was.
+    Frame([&] { Pass("Old", {}, {graph.CreateTexture(Desc("Old", 16, 16)), graph.ImportBackbuffer(8, 8)}); });
+    for (int i = 0; i < 3; ++i)
+    {
+        Frame(
+            [&] {
+                Pass("Color", {}, {graph.CreateTexture(Desc("Color", 8, 8)), graph.ImportBackbuffer(8, 8)});
+            });
+    }
+    ASSERT_EQ(graph.PoolSize(), 2);
+    cmd.Clear();
+    {
+        auto scope = graph.RecordAndExecute({"RenderGraph_Test", &cmd, &context, 1});
+        TextureHandle color = graph.CreateTexture(Desc("Color", 8, 8));
+        NoData* data = nullptr;
+        auto builder = graph.AddRenderPass("Color", data);
+        builder.UseColorBuffer(color, 0);
+        builder.WriteTexture(graph.ImportBackbuffer(8, 8));
+        builder.SetRenderFunc<NoData>([&](NoData&, RenderGraphContext&) { graph.EndFrame(); });
+    }
+    EXPECT_EQ(graph.PoolSize(), 2) << "nothing leaves the pool while the frame's passes run";
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"reuse Color@1 in Color", "release Color@1 in Color"}));
+    context.ExecuteCommandBuffer(cmd);
+    context.Submit();
+    graph.EndFrame();
+    EXPECT_EQ(graph.PoolSize(), 1) << "the frame's own end lets the old texture go";
+    EXPECT_EQ(backend.liveTextures(), 1);
+}
+
 TEST_F(GraphFixture, HandlesOfAnEarlierFrameAreRefused)
 {
     TextureHandle old;
