@@ -266,6 +266,9 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
         _persistentHoldsImage = false;
     }
 
+    // Whether this frame's final pass keeps its picture in the persistent colour (known to hold
+    // it only once the frame ran to its end).
+    bool keepsImage = false;
     {
         auto record = _renderGraph->RecordAndExecute(parameters);
         RenderPassInputs inputs{context, camera, krpCamera, *_renderGraph, settings};
@@ -298,7 +301,9 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
                 }
                 else if (krpCamera->RenderMode() == KRPCameraRenderMode::Reuse)
                 {
-                    _persistentHoldsImage = true;
+                    // A frame that fails on the way leaves no whole picture there.
+                    _persistentHoldsImage = false;
+                    keepsImage = true;
                 }
             }
             const std::size_t count = passes->size();
@@ -333,6 +338,10 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
     context.ExecuteCommandBuffer(*commandBuffer);
     Engine::CommandBufferPool::Release(std::move(commandBuffer));
     context.Submit();
+    if (keepsImage)
+    {
+        _persistentHoldsImage = true;
+    }
 }
 
 void VexoRenderPipeline::Dispose()

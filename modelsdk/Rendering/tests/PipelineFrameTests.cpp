@@ -389,6 +389,48 @@ TEST_F(FrameTest, TheMainCameraReusesItsLastImageUntilSomethingChanges)
     EXPECT_EQ(PassOrder(), presentOnly);
 }
 
+TEST_F(FrameTest, AFullFrameInTheReuseModeThatFailsLeavesNoImageToRePresent)
+{
+    struct Failing final : KRPCamera
+    {
+        bool fail = false;
+        int GetLayerMaskOverride(const PipelineSettings& settings, RenderPassType type) override
+        {
+            if (fail)
+            {
+                throw std::runtime_error("mask failed");
+            }
+            return KRPCamera::GetLayerMaskOverride(settings, type);
+        }
+    };
+    auto* object = Engine::GameObject::Create("Main");
+    auto* camera = object->AddComponent<Engine::Camera>();
+    camera->clearFlags = Engine::CameraClearFlags::SolidColor;
+    object->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+    auto* krp = object->AddComponent<Failing>();
+    krp->CameraType = KRPCameraType::MainSceneCameraDP;
+    AddBrick("Brick");
+    const std::vector<std::string> presentOnly{"Final Pass"};
+    Frame();
+    Frame();
+    // The frame of the switch to reuse fails while its passes are declared: nothing was kept.
+    krp->SetRenderMode(KRPCameraRenderMode::Reuse);
+    krp->fail = true;
+    {
+        ZorvTesting::EngineLogCapture log;
+        Frame();
+        EXPECT_FALSE(log.Messages(Engine::LogType::Exception).empty());
+    }
+    krp->fail = false;
+    krp->SetRenderMode(KRPCameraRenderMode::Reuse);
+    Frame();
+    EXPECT_NE(PassOrder(), presentOnly) << "the frame after the failed one draws in full";
+    EXPECT_TRUE(HasTarget("Final Pass", "Main_PersistentColor 1001x1001"));
+    krp->SetRenderMode(KRPCameraRenderMode::Reuse);
+    Frame();
+    EXPECT_EQ(PassOrder(), presentOnly);
+}
+
 // A snapshot of the main depth-peeling kind rendered on its own (not in a frame) while the main
 // camera re-presents its last image draws through the same persistent textures: the frame after
 // it draws the scene again instead of presenting the snapshot's picture. Both the main camera
