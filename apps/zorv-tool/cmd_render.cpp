@@ -221,8 +221,16 @@ int Render(const std::vector<std::string>& a)
                 return 1;
             }
         }
-        auto& data = *timelines.Instructions().front().context->GetTimelineData();
+        const auto& instruction = timelines.Instructions().front();
+        auto& data = *instruction.context->GetTimelineData();
         const int count = static_cast<int>(data.Steps.size());
+        // Without --step the last step is drawn: an instruction without steps has none.
+        if (count == 0)
+        {
+            std::fprintf(stderr, "zorv-tool render: instruction %s (%s) has no step\n",
+                         instruction.name.c_str(), instruction.id.c_str());
+            return 1;
+        }
         if (options.step > count)
         {
             std::fprintf(stderr, "zorv-tool render: step %d of %d\n", options.step, count);
@@ -251,8 +259,9 @@ int Render(const std::vector<std::string>& a)
                 otherRoot->SetActive(false);
         }
         // The step's exploded view with its arrows and its function arrows, as the step view shows them.
-        auto* context = dynamic_cast<ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding::TimelineContext*>(
-            timelines.Instructions().front().context.get());
+        auto* context =
+            dynamic_cast<ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding::TimelineContext*>(
+                instruction.context.get());
         if (const auto& explosions = context ? context->ExplosionsManager : nullptr)
         {
             explosions->SetExplosions(*step.MainView);

@@ -432,6 +432,30 @@ class UndefinedBrick(Work):
                 self.assertFalse(os.path.exists(out))
 
 
+class InstructionWithoutSteps(Work):
+    """A first building instruction without steps (a base path the choices follow) loads; the render,
+    which draws the last step when none is named, says there is none instead of crashing."""
+
+    def test_the_render_names_the_instruction(self):
+        content = self.path("content")
+        self.assertEqual(self.tool("samples", "write", "--out", content, "--large", "3").returncode, 0)
+        model = os.path.join(content, "products", "79999", "models", "BIG1.kordl")
+        with open(model, encoding="utf-8") as f:
+            text = f.read()
+        start = text.index('<Steps name="Large model">') + len('<Steps name="Large model">')
+        end = text.index("</Steps>", start)
+        with open(model, "w", encoding="utf-8") as f:
+            f.write(text[:start] + text[end:])
+        out = self.path("out.png")
+        for step in [[], ["--step", "1"]]:
+            with self.subTest(step=step):
+                result = self.tool("render", "--product", "79999", "--sub-model", "BIG1", "--content", content,
+                                   "--size", "32x32", "--out", out, *step)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn(b"zorv-tool render: instruction Large model (BIG1-bi1) has no step", result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+
 class FailedLoads(Work):
     """A product that cannot be loaded fails every command that loads it, naming what failed."""
 
