@@ -59,7 +59,8 @@ int Play(const std::vector<std::string>& a)
     {
         auto value = [&](std::string& target)
         {
-            if (i + 1 >= a.size())
+            // An empty value is none given: an empty --content read the sample content instead.
+            if (i + 1 >= a.size() || a[i + 1].empty())
                 return false;
             target = a[++i];
             return true;
@@ -72,8 +73,10 @@ int Play(const std::vector<std::string>& a)
             skipMedia = true;
             continue;
         }
-        if (a[i] == "--script" && value(script))
+        // An empty script plays only the initial transition.
+        if (a[i] == "--script" && i + 1 < a.size())
         {
+            script = a[++i];
             haveScript = true;
             continue;
         }

@@ -66,7 +66,8 @@ int Build(const std::vector<std::string>& a)
     {
         auto value = [&](std::string& out)
         {
-            if (i + 1 >= a.size())
+            // An empty value is none given: an empty --content read the sample content instead.
+            if (i + 1 >= a.size() || a[i + 1].empty())
                 return false;
             out = a[++i];
             return true;

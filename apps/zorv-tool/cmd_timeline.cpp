@@ -207,7 +207,8 @@ int Timeline(const std::vector<std::string>& a)
     {
         auto value = [&](std::string& target)
         {
-            if (i + 1 >= a.size())
+            // An empty value is none given: an empty --content read the sample content instead.
+            if (i + 1 >= a.size() || a[i + 1].empty())
                 return false;
             target = a[++i];
             return true;

@@ -195,6 +195,35 @@ class Arguments(Work):
                 self.assertEqual(result.stdout, b"")
                 self.assertFalse(os.path.exists(out) or os.path.exists(self.path("generated")))
 
+    def test_an_empty_folder_is_none_given(self):
+        # An empty --content or --resources read the sample content or resources in its place and
+        # succeeded; an empty --size or --padding was the default.
+        out = self.path("out.png")
+        product = ["--product", "70001", "--sub-model", "CRATE1"]
+        commands = {
+            "render": ["render", *product, "--size", "8x8", "--out", out],
+            "snapshot": ["snapshot", *product, "--step", "1", "--out", out],
+            "play": ["play", *product, "--script", "next"],
+            "timeline": ["timeline", *product],
+            "scene build": ["scene", "build", *product],
+            "model generate": ["model", "generate", FILE, "--out", self.path("generated"), "--no-picture"],
+        }
+        cases = [(name, "--content") for name in commands]
+        cases += [(name, "--resources") for name in ["render", "snapshot", "scene build", "model generate"]]
+        cases += [("render", "--size"), ("render", "--tier"), ("render", "--device"), ("timeline", "--size"),
+                  ("timeline", "--padding"), ("play", "--size")]
+        for name, option in cases:
+            with self.subTest(command=name, option=option):
+                # What an earlier case wrote is not this case's.
+                shutil.rmtree(self.path("generated"), ignore_errors=True)
+                if os.path.exists(out):
+                    os.remove(out)
+                result = self.tool(*commands[name], option, "")
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(b"usage", result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertFalse(os.path.exists(out) or os.path.exists(self.path("generated")))
+
     def test_a_brick_bundle_takes_sizes_from_one_to_64(self):
         out = self.path("brick.zip")
         for sizes in [["1000", "1000", "1"], ["abc", "1", "1"], ["0", "2", "1"], ["2", "4", "65"]]:
