@@ -175,6 +175,9 @@ ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCou
         s.design = "99001;1";
         s.itemNo = "9900101";
     }
+    // The base path takes half the bricks and each option a share of the rest: with too few bricks
+    // for that, fewer options (one brick is the base alone), so that no path is left without a step.
+    alternatives = brickCount < 2 ? 0 : std::min(alternatives, brickCount - brickCount / 2);
     const int pathCount = 1 + alternatives;
     const int shared = alternatives > 0 ? brickCount / 2 : brickCount;
     auto makePath = [&](int p, int from, int to)

@@ -64,6 +64,36 @@ TEST(SampleContentWriter, LargeProductForBenchmarks)
     EXPECT_TRUE(fs::is_regular_file(folder.path() / "products/79999/recipe.json"));
 }
 
+// However few its bricks, every building instruction of the large model has a step: with one or two
+// bricks the base or an option was written without any, an instruction with nothing to build.
+TEST(SampleContentWriter, LargeProductOfFewBricksHasNoEmptyInstruction)
+{
+    for (const int bricks : {1, 2, 3, 4})
+    {
+        SCOPED_TRACE(std::to_string(bricks) + " bricks");
+        ZorvTesting::TempFolder folder("samples-few");
+        ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path(), bricks));
+        const std::string kordl = Bytes(folder.path() / "products/79999/models/BIG1.kordl");
+        ASSERT_FALSE(kordl.empty());
+        int instructions = 0;
+        for (auto at = kordl.find("<BuildingInstruction "); at != std::string::npos;
+             at = kordl.find("<BuildingInstruction ", at + 1))
+        {
+            ++instructions;
+            const auto end = kordl.find("</BuildingInstruction>", at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string text = kordl.substr(at, end - at);
+            EXPECT_NE(text.find("<Step "), std::string::npos) << text;
+        }
+        EXPECT_GE(instructions, 1);
+        int steps = 0;
+        for (auto at = kordl.find("<In brickRef="); at != std::string::npos;
+             at = kordl.find("<In brickRef=", at + 1))
+            ++steps;
+        EXPECT_EQ(steps, bricks) << "every brick is built in one step";
+    }
+}
+
 // The wall's bricks stand in square layers (side round(sqrt(N / 8))), odd layers half a brick
 // along x, colours cycling through six; the kordl file and the glTF file agree brick by brick, and
 // the glTF's meshes are the six colours (the last see-through).
