@@ -2,11 +2,13 @@
 // building instruction of one sub-model (as the experience does before its first screen) and
 // prints per step its bricks, bags, brick states and cameras.
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,17 +66,12 @@ bool ParsePadding(const std::string& text, Engine::Vector4& padding)
         if (last != (comma == std::string::npos))
             return false;
         const std::string piece = text.substr(start, last ? std::string::npos : comma - start);
-        try
-        {
-            std::size_t used = 0;
-            values[i] = std::stof(piece, &used);
-            if (used != piece.size() || !std::isfinite(values[i]) || values[i] < 0.0f || values[i] > 16384.0f)
-                return false;
-        }
-        catch (const std::exception&)
-        {
+        // from_chars, unlike stof, takes no leading space, no '+' and no "0x": the number alone.
+        const auto [end, error] =
+            std::from_chars(piece.data(), piece.data() + piece.size(), values[i], std::chars_format::general);
+        if (piece.empty() || error != std::errc() || end != piece.data() + piece.size() ||
+            !std::isfinite(values[i]) || values[i] < 0.0f || values[i] > 16384.0f)
             return false;
-        }
         start = comma + 1;
     }
     padding = {values[0], values[1], values[2], values[3]};

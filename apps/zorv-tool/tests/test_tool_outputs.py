@@ -180,7 +180,9 @@ class Arguments(Work):
         cases = [(name, "--size", size) for name in commands for size in ["0x0", "1e99x8", "8x", "nanx8"]]
         commands["scene build"] = ["scene", "build", *product]
         cases += [("render", "--step", "-3"), ("snapshot", "--step", "2abc"), ("render", "--tier", "Bogus"),
-                  ("timeline", "--padding", "1,2,3"), ("timeline", "--padding", "nan,0,0,0")]
+                  ("timeline", "--padding", "1,2,3"), ("timeline", "--padding", "nan,0,0,0"),
+                  ("timeline", "--padding", " 5,0,0,0"), ("timeline", "--padding", "0,+5,0,0"),
+                  ("timeline", "--padding", "0,0,0x10,0")]
         cases += [(name, option, value) for name in ["render", "snapshot", "play", "timeline", "scene build"]
                   for option, value in [("--product", "../70001"), ("--sub-model", "CRATE1/x")]]
         for name, option, value in cases:
