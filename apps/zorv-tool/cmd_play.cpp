@@ -35,6 +35,8 @@ constexpr const char* kUsage =
     "usage: zorv-tool play --product N --sub-model ID --script \"next,back,slider:7\" [--skip-media] [--content DIR]\n"
     "                      [--size WxH]\n";
 
+constexpr std::size_t kMaxScript = 4096;
+
 int Usage(std::FILE* to = stderr)
 {
     std::fprintf(
@@ -91,8 +93,13 @@ int Play(const std::vector<std::string>& a)
     }
     if (!ZorvTool::NamesArePlain("play", product, subModelId))
         return Usage();
-    if (!haveScript || script.size() > 4096 || !ZorvTool::IsPlainName(product) ||
-        !ZorvTool::IsPlainName(subModelId))
+    if (script.size() > kMaxScript)
+    {
+        std::fprintf(stderr, "zorv-tool play: --script takes at most %zu characters, not %zu\n", kMaxScript,
+                     script.size());
+        return Usage();
+    }
+    if (!haveScript || !ZorvTool::IsPlainName(product) || !ZorvTool::IsPlainName(subModelId))
         return Usage();
     const auto folder = ZorvTool::ContentFolder("play", content);
     if (!folder)

@@ -49,6 +49,8 @@ class PlayTranscript(unittest.TestCase):
             (["--product", "70001", "--sub-model", "NOPE1", "--script", "next"], 1, "zorv-tool play:"),
             (["--product", "70001", "--sub-model", "CRANE1"], 2, "usage:"),
             (["--product", "../70001", "--sub-model", "CRANE1", "--script", "next"], 2, "usage:"),
+            (["--product", "70001", "--sub-model", "CRANE1", "--script", "next," * 1000],
+             2, "--script takes at most 4096 characters, not 5000"),
         ]
         for args, status, message in cases:
             with self.subTest(" ".join(args)):
