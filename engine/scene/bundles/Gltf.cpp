@@ -399,6 +399,11 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
     fit(normals, Vector3());
     fit(colors, Color(1, 1, 1, 1));
     fit(weights, BoneWeight());
+    // A 16-bit mesh addresses at most 65535 vertices: a larger one takes 32-bit indices.
+    if (n > static_cast<size_t>(Mesh::kMaxUInt16Vertices))
+    {
+        mesh->SetIndexFormat(IndexFormat::UInt32);
+    }
     mesh->SetVertices(std::move(vertices));
     mesh->SetNormals(std::move(normals));
     mesh->SetColors(std::move(colors));

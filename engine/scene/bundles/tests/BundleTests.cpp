@@ -171,6 +171,38 @@ TEST(GltfWriteTest, TreesWithoutVertexDataReadBack)
     }
 }
 
+// A mesh of more vertices than 16-bit indices address reads back as a 32-bit mesh; smaller ones
+// stay 16-bit. A 16-bit mesh of that many vertices would break what the format promises: copies
+// that take its format refuse its vertices, and combining into it is refused.
+TEST(GltfMeshTest, MeshesBeyondSixteenBitIndicesReadBackWithThirtyTwoBitIndices)
+{
+    const std::vector<std::pair<size_t, IndexFormat>> cases = {
+        {3, IndexFormat::UInt16},
+        {static_cast<size_t>(Mesh::kMaxUInt16Vertices), IndexFormat::UInt16},
+        {static_cast<size_t>(Mesh::kMaxUInt16Vertices) + 1, IndexFormat::UInt32},
+    };
+    for (const auto& [count, expected] : cases)
+    {
+        auto root = GameObject::CreateDetached("r");
+        auto mesh = std::make_shared<Mesh>();
+        mesh->SetIndexFormat(IndexFormat::UInt32);
+        std::vector<Vector3> vertices(count);
+        for (size_t i = 0; i < count; ++i)
+            vertices[i] = Vector3(static_cast<float>(i), 0, 0);
+        mesh->SetVertices(vertices);
+        mesh->SetTriangles({0, static_cast<int>(count) - 1, 1});
+        root->AddComponent<MeshFilter>()->sharedMesh = mesh;
+        const auto back = Gltf::ReadBinary(Gltf::WriteBinary(*root), "r");
+        const auto& read = back->GetComponent<MeshFilter>()->sharedMesh;
+        ASSERT_EQ(read->vertexCount(), static_cast<int>(count)) << count;
+        EXPECT_EQ(read->indexFormat(), expected) << count;
+        EXPECT_EQ(read->GetTriangles(0), (std::vector<int>{0, static_cast<int>(count) - 1, 1})) << count;
+        // Combining the mesh into itself keeps what it holds.
+        EXPECT_NO_THROW(read->CombineMeshes({CombineInstance{read}})) << count;
+        EXPECT_EQ(read->vertexCount(), static_cast<int>(count)) << count;
+    }
+}
+
 TEST_F(BundleFormatTest, EntriesThatLeaveTheBundleAreRefused)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
