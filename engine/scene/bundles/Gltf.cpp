@@ -330,10 +330,27 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
             throw std::runtime_error("glTF holds more vertices than its limit");
         }
         sharedStreams[prim.attributes] = {base, static_cast<int>(pos.size())};
-        auto nor = ReadAccessor<Vector3>(model, Attribute(prim, "NORMAL"), 3);
-        auto col = ReadAccessor<Color>(model, Attribute(prim, "COLOR_0"), 4);
-        auto joints = ReadAccessor<std::array<int, 4>>(model, Attribute(prim, "JOINTS_0"), 4);
-        auto wts = ReadAccessor<std::array<float, 4>>(model, Attribute(prim, "WEIGHTS_0"), 4);
+        // Every other stream holds one value per position: one of another length is refused
+        // before it is read (a long one would be built past the vertex limit). Without positions
+        // there is nothing to attach them to, so they are not read.
+        auto stream = [&](const std::string& name)
+        {
+            const int accessor = Attribute(prim, name);
+            if (pos.empty() || accessor < 0 || accessor >= static_cast<int>(model.accessors.size()))
+            {
+                return -1;
+            }
+            if (const size_t count = DeclaredCount(model, accessor); count != pos.size())
+            {
+                throw std::runtime_error("glTF attribute " + name + " holds " + std::to_string(count) +
+                                         " values for " + std::to_string(pos.size()) + " positions");
+            }
+            return accessor;
+        };
+        auto nor = ReadAccessor<Vector3>(model, stream("NORMAL"), 3);
+        auto col = ReadAccessor<Color>(model, stream("COLOR_0"), 4);
+        auto joints = ReadAccessor<std::array<int, 4>>(model, stream("JOINTS_0"), 4);
+        auto wts = ReadAccessor<std::array<float, 4>>(model, stream("WEIGHTS_0"), 4);
         vertices.insert(vertices.end(), pos.begin(), pos.end());
         if (!nor.empty())
         {
@@ -347,7 +364,7 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
         }
         for (int c = 0; c < 4; ++c)
         {
-            auto uv = ReadAccessor<Vector2>(model, Attribute(prim, "TEXCOORD_" + std::to_string(c)), 2);
+            auto uv = ReadAccessor<Vector2>(model, stream("TEXCOORD_" + std::to_string(c)), 2);
             if (!uv.empty())
             {
                 uvs[static_cast<size_t>(c)].resize(static_cast<size_t>(base));

@@ -489,6 +489,55 @@ TEST(GltfMeshTest, PrimitivesWithOtherStreamsKeepThem)
     EXPECT_EQ(mesh.GetUVs(0)[0], Vector2(0, 0));  // the first primitive has none
 }
 
+// Every vertex stream of a primitive holds one value per position. One of another length is a
+// broken file: read as it stood it gave short streams padded with zeros, and long ones read past
+// the vertex limit (a three-vertex primitive could make the reader build millions of coordinates).
+TEST(GltfMeshTest, VertexStreamsOfAnotherLengthThanThePositionsAreRefused)
+{
+    const struct
+    {
+        const char* attribute;
+        const char* type;
+        int count;
+        bool refused;
+    } cases[] = {
+        {"NORMAL", "VEC3", 3, false},    {"NORMAL", "VEC3", 1, true},     {"NORMAL", "VEC3", 4, true},
+        {"TEXCOORD_0", "VEC2", 6, true}, {"TEXCOORD_3", "VEC2", 2, true}, {"COLOR_0", "VEC4", 2, true},
+        {"WEIGHTS_0", "VEC4", 5, true},  {"JOINTS_0", "VEC4", 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        GltfParts parts;
+        parts.bin.resize(36 + 6 * 16);
+        parts.buffers = R"([{"byteLength":132}])";
+        parts.views = R"([{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":96}])";
+        parts.accessors = R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},)"
+                          R"({"bufferView":1,"componentType":5126,"count":)" +
+                          std::to_string(c.count) + R"(,"type":")" + c.type + R"("}])";
+        parts.meshes =
+            R"([{"primitives":[{"attributes":{"POSITION":0,")" + std::string(c.attribute) + R"(":1}}]}])";
+        Gltf::ReadLimits limits;
+        limits.maxVertices = 3;
+        const std::string label = std::string(c.attribute) + " of " + std::to_string(c.count);
+        if (!c.refused)
+        {
+            auto object = Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g", limits);
+            EXPECT_EQ(object->GetComponent<MeshFilter>()->sharedMesh->normals().size(), 3u) << label;
+            continue;
+        }
+        try
+        {
+            Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g", limits);
+            ADD_FAILURE() << label << ": read";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(c.attribute), std::string::npos)
+                << label << ": " << e.what();
+        }
+    }
+}
+
 // A node's local pose comes from its translation, rotation and scale, or from its matrix (column
 // by column); both give the same object.
 TEST(GltfPoseTest, NodesTakeTheirPoseFromTheirPartsOrTheirMatrix)
