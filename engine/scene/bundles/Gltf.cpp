@@ -254,6 +254,22 @@ size_t DeclaredCount(const tinygltf::Model& model, int accessorIndex)
                : 0;
 }
 
+// A primitive's triangle indices: unsigned integers of 8, 16 or 32 bits. Any other component
+// type is refused; floats read in place of integers would name other vertices.
+std::vector<int> ReadIndices(const tinygltf::Model& model, int accessorIndex)
+{
+    if (accessorIndex >= 0 && accessorIndex < static_cast<int>(model.accessors.size()))
+    {
+        const int type = model.accessors[static_cast<size_t>(accessorIndex)].componentType;
+        if (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+            type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+        {
+            throw std::runtime_error("glTF indices that are not unsigned integers");
+        }
+    }
+    return ReadAccessor<int>(model, accessorIndex, 1);
+}
+
 std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mesh& source,
                                size_t vertexBudget, size_t& indexBudget)
 {
@@ -302,7 +318,7 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
             if (prim.indices >= 0)
             {
                 takeIndices(DeclaredCount(model, prim.indices));
-                for (int index : ReadAccessor<int>(model, prim.indices, 1))
+                for (int index : ReadIndices(model, prim.indices))
                 {
                     if (index < 0 || index >= sharedCount)
                     {
@@ -386,7 +402,7 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
         if (prim.indices >= 0)
         {
             takeIndices(DeclaredCount(model, prim.indices));
-            for (int index : ReadAccessor<int>(model, prim.indices, 1))
+            for (int index : ReadIndices(model, prim.indices))
             {
                 if (index < 0 || index >= static_cast<int>(pos.size()))
                 {

@@ -538,6 +538,44 @@ TEST(GltfMeshTest, VertexStreamsOfAnotherLengthThanThePositionsAreRefused)
     }
 }
 
+// Triangle indices are unsigned integers of 8, 16 or 32 bits. An index list that declares floats
+// is refused: read as floats, the 32-bit indices 2, 1, 0 became tiny fractions that all name the
+// first vertex, and the triangles collapsed without a word.
+TEST(GltfMeshTest, IndicesOfAComponentTypeThatIsNoUnsignedIntegerAreRefused)
+{
+    const struct
+    {
+        int componentType;
+        int bytes;
+        bool refused;
+    } cases[] = {{5121, 1, false}, {5123, 2, false}, {5125, 4, false}, {5126, 4, true}};
+    for (const auto& c : cases)
+    {
+        GltfParts parts;
+        for (const uint32_t index : {2u, 1u, 0u})
+            for (int b = 0; b < c.bytes; ++b)
+                parts.bin.push_back(static_cast<uint8_t>(index >> (8 * b)));
+        const int length = 3 * c.bytes;
+        parts.buffers = R"([{"byteLength":)" + std::to_string(36 + length) + "}]";
+        parts.views = R"([{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":)" +
+                      std::to_string(length) + "}]";
+        parts.accessors = R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},)"
+                          R"({"bufferView":1,"componentType":)" +
+                          std::to_string(c.componentType) + R"(,"count":3,"type":"SCALAR"}])";
+        parts.meshes = R"([{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}])";
+        const std::string label = "component type " + std::to_string(c.componentType);
+        if (c.refused)
+        {
+            EXPECT_THROW(Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g"), std::runtime_error) << label;
+            continue;
+        }
+        auto object = Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g");
+        EXPECT_EQ(object->GetComponent<MeshFilter>()->sharedMesh->GetTriangles(0),
+                  (std::vector<int>{2, 1, 0}))
+            << label;
+    }
+}
+
 // A node's local pose comes from its translation, rotation and scale, or from its matrix (column
 // by column); both give the same object.
 TEST(GltfPoseTest, NodesTakeTheirPoseFromTheirPartsOrTheirMatrix)
