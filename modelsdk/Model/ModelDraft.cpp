@@ -57,7 +57,7 @@ ModelDraft::ModelDraft(std::shared_ptr<AssetProvider> provider, const std::strin
 
 ModelDraft::ModelDraft(std::shared_ptr<AssetProvider> provider, std::shared_ptr<QUIBLib::Model> model,
                        bool interruptOnFail)
-    : CompoundEntity(std::move(provider), interruptOnFail), QuibModel(std::move(model))
+    : CompoundEntity(std::move(provider), interruptOnFail), QuibModel(std::move(model)), _modelGiven(true)
 {
     baseEntities = EntityArray{};
     ModelDraft::PopulateDataEntities();
@@ -139,6 +139,11 @@ void ModelDraft::PopulateBaseEntities()
     if (_kordlText)
     {
         baseEntities = EntityArray{TextAsset(*_kordlText)};
+        return;
+    }
+    if (_modelGiven)
+    {
+        baseEntities = EntityArray{};
         return;
     }
     std::shared_ptr<Asset> asset;
@@ -253,6 +258,7 @@ void ModelDraft::PopulateFromBricks(const std::vector<QUIBLib::Brick*>& bricks)
 ModelSubBuildDraft::ModelSubBuildDraft(std::shared_ptr<AssetProvider> provider, QUIBLib::SubBuild* subBuild)
     : ModelDraft(std::move(provider), true), QuibSubBuild(subBuild)
 {
+    _modelGiven = true;
     baseEntities = EntityArray{};
     ModelSubBuildDraft::PopulateDataEntities();
     EntityStatus = ModelSDK::EntityStatus::Partial;

@@ -75,6 +75,10 @@ protected:
     // which is emptied afterwards.
     void PopulateFromBricks(const std::vector<QUIBLib::Brick*>& bricks);
 
+    // The model (or sub-build) was given, not read from a file: an unloaded draft that runs again
+    // lists the same bricks without a model file.
+    bool _modelGiven = false;
+
 private:
     std::shared_ptr<BrickDraft> MakeDraft(QUIBLib::Brick* brick) const;
 

@@ -185,6 +185,45 @@ TEST_F(DraftFixture, ASubBuildDraftLoadsTheBricksOfItsSteps)
     EXPECT_EQ(Load(draft), S::Complete);
 }
 
+// A draft made from a model (or over a sub-build) has no model file: once its object was
+// destroyed with its assets (the draft back to Init), loading it again lists the same model's
+// bricks instead of asking for a model file that has no address.
+TEST_F(DraftFixture, ADraftGivenItsModelLoadsAgainAfterItWasUnloaded)
+{
+    std::pair<int32_t, int32_t> version;
+    auto experience = QUIBLib::BuildingExperienceFactory::Create(
+        ReadFile(SampleContent() / "products/70001/models/CRATE1.kordl"), version,
+        QUIBLib::BuildingExperienceFactory::Options::None);
+    ASSERT_FALSE(experience->BuildingInstructions.empty());
+    std::shared_ptr<QUIBLib::Model> model =
+        QUIBLib::ModelFactory::Create(ReadFile(SampleContent() / "products/70001/models/CRATE1.kordl"));
+    const std::vector<std::pair<std::string, std::shared_ptr<ModelDraft>>> cases = {
+        {"model", std::make_shared<ModelDraft>(provider, model, true)},
+        {"sub-build", std::make_shared<ModelSubBuildDraft>(
+                          provider, experience->BuildingInstructions.front()->RootSubBuild)},
+    };
+    auto& tracker = Providers::CompoundEntityTracker::Instance();
+    tracker.Clear();
+    for (const auto& [name, draft] : cases)
+    {
+        SCOPED_TRACE(name);
+        const auto quibModel = draft->QuibModel;
+        ASSERT_EQ(Load(draft), S::Complete);
+        tracker.RegisterDraft(draft);
+        tracker.UnloadCompoundEntity(draft, true);
+        ASSERT_TRUE(draft->IsInit());
+
+        EXPECT_EQ(Load(draft), S::Complete) << ToString(draft->EntityStatus);
+        EXPECT_EQ(draft->QuibModel, quibModel);
+        EXPECT_EQ(draft->BricksMap.size(), 7u);
+        for (const auto& [brick, brickDraft] : draft->BricksMap)
+            EXPECT_TRUE(brickDraft->IsComplete());
+        draft->CacheFailedAssets();
+        EXPECT_EQ(draft->ErrorCode, ModelErrorLoadCode::None);
+    }
+    tracker.Clear();
+}
+
 // A built object: one scene brick with one part whose renderer uses an instance of "Mat".
 class InstanceTest : public ::testing::Test
 {
