@@ -37,7 +37,7 @@ public:
             if (registerSingleInstance && !bricks.empty())
                 instance->Bricks.assign(bricks.begin(), bricks.begin() + 1);
             else
-                instance->Bricks = std::move(bricks);
+                instance->Bricks.assign(bricks.begin(), bricks.end());
             instance->Draft = draft;
             instance->UnloadCompoundEntity = UnloadHandler();
             instance->UnloadRecipes = unloadRecipes;
@@ -50,7 +50,8 @@ public:
     TInstance* Rebind(const std::shared_ptr<CompoundEntity>& draft, TTarget* target, bool unloadAssets)
     {
         TInstance* instance = target->template AddComponent<TInstance>();
-        instance->Bricks = target->template GetComponentsInChildren<TBrick>(true);
+        const auto bricks = target->template GetComponentsInChildren<TBrick>(true);
+        instance->Bricks.assign(bricks.begin(), bricks.end());
         instance->Draft = draft;
         instance->UnloadCompoundEntity = UnloadHandler();
         instance->UnloadRecipes = unloadAssets;

@@ -11,8 +11,9 @@ namespace VEXO::ModelSDK::Model
 
 void CompoundEntityInstance::ReleaseMaterials(bool destroyPartsGOs)
 {
-    for (SceneBrick* brick : Bricks)
+    for (const Engine::Ref<SceneBrick>& handle : Bricks)
     {
+        SceneBrick* brick = handle.Get();
         if (brick == nullptr)
             continue;
         // A brick shown with a material swap (highlighted, greyed) holds the reference of the

@@ -24,10 +24,12 @@ public:
     std::shared_ptr<CompoundEntity> Draft;
     UnloadCallback UnloadCompoundEntity;
     bool UnloadRecipes = true;
-    std::vector<SceneBrick*> Bricks;
+    // Checked handles: a brick may be destroyed on its own before the object is released.
+    std::vector<Engine::Ref<SceneBrick>> Bricks;
 
     // Gives back one reference of every part renderer's material (its name without
-    // " (Instance)"), destroys the parts' objects when asked, then prunes the material cache.
+    // " (Instance)") of the bricks still there, destroys the parts' objects when asked, then
+    // prunes the material cache.
     void ReleaseMaterials(bool destroyPartsGOs);
     // ReleaseMaterials(true); the unload callback with Draft and UnloadRecipes when unloadAssets;
     // then destroys the object.

@@ -248,7 +248,8 @@ protected:
 
         instance = root->AddComponent<CompoundEntityInstance>();
         instance->Draft = draft = std::make_shared<ModelDraft>(nullptr, true);
-        instance->Bricks = root->GetComponentsInChildren<SceneBrick>(true);
+        const auto bricks = root->GetComponentsInChildren<SceneBrick>(true);
+        instance->Bricks.assign(bricks.begin(), bricks.end());
         instance->UnloadCompoundEntity = [this](const std::shared_ptr<CompoundEntity>& entity, bool recipes)
         { unloads.emplace_back(entity, recipes); };
         instance->UnloadRecipes = false;
@@ -302,6 +303,36 @@ TEST_F(InstanceTest, ABrickShowingAMaterialSwapGivesBackItsOwnMaterial)
     instance->Destroy(false);
     EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("Mat"), 1);
     EXPECT_TRUE(swapped->Life()->destroyed) << "the swap's copy is left behind";
+}
+
+// A brick of the built object destroyed on its own before the object is released: its
+// renderers went with it, so only the bricks still there give their references back.
+TEST_F(InstanceTest, ABrickDestroyedBeforeTheObjectIsPassedOver)
+{
+    auto* otherBrick = Engine::GameObject::Create("Other", root->transform());
+    auto* otherPart = Engine::GameObject::Create("OtherPart", otherBrick->transform());
+    auto* renderer = otherPart->AddComponent<Engine::MeshRenderer>();
+    auto material = std::make_shared<Engine::Material>(nullptr);
+    material->name = "Other (Instance)";
+    renderer->SetSharedMaterial(material);
+    auto* scenePart = otherPart->AddComponent<ScenePart>();
+    scenePart->Renderers.push_back(renderer);
+    otherBrick->AddComponent<SceneBrick>()->Parts.push_back(scenePart);
+    Assets::MaterialReferenceCounter::Increment("Other");
+    const auto bricks = root->GetComponentsInChildren<SceneBrick>(true);
+    ASSERT_EQ(bricks.size(), 2u);
+    instance->Bricks.assign(bricks.begin(), bricks.end());
+
+    // The first brick goes, and with it the memory of its scene brick and parts.
+    Engine::DestroyImmediate(part->gameObject()->transform()->parent()->gameObject());
+    Engine::SceneRuntime::Instance().RunDeferredDestroys();
+
+    instance->Destroy(true);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("Mat"), 2);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("Other"), 0);
+    ASSERT_EQ(unloads.size(), 1u);
+    Engine::SceneRuntime::Instance().RunDeferredDestroys();
+    EXPECT_FALSE(root);
 }
 
 TEST_F(InstanceTest, DestroyingTheObjectByHandReleasesNothingAndWarns)
