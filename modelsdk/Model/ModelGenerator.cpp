@@ -219,6 +219,8 @@ void ModelGeneratorService::PlaceModelOrder(const ModelOrder& order)
         {
             if (code != ModelErrorLoadCode::None && root != nullptr)
             {
+                // The scene map would name the objects destroyed here.
+                ModelGenerator::SceneMap().clear();
                 for (auto* instance : root->GetComponentsInChildren<CompoundEntityInstance>(true))
                     instance->Destroy(true);
                 if (Engine::Ref<Engine::GameObject>(root).IsAlive())
@@ -309,6 +311,7 @@ std::pair<Engine::GameObject*, ModelErrorLoadCode> ModelGenerator::BuildModel(co
     catch (const std::exception& e)
     {
         VEXOLogger::LogWarning(LogCategory, "Caught an exception while building the model: {0}", std::string(e.what()));
+        SceneMap().clear();
         if (root != nullptr)
             Engine::DestroyImmediate(root);
         return {nullptr, ModelErrorLoadCode::Unknown};

@@ -43,7 +43,7 @@ public:
     using StatusCallback = std::function<void(bool)>;
     using ModelCallback = std::function<void(Engine::GameObject*, ModelErrorLoadCode)>;
 
-    /// Each model brick's scene object of the last build.
+    /// Each model brick's scene object of the last build; empty once a failed build was taken down.
     static std::map<const QUIBLib::Brick*, Engine::GameObject*>& SceneMap();
 
     /// Makes the provider for the configuration's environment (no bundle manifest for PROTECTED),

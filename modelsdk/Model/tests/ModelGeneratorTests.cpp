@@ -234,6 +234,9 @@ TEST_F(ModelGeneratorTest, AModelWithABrickThatCannotBeSetUpGivesBackWhatItsBuil
     ASSERT_TRUE(RunUntil([&] { return finished; }));
     EXPECT_EQ(code, ModelErrorLoadCode::InconsistentData);
     EXPECT_EQ(built, nullptr);
+    // The scene map names no object of the model that was taken down (they are gone after the
+    // frame).
+    EXPECT_TRUE(ModelGenerator::SceneMap().empty());
     Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
     EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<VEXO::ModelSDK::Model::SceneBrick>(true).empty());
     EXPECT_EQ(VEXO::ModelSDK::Assets::MaterialReferenceCounter::GetRefCount("23_ShinyPlastic"), 0);
