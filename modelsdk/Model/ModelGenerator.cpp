@@ -12,9 +12,11 @@
 
 #include "engine/scene/Transform.h"
 #include "modelsdk/Assets/CompoundEntityTracker.h"
+#include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
 #include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Rendering/MaterialExtensions.h"
 
 namespace VEXO::ModelSDK::Model
 {
@@ -26,6 +28,27 @@ bool AcceptedServiceUrl(const std::string& url, bool allowFileUrls)
 {
     const auto uri = Engine::Uri::TryCreate(url);
     return uri && (uri->Scheme() == "https" || (allowFileUrls && uri->IsFile()));
+}
+
+// Gives back one material reference of every part renderer of the scene bricks under `object`
+// (what their set-up took), as releasing a built object does.
+void ReleaseBrickMaterials(Engine::GameObject& object)
+{
+    for (SceneBrick* brick : object.GetComponentsInChildren<SceneBrick>(true))
+    {
+        for (ScenePart* part : brick->Parts)
+        {
+            if (part == nullptr)
+                continue;
+            for (Engine::Renderer* renderer : part->Renderers)
+            {
+                if (renderer == nullptr)
+                    continue;
+                if (auto material = renderer->sharedMaterial())
+                    Assets::MaterialReferenceCounter::Decrement(MaterialExtensions::CleanName(*material));
+            }
+        }
+    }
 }
 }  // namespace
 
@@ -264,13 +287,19 @@ std::pair<Engine::GameObject*, ModelErrorLoadCode> ModelGenerator::BuildModel(co
                                                                               const std::string& name, bool registerInstance)
 {
     Engine::GameObject* root = nullptr;
+    // The brick object being set up, until it is under the root.
+    Engine::GameObject* pending = nullptr;
+    bool registered = false;
     try
     {
         SceneMap().clear();
         root = Engine::GameObject::Create(name);
         auto& tracker = Providers::CompoundEntityTracker::Instance();
         if (registerInstance)
+        {
             tracker.Register<CompoundEntityInstance, SceneBrick, Engine::GameObject>(draft, nullptr, true, false);
+            registered = true;
+        }
         int placed = 0;
         if (draft != nullptr && draft->QuibModel != nullptr)
         {
@@ -285,11 +314,13 @@ std::pair<Engine::GameObject*, ModelErrorLoadCode> ModelGenerator::BuildModel(co
                     continue;
                 }
                 Engine::GameObject* object = Engine::GameObject::Create(std::to_string(brick->Design.Id) + "-" + std::to_string(placed));
+                pending = object;
                 auto* sceneBrick = object->AddComponent<SceneBrick>();
                 SceneMap()[brick] = object;
                 if (!sceneBrick->Setup(brickDraft, brick, true, false, buildCollisionVolumes))
                 {
                     object->transform()->SetParent(root->transform(), true);
+                    pending = nullptr;
                     // The root still gets its instance: destroying it gives back the materials of
                     // the bricks built so far and stops tracking the draft.
                     if (registerInstance)
@@ -299,6 +330,7 @@ std::pair<Engine::GameObject*, ModelErrorLoadCode> ModelGenerator::BuildModel(co
                 if (placed == 0)
                     root->transform()->SetPositionAndRotation(object->transform()->position(), object->transform()->rotation());
                 object->transform()->SetParent(root->transform(), true);
+                pending = nullptr;
                 ++placed;
             }
         }
@@ -311,9 +343,19 @@ std::pair<Engine::GameObject*, ModelErrorLoadCode> ModelGenerator::BuildModel(co
     catch (const std::exception& e)
     {
         VEXOLogger::LogWarning(LogCategory, "Caught an exception while building the model: {0}", std::string(e.what()));
+        // Nothing of the build stays: the bricks give back their materials, the brick being set up
+        // goes with the root, and the draft is no longer tracked.
         SceneMap().clear();
-        if (root != nullptr)
-            Engine::DestroyImmediate(root);
+        for (Engine::GameObject* object : {pending, root})
+        {
+            if (object == nullptr)
+                continue;
+            ReleaseBrickMaterials(*object);
+            Engine::DestroyImmediate(object);
+        }
+        Assets::AssetCache::PruneMaterialsCache();
+        if (registered)
+            Providers::CompoundEntityTracker::Instance().Remove(draft);
         return {nullptr, ModelErrorLoadCode::Unknown};
     }
 }

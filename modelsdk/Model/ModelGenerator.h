@@ -73,8 +73,8 @@ public:
     /// Builds the loaded draft's bricks in model order under a new root named `name`. A brick
     /// without a draft is skipped with a warning; a brick whose set-up fails stops the build with
     /// `InconsistentData` (the bricks built so far stay under the root). With `registerInstance`
-    /// the draft is tracked with the root. Any exception gives (none, `Unknown`) and removes the
-    /// partial tree.
+    /// the draft is tracked with the root. Any exception gives (none, `Unknown`): the partial tree
+    /// gives back its materials and is removed, and the draft is no longer tracked.
     static std::pair<Engine::GameObject*, ModelErrorLoadCode> BuildModel(const std::shared_ptr<ModelDraft>& draft,
                                                                          bool buildCollisionVolumes, const std::string& name,
                                                                          bool registerInstance);

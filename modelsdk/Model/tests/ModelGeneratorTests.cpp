@@ -244,3 +244,51 @@ TEST_F(ModelGeneratorTest, AModelWithABrickThatCannotBeSetUpGivesBackWhatItsBuil
     EXPECT_EQ(std::count(tracked.begin(), tracked.end(), draft), 0)
         << "the failed model's draft stays tracked";
 }
+
+namespace
+{
+// A component that cannot be copied: a geometry holding one cannot be instantiated.
+class Uncopyable : public Engine::Component
+{
+public:
+    Uncopyable() = default;
+    Uncopyable(const Uncopyable&) = delete;
+    std::string GetTypeName() const override { return "Uncopyable"; }
+};
+}  // namespace
+
+// A build stopped by an exception leaves nothing behind: no object (the brick being set up
+// included), no material reference of the bricks built before, no tracked draft.
+TEST_F(ModelGeneratorTest, ABuildStoppedByAnExceptionLeavesNothingBehind)
+{
+    const auto brick = [](const std::string& id, const std::string& design)
+    {
+        return "<Brick uuid=\"" + id + "\" designID=\"" + design + ";1\"><Part uuid=\"" + id +
+               "-p\" designID=\"" + design + ";1\" materials=\"23:ShinyPlastic\"><Bone uuid=\"" + id +
+               "-bone\" position=\"0,0,0\" rotation=\"0,0,0,1\" /></Part></Brick>";
+    };
+    auto draft = ModelGenerator::MakeModel(
+        provider, LoadMethod::WEB,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KORDL versionMajor=\"9\" versionMinor=\"3\" "
+        "name=\"T\"><Bricks>" +
+            brick("first", "3004") + brick("second", "3001") + "</Bricks><BuildingInstructions /></KORDL>",
+        "", "", "", true);
+    ASSERT_EQ(Load(draft), EntityStatus::Complete);
+    const auto* second = draft->QuibModel->Bricks.at(1);
+    auto geometry = std::dynamic_pointer_cast<VEXO::ModelSDK::Assets::BrickGeometryAsset>(
+        draft->GetBrickDraft(second)->GetDataEntities()->front());
+    ASSERT_TRUE(geometry && geometry->FbxGeometry);
+    geometry->FbxGeometry->AddComponent<Uncopyable>();
+
+    auto& tracker = VEXO::ModelSDK::Providers::CompoundEntityTracker::Instance();
+    tracker.Clear();
+    const auto [root, code] = ModelGenerator::BuildModel(draft, false, "Model", true);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(code, ModelErrorLoadCode::Unknown);
+    EXPECT_TRUE(ModelGenerator::SceneMap().empty());
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
+    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<VEXO::ModelSDK::Model::SceneBrick>(true).empty());
+    EXPECT_EQ(VEXO::ModelSDK::Assets::MaterialReferenceCounter::GetRefCount("23_ShinyPlastic"), 0);
+    EXPECT_TRUE(tracker.Drafts().empty());
+    tracker.Clear();
+}
