@@ -41,10 +41,12 @@ void CompoundEntityInstance::Destroy(bool unloadAssets)
 {
     if (_markedForDestroy)
         return;
+    // Marked first: the unload can report to listeners of the entity, and one that destroys this
+    // object again must find it released already.
+    _markedForDestroy = true;
     ReleaseMaterials(true);
     if (unloadAssets && UnloadCompoundEntity)
         UnloadCompoundEntity(Draft, UnloadRecipes);
-    _markedForDestroy = true;
     Engine::Destroy(gameObject());
 }
 

@@ -335,6 +335,25 @@ TEST_F(InstanceTest, ABrickDestroyedBeforeTheObjectIsPassedOver)
     EXPECT_FALSE(root);
 }
 
+// Unloading the entity can report to its listeners (a load of it that is stopped), and one of
+// them may destroy the same object again: that call finds it released already.
+TEST_F(InstanceTest, ADestroyFromTheUnloadCallbackReleasesNothingTwice)
+{
+    int calls = 0;
+    instance->UnloadCompoundEntity = [&](const std::shared_ptr<CompoundEntity>& entity, bool recipes)
+    {
+        unloads.emplace_back(entity, recipes);
+        if (++calls < 4)
+            instance->Destroy(true);
+    };
+    instance->Destroy(true);
+    EXPECT_EQ(unloads.size(), 1u);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("Mat"), 1);
+    EXPECT_TRUE(instance->MarkedForDestroy());
+    Engine::SceneRuntime::Instance().RunDeferredDestroys();
+    EXPECT_FALSE(root);
+}
+
 TEST_F(InstanceTest, DestroyingTheObjectByHandReleasesNothingAndWarns)
 {
     ZorvTesting::ModelSdkLogCapture logs;
