@@ -22,6 +22,7 @@ struct SceneBuildRun::State
     std::shared_ptr<RequestOperator> op;
     std::shared_ptr<ModelGeneratorAssetProvider> provider;
     double now = 0.0;
+    std::chrono::milliseconds loadTimeout = std::chrono::minutes(5);
 };
 
 namespace
@@ -63,6 +64,11 @@ std::shared_ptr<ModelDraft> SceneBuildRun::Load(const std::filesystem::path& mod
     return draft;
 }
 
+void SceneBuildRun::SetLoadTimeout(std::chrono::milliseconds timeout)
+{
+    _state->loadTimeout = timeout;
+}
+
 std::shared_ptr<ModelGeneratorAssetProvider> SceneBuildRun::Provider() const
 {
     return _state->provider;
@@ -70,22 +76,30 @@ std::shared_ptr<ModelGeneratorAssetProvider> SceneBuildRun::Provider() const
 
 std::shared_ptr<ModelDraft> SceneBuildRun::Load(std::shared_ptr<ModelDraft> draft, std::string& error)
 {
-    bool finished = false;
-    EntityStatus status = EntityStatus::None;
+    // Shared with the completion, not on this frame: a load given up on below stays scheduled, and
+    // its completion may come in a later update, after this call has returned.
+    struct Outcome
+    {
+        bool finished = false;
+        EntityStatus status = EntityStatus::None;
+    };
+    const auto outcome = std::make_shared<Outcome>();
     _state->op->ScheduleSingle(
         draft,
-        [&](EntityStatus s, const std::shared_ptr<Entity>&)
+        [outcome](EntityStatus s, const std::shared_ptr<Entity>&)
         {
-            finished = true;
-            status = s;
+            outcome->finished = true;
+            outcome->status = s;
         },
         1);
+    const EntityStatus& status = outcome->status;
     const auto start = std::chrono::steady_clock::now();
-    while (!finished)
+    while (!outcome->finished)
     {
-        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(5))
+        if (std::chrono::steady_clock::now() - start > _state->loadTimeout)
         {
-            error = "the model did not load within five minutes";
+            error =
+                "the model did not load within " + std::to_string(_state->loadTimeout.count() / 1000) + " s";
             return nullptr;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));

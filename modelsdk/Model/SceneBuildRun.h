@@ -6,6 +6,7 @@
 
 #include "engine/scene/GameObject.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,6 +59,8 @@ public:
                                      std::string& error);
     /// Runs any draft (one made with `Provider()`) through the request pipeline until it ends.
     std::shared_ptr<ModelDraft> Load(std::shared_ptr<ModelDraft> draft, std::string& error);
+    /// How long `Load` drives the pipeline before it gives up on a draft (five minutes unless set).
+    void SetLoadTimeout(std::chrono::milliseconds timeout);
     /// The model-generator provider over the content folder.
     std::shared_ptr<ModelGeneratorAssetProvider> Provider() const;
     /// Loads `modelFile` (absolute) of product `sku`, model `vxId` and builds its bricks under a

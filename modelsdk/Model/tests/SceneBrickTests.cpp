@@ -1,6 +1,7 @@
 // Scene building: bricks of the sample product built from their drafts with the built-in
 // resources, layers, materials and swaps, failures, collision volumes, layer placement.
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <clocale>
 
@@ -171,6 +172,26 @@ TEST(BuiltInResources, AFullDiskFailsTheWriteAndKeepsTheFilesThatWereThere)
         std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
         EXPECT_EQ(stored, bytes);
+    }
+}
+
+TEST_F(SceneBuildTest, ALoadGivenUpOnEndsLaterWithoutReachingTheCallThatGaveUp)
+{
+    // Given up on before the pipeline ran once: the draft stays scheduled and completes in the
+    // updates of the next load, which must hear only of its own draft.
+    const fs::path models = kSource / "samples/content/products/70001/models";
+    std::string error;
+    run->SetLoadTimeout(std::chrono::milliseconds(-1));
+    EXPECT_EQ(run->Load(models / "DOCK1.kordl", "70001", "DOCK1", error), nullptr);
+    EXPECT_NE(error.find("did not load within"), std::string::npos) << error;
+    run->SetLoadTimeout(std::chrono::minutes(5));
+    for (const char* model : {"CRATE1", "TUG1"})
+    {
+        error.clear();
+        const auto draft = run->Load(models / (std::string(model) + ".kordl"), "70001", model, error);
+        ASSERT_NE(draft, nullptr) << model << ": " << error;
+        EXPECT_NE(draft->QuibModel, nullptr) << model;
+        EXPECT_TRUE(error.empty()) << error;
     }
 }
 
