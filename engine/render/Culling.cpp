@@ -82,16 +82,26 @@ void DrawingSettings::SetShaderPassName(int index, std::string passName)
 
 namespace
 {
+// A centre or radius that is not a number meets no plane test, so it is outside.
 bool SphereInside(const ScriptableCullingParameters& p, Vector3 centre, float radius)
 {
     for (const Plane& plane : p.planes)
     {
-        if (plane.GetDistanceToPoint(centre) < -radius)
+        if (!(plane.GetDistanceToPoint(centre) >= -radius))
         {
             return false;
         }
     }
     return true;
+}
+
+// A box whose centre is not finite or whose extents are not numbers lies nowhere in the frustum
+// (plane tests with a NaN pass vacuously), and its distance would unsettle the sorting of the
+// others.
+bool PlacedBox(const Bounds& b)
+{
+    return std::isfinite(b.center.x) && std::isfinite(b.center.y) && std::isfinite(b.center.z) &&
+           !std::isnan(b.extents.x) && !std::isnan(b.extents.y) && !std::isnan(b.extents.z);
 }
 
 // Bit-for-bit the same box (the box's own == allows a small difference).
@@ -229,7 +239,7 @@ void CullScene(const ScriptableCullingParameters& parameters, CullingData& out)
             cache.localToWorld = m;
             cache.worldBounds = world;
         }
-        if (!parameters.Intersects(world))
+        if (!parameters.Intersects(world) || !PlacedBox(world))
         {
             continue;
         }

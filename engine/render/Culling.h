@@ -77,8 +77,10 @@ struct CullingData
 
 /// Culls the loaded scenes (and the objects kept across loads) into `out`: active, enabled mesh
 /// renderers with a mesh whose layer is in the culling mask and whose world box meets the frustum;
-/// active, enabled lights (point and spot lights when their sphere meets the frustum). Reads the
-/// renderer and light lists of `RenderRegistry`, not the scenes.
+/// active, enabled lights (point and spot lights when their sphere meets the frustum). A box whose
+/// centre is not finite or whose size is not a number, and a light whose position or range is
+/// not a number, meet nothing. Reads the renderer and light lists of `RenderRegistry`, not the
+/// scenes.
 void CullScene(const ScriptableCullingParameters& parameters, CullingData& out);
 
 /// The outcome of one cull: visible renderers (scene order) and visible lights (directional lights

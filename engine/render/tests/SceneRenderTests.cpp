@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,50 @@ TEST_F(SceneRender, RendererListsFilterByPassTagQueueAndLayerAndSortAsAsked)
             EXPECT_EQ(items[0].shaderPass, 0) << "the override material's pass";
         }
     }
+}
+
+// A renderer or light whose place is not a number cannot be placed in the frustum: it is left
+// out, so it neither draws nor unsettles the order of the others.
+TEST_F(SceneRender, CullingLeavesOutRenderersAndLightsWhosePlaceIsNotANumber)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    AddCube("FarGlass", Vector3(-1, 0, 3), Lit(3000));
+    AddCube("NaNGlass", Vector3(nan, 0, 0), Lit(3000));
+    AddCube("MidGlass", Vector3(1, 0, 0), Lit(3000));
+    AddCube("NaNScale", Vector3(0, 1, 0), Lit(3000))->transform()->SetLocalScale(Vector3(1, nan, 1));
+    AddCube("NearGlass", Vector3(0, -1, -3), Lit(3000));
+    auto addPoint = [](const std::string& name, Vector3 position, float range)
+    {
+        auto* go = GameObject::Create(name);
+        go->transform()->SetPosition(position);
+        auto* light = go->AddComponent<Light>();
+        light->type = LightType::Point;
+        light->range = range;
+    };
+    addPoint("Point", Vector3(0, 0, 0), 5.0f);
+    addPoint("NaNPoint", Vector3(0, nan, 0), 5.0f);
+    addPoint("NaNRange", Vector3(0, 0, 0), nan);
+
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+    RecordingBackend backend;
+    ScriptableRenderContext context(backend);
+    const CullingResults results = context.Cull(parameters);
+    RendererListDesc desc;
+    desc.cullingResults = results;
+    desc.camera = camera;
+    desc.drawing = DrawingSettings("VEXO_LitPass", SortingCriteria::CommonTransparent);
+    desc.filtering.renderQueueRange = RenderQueueRange::transparent();
+    std::vector<DrawItem> items;
+    BuildRendererList(desc, items);
+    EXPECT_EQ(Names(items), (std::vector<std::string>{"FarGlass", "MidGlass", "NearGlass"}));
+    std::vector<std::string> lights;
+    for (const auto& l : results.visibleLights())
+    {
+        lights.push_back(l.light->gameObject()->name);
+    }
+    EXPECT_EQ(lights, (std::vector<std::string>{"Point"}));
 }
 
 // Batches of a list: neighbours of one mesh, sub-mesh, material and pass whose vertex stage reads
