@@ -411,8 +411,10 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
     {
         const DrawItem& item = out[i];
         const float distance = item.visible->distance;
-        // Quantized: objects at nearly the same depth keep their state order.
-        keys.push_back({item.renderQueue, distance, frontToBack ? static_cast<int>(distance * 4.0f) : 0, item.material, i});
+        // Quantized: objects at nearly the same depth keep their state order. Distances past what
+        // an int holds in quarter units share the last step (the cast alone is undefined there).
+        const int quantized = frontToBack ? static_cast<int>(std::min(distance * 4.0f, 2.0e9f)) : 0;
+        keys.push_back({item.renderQueue, distance, quantized, item.material, i});
     }
     std::stable_sort(keys.begin(), keys.end(),
                      [&](const Key& a, const Key& b)

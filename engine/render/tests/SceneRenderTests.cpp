@@ -258,6 +258,32 @@ TEST_F(SceneRender, CullingLeavesOutRenderersAndLightsWhosePlaceIsNotANumber)
     EXPECT_EQ(lights, (std::vector<std::string>{"Point"}));
 }
 
+// Front to back by quantized distance: a renderer further away than an int holds in quarter
+// units still sorts behind the near ones.
+TEST_F(SceneRender, FrontToBackSortsVeryDistantRenderersLast)
+{
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    AddCube("Far", Vector3(-1, 0, 0), Lit());
+    AddCube("Near", Vector3(1, 0, 0), Lit());
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+    CullingData data;
+    CullScene(parameters, data);
+    ASSERT_EQ(data.renderers.size(), 2u);
+    for (const float far : {1.0e9f, 3.0e38f, std::numeric_limits<float>::infinity()})
+    {
+        data.renderers[0].distance = far;
+        data.renderers[1].distance = 10.0f;
+        RendererListDesc desc;
+        desc.cullingResults = CullingResults(&data);
+        desc.camera = camera;
+        desc.drawing = DrawingSettings("VEXO_LitPass", SortingCriteria::CommonOpaque);
+        std::vector<DrawItem> items;
+        BuildRendererList(desc, items);
+        EXPECT_EQ(Names(items), (std::vector<std::string>{"Near", "Far"})) << "far at " << far;
+    }
+}
+
 // Batches of a list: neighbours of one mesh, sub-mesh, material and pass whose vertex stage reads
 // per-instance matrices; the list's order is kept, so equal draws apart stay apart.
 TEST_F(SceneRender, IdenticalNeighbouringDrawsOfAnInstancedPassFormOneBatchInListOrder)
