@@ -165,7 +165,9 @@ struct BackendShared
     std::vector<GLuint> freed;
 };
 
-/// The GPU copy of a RenderTexture; freed when the target drops it (or with the backend).
+/// The GPU copy of a RenderTexture; freed when the target drops it. It lives on the device it
+/// holds, not on the backend that made it: a target that outlives its backend still reads its
+/// picture back (also to be taken up by another backend) and frees its texture.
 struct GlRenderTextureBacking final : IRenderTextureBacking
 {
     GLuint name = 0;
@@ -176,16 +178,19 @@ struct GlRenderTextureBacking final : IRenderTextureBacking
 
     ~GlRenderTextureBacking() override
     {
-        if (name != 0 && backend && backend->alive)
+        if (name != 0 && device)
         {
             device->MakeCurrent();
             glDeleteTextures(1, &name);
-            backend->freed.push_back(name);
+            if (backend && backend->alive)
+            {
+                backend->freed.push_back(name);
+            }
         }
     }
     void Download(const RenderTexture& /*target*/, std::vector<Color>& pixels) override
     {
-        if (name == 0 || !backend || !backend->alive)
+        if (name == 0 || !device)
         {
             return;
         }

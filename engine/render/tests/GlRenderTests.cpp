@@ -871,6 +871,34 @@ TEST_F(GlRender, ATargetDestroyedBetweenCommandListsIsNoLongerBound)
     EXPECT_TRUE(Near(newcomer.GetPixel(2, 2), Color(0, 0, 1, 1))) << Str(newcomer.GetPixel(2, 2));
 }
 
+// A target keeps what a backend drew into it when that backend goes before it: it reads back,
+// and another backend that draws with it starts from that picture.
+TEST_F(GlRender, ATargetOutlivingTheBackendThatDrewItKeepsItsPicture)
+{
+    RegisterBuiltinShaders();
+    RenderTexture read(4, 4);
+    RenderTexture carried(4, 4);
+    {
+        GlBackend gone(device);
+        CommandBuffer cmd("draw");
+        for (RenderTexture* target : {&read, &carried})
+        {
+            cmd.SetRenderTarget(target);
+            cmd.ClearRenderTarget(ClearFlag::Color, Color(0.0f, 1.0f, 0.0f, 1.0f));
+        }
+        gone.Execute(cmd);
+        gone.Submit();
+    }
+    EXPECT_TRUE(Near(read.GetPixel(1, 1), Color(0, 1, 0, 1))) << Str(read.GetPixel(1, 1));
+    RenderTexture copy(4, 4);
+    CommandBuffer blit("copy");
+    blit.Blit(&carried, &copy);
+    backend->Execute(blit);
+    backend->Submit();
+    EXPECT_TRUE(Near(copy.GetPixel(2, 2), Color(0, 1, 0, 1))) << Str(copy.GetPixel(2, 2));
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
+
 TEST_F(GlRender, AGlobalTextureSetInOneFrameStaysSampledInTheNext)
 {
     const RenderState fullScreen = FullScreenRenderState();
