@@ -1021,7 +1021,8 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                     }
                 }
             }
-            if (!item.triangles.empty() && item.texture != nullptr)
+            // A texture destroyed since the graphic was built draws nothing, as one destroyed before.
+            if (!item.triangles.empty() && Alive(item.texture))
             {
                 Entry entry{&item, Inside(outer.stencilDepth), outer.soft};
                 if (stencilMask >= 0)

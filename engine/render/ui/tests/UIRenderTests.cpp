@@ -1057,6 +1057,29 @@ TEST_F(UIRender, DegenerateRectanglesAndDestroyedTexturesDrawNothing)
     EXPECT_EQ(ui.stats().graphics, 0);
 }
 
+// A texture destroyed after its graphic was built draws nothing either, whether or not the
+// graphic changes: it does not turn into a plain rectangle of the graphic's colour.
+TEST_F(UIRender, ATextureDestroyedUnderAnUnchangedGraphicDrawsNothing)
+{
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* raw = Make<RawImage>("Raw", canvas, {50, 50}, {20, 20});
+    auto rawTexture = std::make_shared<Texture2D>(4, 4, TextureFormat::RGBA32, false);
+    raw->texture = rawTexture;
+    auto spriteTexture = std::make_shared<Texture2D>(4, 4, TextureFormat::RGBA32, false);
+    auto* image = Make<Image>("Image", canvas, {100, 50}, {20, 20});
+    image->sprite = Sprite::Create(spriteTexture, Rect(0, 0, 4, 4), Vector2(0.5f, 0.5f), 100.0f, Vector4());
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height);
+    EXPECT_EQ(ui.stats().graphics, 2);
+    rawTexture->ReleaseAsset();
+    ui.RecordOverlay(cmd, Width, Height);
+    EXPECT_EQ(ui.stats().graphics, 1) << "the raw image's texture is gone";
+    spriteTexture->ReleaseAsset();
+    ui.RecordOverlay(cmd, Width, Height);
+    EXPECT_EQ(ui.stats().graphics, 0) << "the sprite's texture is gone";
+}
+
 TEST_F(UIRender, ATiledImageFarFromItsPivotDrawsAtMostItsTilesAndReturns)
 {
     // 128 one-unit tiles in a row whose left edge lies 2^30 units from its pivot, where floats
