@@ -401,7 +401,7 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
         int queue;
         float distance;
         int quantized;
-        const Material* material;
+        int32_t material;  // instance id: an order that does not hang on where materials lie in memory
         std::size_t index;
     };
     static thread_local std::vector<Key> keys;
@@ -414,7 +414,8 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
         // Quantized: objects at nearly the same depth keep their state order. Distances past what
         // an int holds in quarter units share the last step (the cast alone is undefined there).
         const int quantized = frontToBack ? static_cast<int>(std::min(distance * 4.0f, 2.0e9f)) : 0;
-        keys.push_back({item.renderQueue, distance, quantized, item.material, i});
+        keys.push_back(
+            {item.renderQueue, distance, quantized, byState ? item.material->GetInstanceID() : 0, i});
     }
     std::stable_sort(keys.begin(), keys.end(),
                      [&](const Key& a, const Key& b)

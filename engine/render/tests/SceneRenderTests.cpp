@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,46 @@ TEST_F(SceneRender, FrontToBackSortsVeryDistantRenderersLast)
         std::vector<DrawItem> items;
         BuildRendererList(desc, items);
         EXPECT_EQ(Names(items), (std::vector<std::string>{"Near", "Far"})) << "far at " << far;
+    }
+}
+
+// Draws at the same distance are grouped by material in an order fixed by the materials
+// themselves, not by where they happen to lie in memory, so a frame draws the same every run.
+TEST_F(SceneRender, TransparentDrawsAtOneDistanceKeepAnOrderThatDoesNotFollowMemoryAddresses)
+{
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+    for (const bool firstLiesHigher : {true, false})
+    {
+        // The first material is made first; the storage decides which lies at the lower address.
+        std::array<std::optional<Material>, 2> storage;
+        std::optional<Material>& firstSlot = storage[firstLiesHigher ? 1 : 0];
+        std::optional<Material>& secondSlot = storage[firstLiesHigher ? 0 : 1];
+        firstSlot.emplace(litShader);
+        secondSlot.emplace(litShader);
+        firstSlot->SetRenderQueue(3000);
+        secondSlot->SetRenderQueue(3000);
+        // Mirrored about the camera's axis: exactly the same distance.
+        GameObject* first = AddCube("First", Vector3(-1, 0, 0),
+                                    std::shared_ptr<Material>(std::shared_ptr<void>(), &*firstSlot));
+        GameObject* second = AddCube("Second", Vector3(1, 0, 0),
+                                     std::shared_ptr<Material>(std::shared_ptr<void>(), &*secondSlot));
+        CullingData data;
+        CullScene(parameters, data);
+        ASSERT_EQ(data.renderers.size(), 2u);
+        ASSERT_EQ(data.renderers[0].distance, data.renderers[1].distance);
+        RendererListDesc desc;
+        desc.cullingResults = CullingResults(&data);
+        desc.camera = camera;
+        desc.drawing = DrawingSettings("VEXO_LitPass", SortingCriteria::CommonTransparent);
+        desc.filtering.renderQueueRange = RenderQueueRange::transparent();
+        std::vector<DrawItem> items;
+        BuildRendererList(desc, items);
+        EXPECT_EQ(Names(items), (std::vector<std::string>{"First", "Second"}))
+            << "first material higher: " << firstLiesHigher;
+        DestroyImmediate(first);
+        DestroyImmediate(second);
     }
 }
 
