@@ -411,6 +411,9 @@ struct GlBackend::Impl
             }
             made->name = MakeTexture(desc);
             rt.SetBacking(made);  // the CPU picture counts as changed: uploaded below
+            // The copy given up may have lived on another device: reading it back and freeing it
+            // made that device current.
+            device->MakeCurrent();
             backing = made.get();
         }
         if (rt.TakeCpuChanges())

@@ -899,6 +899,41 @@ TEST_F(GlRender, ATargetOutlivingTheBackendThatDrewItKeepsItsPicture)
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
 
+// A target drawn on one device and then used by a backend on another: its picture moves over,
+// and the other backend goes on drawing on its own device (whether the first backend lives on).
+TEST_F(GlRender, ATargetDrawnOnAnotherDeviceIsTakenOverWithItsPicture)
+{
+    RegisterBuiltinShaders();
+    std::string reason;
+    std::shared_ptr<GlDevice> otherDevice = GlDevice::Create(&reason);
+    ASSERT_TRUE(otherDevice) << reason;
+    for (const bool firstLives : {true, false})
+    {
+        SCOPED_TRACE(firstLives ? "the first backend lives" : "the first backend is gone");
+        RenderTexture carried(4, 4);
+        auto first = std::make_unique<GlBackend>(otherDevice);
+        CommandBuffer draw("draw");
+        draw.SetRenderTarget(&carried);
+        draw.ClearRenderTarget(ClearFlag::Color, Color(0.0f, 1.0f, 0.0f, 1.0f));
+        first->Execute(draw);
+        first->Submit();
+        if (!firstLives)
+        {
+            first.reset();
+        }
+        RenderTexture copy(4, 4);
+        CommandBuffer blit("copy");
+        blit.Blit(&carried, &copy);
+        blit.SetRenderTarget(&carried);
+        blit.ClearRenderTarget(ClearFlag::Color, Color(0.0f, 0.0f, 1.0f, 1.0f));
+        backend->Execute(blit);
+        backend->Submit();
+        EXPECT_TRUE(Near(copy.GetPixel(2, 2), Color(0, 1, 0, 1))) << Str(copy.GetPixel(2, 2));
+        EXPECT_TRUE(Near(carried.GetPixel(1, 1), Color(0, 0, 1, 1))) << Str(carried.GetPixel(1, 1));
+    }
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
+
 TEST_F(GlRender, AGlobalTextureSetInOneFrameStaysSampledInTheNext)
 {
     const RenderState fullScreen = FullScreenRenderState();
