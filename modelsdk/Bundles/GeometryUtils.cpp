@@ -47,9 +47,11 @@ void GeometryUtils::ScaleDownTransform(Engine::GameObject& go, float byPercent)
     const Engine::Matrix4x4 toLocal = toWorld.inverse();
     const float c[3] = {b.center.x, b.center.y, b.center.z};
     const float e[3] = {b.extents.x, b.extents.y, b.extents.z};
+    // Filters may share a mesh (one glTF mesh drawn by several nodes): each mesh shrinks once.
+    std::unordered_set<const Engine::Mesh*> shrunk;
     for (auto* filter : go.GetComponentsInChildren<Engine::MeshFilter>(false))
     {
-        if (!filter->sharedMesh)
+        if (!filter->sharedMesh || !shrunk.insert(filter->sharedMesh.get()).second)
             continue;
         std::vector<Vector3> vertices = filter->sharedMesh->vertices();
         for (Vector3& v : vertices)

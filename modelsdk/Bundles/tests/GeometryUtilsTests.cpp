@@ -167,6 +167,24 @@ TEST_F(GeometryUtilsTest, ScalingDownNeverTurnsAThinAxisInsideOut)
         EXPECT_FLOAT_EQ(after[i].z, before[i].z) << i;  // each face stays on its own side
 }
 
+TEST_F(GeometryUtilsTest, ScalingDownShrinksAMeshSharedByTwoObjectsOnce)
+{
+    // One glTF mesh drawn by two nodes: both filters hold the same mesh.
+    auto* root = Engine::GameObject::Create("3001");
+    auto mesh = Bundles::CommonParts::MakeBox(Vector3(), Vector3(2, 4, 6));
+    for (const char* name : {"Shell", "ShellCopy"})
+    {
+        auto* part = Engine::GameObject::Create(name, root->transform());
+        part->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
+        part->AddComponent<Engine::MeshRenderer>();
+    }
+    GeometryUtils::ScaleDownTransform(*root, 0.5f);
+    const Vector3 size = mesh->bounds().size();
+    EXPECT_NEAR(size.x, 1.5f, 1e-5f);
+    EXPECT_NEAR(size.y, 3.5f, 1e-5f);
+    EXPECT_NEAR(size.z, 5.5f, 1e-5f);
+}
+
 TEST_F(GeometryUtilsTest, GlobalScaleAndNames)
 {
     auto* grand = Engine::GameObject::Create("G");
