@@ -62,4 +62,22 @@ TEST(CameraTricksTest, AgreesWithTheCameraProjectionForAZeroSizeBox)
     EXPECT_FLOAT_EQ(r.height, 0.0f);
 }
 
+// Viewport coordinates do not depend on the pixel size: a camera whose target has no pixels yet
+// (zero width or height) gives the same rectangle as one with pixels.
+TEST(CameraTricksTest, ACameraWithoutPixelsStillGivesTheViewportRectangle)
+{
+    const Engine::Bounds box({0, 0, 10}, {2, 2, 0});
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 100}, std::pair{100, 0}})
+    {
+        CameraView camera = SquareCamera();
+        camera.pixelWidth = width;
+        camera.pixelHeight = height;
+        const Engine::Rect r = CameraTricks::BoundsToViewPortBounds(box, camera);
+        EXPECT_NEAR(r.x, 0.45f, 1e-4f) << width << " x " << height;
+        EXPECT_NEAR(r.y, 0.45f, 1e-4f) << width << " x " << height;
+        EXPECT_NEAR(r.width, 0.1f, 1e-4f) << width << " x " << height;
+        EXPECT_NEAR(r.height, 0.1f, 1e-4f) << width << " x " << height;
+    }
+}
+
 }  // namespace
