@@ -32,10 +32,11 @@ void BundleWriter::Add(const std::string& name, Engine::BundleEntryType type, co
                          : type == Engine::BundleEntryType::Texture ? "textures/"
                                                                      : "text/";
     std::string path = folder + name + extension;
-    // A second entry of one path would replace the first one's file in the archive.
+    // A second entry of one path would replace the first one's file in the archive; one of the
+    // name and kind of another could never be read (readers find entries by name and kind).
     for (const auto& item : _items)
     {
-        if (item.path == path)
+        if (item.path == path || (item.type == type && item.name == name))
         {
             throw std::invalid_argument("Bundle entry '" + name + "' would replace the entry '" + item.name +
                                         "'");

@@ -87,6 +87,26 @@ TEST(BundleWriterTest, AnEntryThatWouldReplaceAnotherIsRefused)
     EXPECT_NE(bundle->LoadTexture("a"), nullptr);
 }
 
+// A reader finds an entry by its name and kind: a second entry of one name and kind, though it
+// has a file of its own (a raw entry beside a written one), could never be read and is refused.
+TEST(BundleWriterTest, ASecondEntryOfOneNameAndKindIsRefused)
+{
+    auto image = CommonParts::MakeImage("d", 4, 4, Engine::Color(1, 0, 0, 1));
+    auto geometry = CommonParts::MakeGeometry("g", {});
+    BundleWriter writer("names");
+    writer.AddText("t", "first");
+    writer.AddTexture("d", *image);
+    writer.AddGeometry("g", *geometry);
+    EXPECT_THROW(writer.AddRaw("t", Engine::BundleEntryType::Text, {1, 2}), std::invalid_argument);
+    EXPECT_THROW(writer.AddRaw("d", Engine::BundleEntryType::Texture, {1, 2}), std::invalid_argument);
+    EXPECT_THROW(writer.AddRaw("g", Engine::BundleEntryType::Geometry, {1, 2}), std::invalid_argument);
+    auto bundle = Engine::AssetBundle::Open(writer.ToBytes());
+    ASSERT_EQ(bundle->Entries().size(), 3u);
+    EXPECT_EQ(bundle->LoadText("t")->text, "first");
+    EXPECT_NE(bundle->LoadTexture("d"), nullptr);
+    EXPECT_NE(bundle->LoadGameObject("g"), nullptr);
+}
+
 // A geometry tree reads back with its names, poses and meshes, sub-meshes without triangles and
 // meshes without vertices included.
 TEST(BundleWriterTest, GeometryReadsBackAsWritten)
