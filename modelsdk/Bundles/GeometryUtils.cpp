@@ -546,6 +546,10 @@ float GeometryUtils::GetBoundsDistance(const Engine::Bounds& bounds, const Camer
 {
     // Works on a copy, so the caller's camera pose is left as it was.
     CameraView cam = camera;
+    // The screen points are only a way through: the distance does not depend on the pixel size,
+    // and a camera without pixels yet would divide by zero on the way back.
+    cam.pixelWidth = std::max(cam.pixelWidth, 1);
+    cam.pixelHeight = std::max(cam.pixelHeight, 1);
     cam.position = CalculatePosition(targetXY, targetXZ, 20.0f, bounds.center);
     cam.rotation = Engine::Quaternion::LookRotation(bounds.center - cam.position);
     const Engine::Vector3 c = cam.WorldToScreenPoint(bounds.center);

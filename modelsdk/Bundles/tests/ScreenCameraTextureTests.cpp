@@ -183,6 +183,24 @@ TEST_F(ScreenCameraTextureTest, CameraFitting)
     EXPECT_LT(large / small, 2.0f);
 }
 
+// The fitting distance depends on the lens alone: a camera whose target has no pixels yet gives
+// the distance a camera with pixels gives.
+TEST_F(ScreenCameraTextureTest, FittingDistanceOfACameraWithoutPixels)
+{
+    const Engine::Bounds box(Vector3(), Vector3(1, 2, 3));
+    CameraView withPixels;
+    const float expected = GeometryUtils::GetBoundsDistance(box, withPixels, 20, 30);
+    ASSERT_GT(expected, 0.0f);
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 1080}, std::pair{1920, 0}})
+    {
+        CameraView camera;
+        camera.pixelWidth = width;
+        camera.pixelHeight = height;
+        EXPECT_NEAR(GeometryUtils::GetBoundsDistance(box, camera, 20, 30), expected, expected * 1e-4f)
+            << width << " x " << height;
+    }
+}
+
 TEST_F(ScreenCameraTextureTest, LoadBlitAndCopyTextures)
 {
     Engine::Texture2D source(3, 2, Engine::TextureFormat::RGBA32, false);
