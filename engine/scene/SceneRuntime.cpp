@@ -1014,7 +1014,9 @@ std::shared_ptr<Coroutine> SceneRuntime::StartRoutine(Component& owner, Routine 
         throw std::logic_error("The routine has already run: a finished routine cannot be restarted");
     }
     GameObject* go = owner._gameObject;
-    if (go == nullptr || !go->_activeInHierarchy || owner._destroying)
+    // An object whose destroy is under way counts as inactive: its routines have been ended, and
+    // one started by a destroy hook would outlive its component.
+    if (go == nullptr || !go->_activeInHierarchy || go->_destroying || owner._destroying)
     {
         throw std::logic_error("Coroutine couldn't be started because the game object '" +
                                (go != nullptr ? go->name : std::string()) + "' is inactive!");
@@ -1104,6 +1106,13 @@ bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
 
 bool SceneRuntime::WaitOver(Coroutine& co, bool endOfFrame, bool fixedStep)
 {
+    // A routine whose component is gone ends without testing its wait (the test may reach into
+    // the component).
+    if (co._owner.Get() == nullptr)
+    {
+        FinishRoutine(co);
+        return false;
+    }
     const bool routinePass = !endOfFrame && !fixedStep;
     const bool laterFrame = _frame > co._yieldFrame;
     // A wait's test is the routine's own code: one that throws ends its routine with a logged

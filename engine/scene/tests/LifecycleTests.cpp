@@ -1012,6 +1012,105 @@ TEST_F(LifecycleTest, RoutineWhoseWaitThrowsEndsAndTheOthersGoOn)
     }
 }
 
+// A destroy hook cannot start a routine on an object of the subtree being destroyed: the object is
+// on its way out as a deactivated one is, so the start is refused (logged as the hook's exception)
+// and no routine outlives its component (its wait would be tested against a freed component).
+TEST_F(LifecycleTest, DestroyHooksCannotStartRoutinesOnTheObjectsBeingDestroyed)
+{
+    struct Probe
+    {
+        int frames = 0;  // routine frames in memory
+        int tests = 0;   // wait tests after the destroy
+        bool destroyed = false;
+    };
+    struct Held
+    {
+        Probe* probe;
+        explicit Held(Probe* p) : probe(p) { ++probe->frames; }
+        ~Held() { --probe->frames; }
+    };
+    struct Starter : HookRecorder
+    {
+        Probe* probe = nullptr;
+        Component* on = nullptr;  // where the routine is started
+        bool fromDisable = true;
+        static Routine Waiting(Probe* p)
+        {
+            Held held(p);
+            co_yield WaitUntil{[p]
+                               {
+                                   if (p->destroyed)
+                                   {
+                                       ++p->tests;
+                                   }
+                                   return false;
+                               }};
+        }
+        void OnDisable() override
+        {
+            HookRecorder::OnDisable();
+            if (fromDisable)
+            {
+                on->StartCoroutine(Waiting(probe));
+            }
+        }
+        void OnDestroy() override
+        {
+            HookRecorder::OnDestroy();
+            if (!fromDisable)
+            {
+                on->StartCoroutine(Waiting(probe));
+            }
+        }
+    };
+    const struct
+    {
+        const char* name;
+        bool fromDisable;
+        bool onChild;    // started on a component of the child (whose routines already ended)
+        bool immediate;  // DestroyImmediate, else Destroy at the end of the frame
+    } cases[] = {
+        {"own, OnDisable, immediate", true, false, true},
+        {"own, OnDisable, deferred", true, false, false},
+        {"child, OnDisable", true, true, true},
+        {"later sibling, OnDestroy", false, false, true},
+        {"child, OnDestroy, deferred", false, true, false},
+    };
+    for (const auto& test : cases)
+    {
+        ResetAll();
+        ZorvTesting::EngineLogCapture capture;
+        Probe probe;
+        GameObject* go = GameObject::Create("D");
+        GameObject* child = GameObject::Create("C", go->transform());
+        auto* starter = go->AddComponent<Starter>();
+        auto* sibling = go->AddComponent<HookRecorder>();
+        auto* childComponent = child->AddComponent<HookRecorder>();
+        starter->probe = &probe;
+        starter->fromDisable = test.fromDisable;
+        starter->on = test.onChild       ? static_cast<Component*>(childComponent)
+                      : test.fromDisable ? static_cast<Component*>(starter)
+                                         : sibling;
+        Frame();
+        if (test.immediate)
+        {
+            DestroyImmediate(go);
+        }
+        else
+        {
+            Destroy(go);
+            Frame();
+        }
+        EXPECT_EQ(probe.frames, 0) << test.name;
+        probe.destroyed = true;
+        Frame();
+        Frame();
+        EXPECT_EQ(probe.tests, 0) << test.name;
+        EXPECT_EQ(probe.frames, 0) << test.name;
+        EXPECT_EQ(capture.Messages(LogType::Exception).size(), 1u) << test.name;
+    }
+}
+
 TEST_F(LifecycleTest, ScenesLoadAdditivelyAndUnloadAsynchronously)
 {
     SceneManager::RegisterScene("Assets/Scenes/ZORV Experience.unity",
