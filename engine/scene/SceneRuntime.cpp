@@ -1091,7 +1091,14 @@ bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
         }
         try
         {
-            co->_child = StartRoutine(*current, std::move(*inner));
+            auto child = StartRoutine(*current, std::move(*inner));
+            if (co->_finished)
+            {
+                // The nested routine's first step stopped this one: it ends with it.
+                FinishRoutine(*child);
+                return false;
+            }
+            co->_child = std::move(child);
             co->_wait = co->_child;
         }
         catch (const std::exception& e)

@@ -850,6 +850,36 @@ TEST_F(LifecycleTest, RoutineWaitsForANestedRoutine)
     EXPECT_EQ(std::count(log.begin(), log.end(), "end of frame"), 1);
 }
 
+// A nested routine that stops the routine yielding it during its first step (before it is its
+// nested routine on record) ends with it, as it does when stopped later.
+TEST_F(LifecycleTest, NestedRoutineThatStopsItsParentOnItsFirstStepEndsWithIt)
+{
+    auto* c = GameObject::Create("R")->AddComponent<HookRecorder>();
+    std::shared_ptr<Coroutine> outer;
+    int steps = 0;
+    auto inner = [](HookRecorder* owner, std::shared_ptr<Coroutine>* parent, int& count) -> Routine
+    {
+        owner->StopCoroutine(*parent);
+        while (true)
+        {
+            ++count;
+            co_yield nullptr;
+        }
+    };
+    auto nesting = [&]() -> Routine
+    {
+        co_yield nullptr;
+        co_yield inner(c, &outer, steps);
+    };
+    outer = c->StartCoroutine(nesting());
+    Frame();
+    EXPECT_TRUE(outer->IsFinished());
+    EXPECT_EQ(steps, 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(steps, 1);
+}
+
 // Stopping a routine ends the nested routine it waits for (a part of it), but not a routine that
 // was started on its own and only awaited.
 TEST_F(LifecycleTest, StoppingARoutineEndsItsNestedRoutine)
