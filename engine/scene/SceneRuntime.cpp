@@ -467,7 +467,9 @@ void SceneRuntime::MergePending()
         _pendingRunnable.clear();
         _runnableDirty = false;
     }
-    if (_pendingLive.empty() && !_liveDirty)
+    // Nor while the pause or focus event walks the awoken components (one of its hooks may send
+    // the other event): the walk goes by index.
+    if (_broadcasting > 0 || (_pendingLive.empty() && !_liveDirty))
     {
         return;
     }
@@ -754,6 +756,7 @@ void SceneRuntime::SendApplicationPause(bool paused)
 {
     MergePending();
     WalkGuard guard;
+    ++_broadcasting;
     for (size_t i = 0, n = _live.size(); i < n; ++i)
     {
         if (Component* c = _live[i].second; c != nullptr && c->isActiveAndEnabled())
@@ -761,12 +764,14 @@ void SceneRuntime::SendApplicationPause(bool paused)
             Invoke(*c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
         }
     }
+    --_broadcasting;
 }
 
 void SceneRuntime::SendApplicationFocus(bool focused)
 {
     MergePending();
     WalkGuard guard;
+    ++_broadcasting;
     for (size_t i = 0, n = _live.size(); i < n; ++i)
     {
         if (Component* c = _live[i].second; c != nullptr && c->isActiveAndEnabled())
@@ -774,6 +779,7 @@ void SceneRuntime::SendApplicationFocus(bool focused)
             Invoke(*c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
         }
     }
+    --_broadcasting;
 }
 
 void SceneRuntime::RunPendingOperations()

@@ -160,6 +160,7 @@ private:
     float _deltaTime = 0.0f;
     float _unscaledDeltaTime = 0.0f;
     bool _liveDirty = false;
+    int _broadcasting = 0;  // pause or focus events walking `_live`
     bool _resetting = false;
 };
 

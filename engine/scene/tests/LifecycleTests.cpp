@@ -768,6 +768,41 @@ TEST_F(LifecycleTest, TemplatesOfAFolderLoadInOrdinalOrderWithoutSubfolders)
     EXPECT_TRUE(Resources::IsSafeName("Configs/NaturalScaleSafeZoneSettings"));
 }
 
+// A pause or focus hook may destroy components and send the other event (the host's pause that
+// takes the focus too): every component still alive hears each event once.
+TEST_F(LifecycleTest, PauseHookThatDestroysAComponentAndSendsFocusReachesEveryComponentOnce)
+{
+    struct Listener : Component
+    {
+        std::vector<std::string>* heard = nullptr;
+        std::function<void()> onPause;
+        void OnApplicationPause(bool) override
+        {
+            heard->push_back(gameObject()->name + ".pause");
+            if (auto run = std::exchange(onPause, nullptr))
+            {
+                run();
+            }
+        }
+        void OnApplicationFocus(bool) override { heard->push_back(gameObject()->name + ".focus"); }
+    };
+    std::vector<std::string> heard;
+    std::vector<Listener*> listeners;
+    for (const char* name : {"A", "B", "C", "D"})
+    {
+        listeners.push_back(GameObject::Create(name)->AddComponent<Listener>());
+        listeners.back()->heard = &heard;
+    }
+    Frame();
+    listeners[0]->onPause = [&]
+    {
+        DestroyImmediate(listeners[1]);
+        SceneRuntime::Instance().SendApplicationFocus(false);
+    };
+    SceneRuntime::Instance().SendApplicationPause(true);
+    EXPECT_EQ(heard, (Strings{"A.pause", "A.focus", "C.focus", "D.focus", "C.pause", "D.pause"}));
+}
+
 // ---- routines ----
 
 Routine Counter(std::vector<std::string>& log, float wait)
