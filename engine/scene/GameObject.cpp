@@ -117,7 +117,8 @@ GameObject* GameObject::AttachPlaced(std::unique_ptr<GameObject> root, Transform
     {
         runtime.ActivationChanged(*raw);
     }
-    return raw;
+    // A hook may have destroyed the object at once; it is freed when the guard ends.
+    return self.Get();
 }
 
 void GameObject::SetActive(bool value)

@@ -33,7 +33,7 @@ public:
     /// A detached object in no scene: its hooks wait until it is attached (`Attach`).
     static std::unique_ptr<GameObject> CreateDetached(const std::string& name, bool rectTransform = false);
     /// Moves a detached tree into the scene under `parent` (active scene root when null); the
-    /// hooks of its active objects run before this returns.
+    /// hooks of its active objects run before this returns (none when a hook destroyed it at once).
     static GameObject* Attach(std::unique_ptr<GameObject> root, Transform* parent, bool worldPositionStays = false);
 
     std::string name;
@@ -148,7 +148,8 @@ void DontDestroyOnLoad(GameObject* object);
 
 /// Deep copy of `original` with its subtree, components and field values, named
 /// "<name>(Clone)", under `parent` (active scene root when null). The local pose is kept under the
-/// parent unless `worldPositionStays`. Awake and OnEnable of an active copy run before it returns.
+/// parent unless `worldPositionStays`. Awake and OnEnable of an active copy run before it returns
+/// (none when one of them destroyed the copy at once).
 /// A registered template (see `Resources`) is copied by running its builder again.
 GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr, bool worldPositionStays = false);
 /// The same, placed at a world pose.
@@ -359,7 +360,7 @@ T* Instantiate(const T* original, Transform* parent, bool worldPositionStays)
         const GameObject* sourceRoot = source;
         auto path = detail::PathOf(original, sourceRoot);
         GameObject* copy = Instantiate(sourceRoot, parent, worldPositionStays);
-        return dynamic_cast<T*>(detail::AtPath(copy, path));
+        return copy != nullptr ? dynamic_cast<T*>(detail::AtPath(copy, path)) : nullptr;
     }
 }
 

@@ -661,6 +661,37 @@ TEST_F(LifecycleTest, InstantiatingASceneObjectDeepCopiesFieldsAndRemapsReferenc
     EXPECT_EQ(copy->transform()->localPosition(), Vector3(1, 2, 3));
 }
 
+// A copy whose Awake destroys it at once (a second instance of a one-of-a-kind object) is gone
+// when Instantiate returns: Instantiate gives none instead of an object already freed, for the
+// object and for the component asked for.
+struct OneOfAKind : Component
+{
+    static inline int instances = 0;
+    OneOfAKind() = default;
+    OneOfAKind(const OneOfAKind& other) : Component(other) {}
+    void Awake() override
+    {
+        if (++instances > 1)
+        {
+            DestroyImmediate(gameObject());
+        }
+    }
+    void OnDestroy() override { --instances; }
+};
+
+TEST_F(LifecycleTest, InstantiateOfACopyThatDestroysItselfInAwakeGivesNone)
+{
+    OneOfAKind::instances = 0;
+    GameObject* original = GameObject::Create("Single");
+    GameObject::Create("Child", original->transform());
+    auto* single = original->AddComponent<OneOfAKind>();
+    EXPECT_EQ(Instantiate(original), nullptr);
+    EXPECT_EQ(Instantiate(original, Vector3(1, 2, 3), Quaternion::identity), nullptr);
+    EXPECT_EQ(Instantiate(single), nullptr);
+    EXPECT_EQ(OneOfAKind::instances, 1);
+    EXPECT_EQ(SceneRuntime::Instance().ActiveScene()->rootCount(), 1);
+}
+
 // In world space a copy of a child keeps the original's world pose under any parent; otherwise
 // its local pose.
 TEST_F(LifecycleTest, InstantiatingInWorldSpaceKeepsTheWorldPoseOfTheOriginal)
