@@ -19,22 +19,29 @@ void CompoundEntityInstance::ReleaseMaterials(bool destroyPartsGOs)
         // A brick shown with a material swap (highlighted, greyed) holds the reference of the
         // material under the swap: it is put back, and the swap's copies destroyed, first.
         brick->RestoreMaterials();
-        for (ScenePart* part : brick->Parts)
-        {
-            if (part == nullptr)
-                continue;
-            for (Engine::Renderer* renderer : part->Renderers)
-            {
-                if (renderer == nullptr)
-                    continue;
-                if (auto material = renderer->sharedMaterial())
-                    Assets::MaterialReferenceCounter::Decrement(MaterialExtensions::CleanName(*material));
-            }
-            if (destroyPartsGOs)
-                Engine::Destroy(part->gameObject());
-        }
+        ReleasePartMaterialReferences(*brick);
+        if (destroyPartsGOs)
+            for (ScenePart* part : brick->Parts)
+                if (part != nullptr)
+                    Engine::Destroy(part->gameObject());
     }
     Assets::AssetCache::PruneMaterialsCache();
+}
+
+void CompoundEntityInstance::ReleasePartMaterialReferences(const SceneBrick& brick)
+{
+    for (ScenePart* part : brick.Parts)
+    {
+        if (part == nullptr)
+            continue;
+        for (Engine::Renderer* renderer : part->Renderers)
+        {
+            if (renderer == nullptr)
+                continue;
+            if (auto material = renderer->sharedMaterial())
+                Assets::MaterialReferenceCounter::Decrement(MaterialExtensions::CleanName(*material));
+        }
+    }
 }
 
 void CompoundEntityInstance::Destroy(bool unloadAssets)

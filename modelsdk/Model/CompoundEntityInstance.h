@@ -31,6 +31,9 @@ public:
     // " (Instance)") of the bricks still there, destroys the parts' objects when asked, then
     // prunes the material cache.
     void ReleaseMaterials(bool destroyPartsGOs);
+    // Gives back one reference of the material of every part renderer of `brick`: what setting the
+    // brick up took.
+    static void ReleasePartMaterialReferences(const SceneBrick& brick);
     // ReleaseMaterials(true); the unload callback with Draft and UnloadRecipes when unloadAssets;
     // then destroys the object.
     void Destroy(bool unloadAssets);

@@ -16,7 +16,6 @@
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
 #include "modelsdk/Model/SceneBrick.h"
-#include "modelsdk/Rendering/MaterialExtensions.h"
 
 namespace VEXO::ModelSDK::Model
 {
@@ -30,25 +29,12 @@ bool AcceptedServiceUrl(const std::string& url, bool allowFileUrls)
     return uri && (uri->Scheme() == "https" || (allowFileUrls && uri->IsFile()));
 }
 
-// Gives back one material reference of every part renderer of the scene bricks under `object`
-// (what their set-up took), as releasing a built object does.
+// Gives back the material references that setting up the scene bricks under `object` took, as
+// releasing a built object does.
 void ReleaseBrickMaterials(Engine::GameObject& object)
 {
     for (SceneBrick* brick : object.GetComponentsInChildren<SceneBrick>(true))
-    {
-        for (ScenePart* part : brick->Parts)
-        {
-            if (part == nullptr)
-                continue;
-            for (Engine::Renderer* renderer : part->Renderers)
-            {
-                if (renderer == nullptr)
-                    continue;
-                if (auto material = renderer->sharedMaterial())
-                    Assets::MaterialReferenceCounter::Decrement(MaterialExtensions::CleanName(*material));
-            }
-        }
-    }
+        CompoundEntityInstance::ReleasePartMaterialReferences(*brick);
 }
 }  // namespace
 
