@@ -103,6 +103,7 @@ void StepVisualizerControl::OnConstruct()
 
 void StepVisualizerControl::OnDispose()
 {
+    _lifetime.reset();
     CancelSingleTaps();
     for (auto& weak : _tutorialSequences)
     {
@@ -290,6 +291,24 @@ bool StepVisualizerControl::GetBypassRenderingState()
 
 // ---- camera moves ----
 
+StepVisualizerControl::Callback StepVisualizerControl::AfterCameraMove(std::function<void()> update,
+                                                                       Callback onComplete)
+{
+    std::weak_ptr<int> alive = _lifetime;
+    return [alive, update = std::move(update), onComplete = std::move(onComplete)]
+    {
+        if (alive.expired())
+        {
+            return;
+        }
+        update();
+        if (onComplete)
+        {
+            onComplete();
+        }
+    };
+}
+
 void StepVisualizerControl::ConfiguredCameraUpdate(const StepCameraDataPtr& to)
 {
     _lastConfiguredCameraData = to;
@@ -303,14 +322,7 @@ void StepVisualizerControl::MoveCamera(StepCameraDataPtr from, StepCameraDataPtr
     if (auto* view = Presentation())
     {
         view->MoveCamera(std::move(from), to, duration,
-                         [this, to, onComplete]
-                         {
-                             ConfiguredCameraUpdate(to);
-                             if (onComplete)
-                             {
-                                 onComplete();
-                             }
-                         });
+                         AfterCameraMove([this, to] { ConfiguredCameraUpdate(to); }, std::move(onComplete)));
     }
 }
 
@@ -319,14 +331,7 @@ void StepVisualizerControl::MoveCamera(StepCameraDataPtr to, float duration, Cal
     if (auto* view = Presentation())
     {
         view->MoveCamera(to, duration,
-                         [this, to, onComplete]
-                         {
-                             ConfiguredCameraUpdate(to);
-                             if (onComplete)
-                             {
-                                 onComplete();
-                             }
-                         });
+                         AfterCameraMove([this, to] { ConfiguredCameraUpdate(to); }, std::move(onComplete)));
     }
 }
 
@@ -335,14 +340,7 @@ void StepVisualizerControl::FocusCamera(StepCameraDataPtr to, float duration, Ca
     if (auto* view = Presentation())
     {
         view->FocusCamera(to, duration,
-                          [this, to, onComplete]
-                          {
-                              ConfiguredCameraUpdate(to);
-                              if (onComplete)
-                              {
-                                  onComplete();
-                              }
-                          });
+                          AfterCameraMove([this, to] { ConfiguredCameraUpdate(to); }, std::move(onComplete)));
     }
 }
 
@@ -380,16 +378,14 @@ void StepVisualizerControl::ResetCameraPosition(float duration, Callback onCompl
     if (auto* view = Presentation())
     {
         view->MoveCamera(target, duration,
-                         [this, target, onComplete]
-                         {
-                             _isResetingCameraPosition = false;
-                             _focusPoint = target->target;
-                             Notify(Make<StepView::CameraReachedTheConfiguredPositionEventArgument>());
-                             if (onComplete)
+                         AfterCameraMove(
+                             [this, target]
                              {
-                                 onComplete();
-                             }
-                         });
+                                 _isResetingCameraPosition = false;
+                                 _focusPoint = target->target;
+                                 Notify(Make<StepView::CameraReachedTheConfiguredPositionEventArgument>());
+                             },
+                             std::move(onComplete)));
     }
 }
 

@@ -160,6 +160,9 @@ private:
     void BuildRotateTutorial(StepView::TutorialAnimation& tutorial);
     void BuildZoomTutorial(StepView::TutorialAnimation& tutorial);
     void RaiseCameraChangedByInput();
+    // Wraps the end of a camera move run by the view: the control's update and then the caller's
+    // callback, both dropped once the control is disposed.
+    Callback AfterCameraMove(std::function<void()> update, Callback onComplete);
 
     AlignmentValidation::IAlignmentValidationControl* _alignmentValidation = nullptr;
     bool _alignmentValidationRequested = false;
@@ -189,6 +192,8 @@ private:
     std::vector<std::weak_ptr<Engine::Sequence>> _tutorialSequences;
     std::optional<float> _verticalRotationLimitEuler;
     std::shared_ptr<StepVisualizerCustomization> _initialCustomization;
+    /// Lives until the disposal: the view ends camera moves after the control may be gone.
+    std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
 };
 
 }  // namespace ZORVPlatform::Agents::StepVisualizer

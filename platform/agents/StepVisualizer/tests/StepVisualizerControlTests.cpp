@@ -391,4 +391,49 @@ TEST_F(ControlTest, ALaterCameraMoveEndsARunningFocus)
     }
 }
 
+// A camera move, focus or reset still running when the agent is disposed ends in a view that stays
+// until the end of the frame, after the control may be gone with its parent's children: its end
+// neither reaches the control (configured data, events up the tree) nor calls back the caller.
+TEST_F(ControlTest, ACameraMoveEndingAfterTheDisposalReachesNoOne)
+{
+    using Start =
+        std::function<void(StepVisualizerControl&, std::shared_ptr<StepCameraData>, std::function<void()>)>;
+    const std::vector<std::pair<const char*, Start>> cases = {
+        {"move",
+         [](StepVisualizerControl& c, auto to, std::function<void()> done) { c.MoveCamera(to, 0.5f, done); }},
+        {"move from", [this](StepVisualizerControl& c, auto to, std::function<void()> done)
+         { c.MoveCamera(configured, to, 0.5f, done); }},
+        {"focus", [](StepVisualizerControl& c, auto to, std::function<void()> done)
+         { c.FocusCamera(to, 0.5f, done); }},
+        {"reset", [](StepVisualizerControl& c, auto, std::function<void()> done)
+         { c.ResetCameraPosition(0.5f, done); }},
+    };
+    bool first = true;
+    for (const auto& [name, start] : cases)
+    {
+        SCOPED_TRACE(name);
+        if (!first)
+        {
+            // A new view and agent: the disposed agent's view is destroyed at the end of the frame.
+            TearDown();
+            bricks.clear();
+            SetUp();
+        }
+        first = false;
+        Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+        // Panned away, so that the reset has a way to go.
+        Events().PanEvent.Invoke(Vector2{}, Vector2{0.5f, 0.0f});
+        int calls = 0;
+        start(*control, CameraData(Vector3{0.0f, 5.0f, -10.0f}, Vector3::zero), [&] { ++calls; });
+        Frame(0.05f);
+        const size_t before = parent.events.size();
+        control->Dispose();
+        control.reset();
+        // The move ends in the frame that also destroys the view.
+        Frame(1.0f);
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(parent.events.size(), before);
+    }
+}
+
 }  // namespace StepVisualizerTests
