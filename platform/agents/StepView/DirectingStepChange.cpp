@@ -186,8 +186,11 @@ void DirectingSequencePlayer::PlaySequence(TransitionSequencePtr sequence)
         return;
     }
     _sequences.push_back(directing);
-    std::erase_if(_plays, [](const Engine::Task<void>& task) { return task.IsCompleted(); });
-    _plays.push_back(PlayIn(_scope, std::move(directing)));
+    // The play runs on in the player's scope. A transition that fails ends the play with its
+    // failure, which goes to the engine's report of failed tasks (and its log); a play ended by
+    // the player's disposal is not reported.
+    auto play = PlayIn(_scope, std::move(directing));
+    play.Forget();
 }
 
 Engine::Task<void> DirectingSequencePlayer::PlayIn(Engine::InScope,

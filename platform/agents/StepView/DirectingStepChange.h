@@ -119,7 +119,6 @@ private:
     Engine::Task<void> PlayIn(Engine::InScope scope, std::shared_ptr<DirectingSequence> sequence);
     Sequenced::TransitionSequencePlayer _player;
     std::vector<std::shared_ptr<DirectingSequence>> _sequences;
-    std::vector<Engine::Task<void>> _plays;
     /// The playing sequence raised its completion and has not ended yet.
     bool _ending = false;
     /// Ordered while the playing sequence was ending; played when it is done.

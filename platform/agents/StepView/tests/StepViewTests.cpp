@@ -13,6 +13,8 @@
 #include "designsystem/Display/DisplayUtility.h"
 #include "designsystem/UIElements/ButtonVariants.h"
 #include "engine/core/PlayerLoop.h"
+#include "engine/core/ScopeExit.h"
+#include "engine/core/Task.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
@@ -63,6 +65,7 @@
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
 #include "platform/directing/Timeline/StepEnhancers.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
+#include "platform/directing/Transitions/TransitionSequence.h"
 #include "platform/loading/DataModels/Timeline/Choices.h"
 #include "platform/loading/DataModels/Timeline/SubBuilds.h"
 #include "platform/loading/DataModels/Timeline/TimelineData.h"
@@ -1982,4 +1985,70 @@ TEST_F(StepViewTest, AViewWhoseConstructionFailsLeavesNoHandlerBehind)
     EXPECT_FALSE(tracking->TryGetContext(stepContext) && stepContext != nullptr);
     themes->SetFranchiseData(other);  // reaches no view
     Frames(30);
+}
+
+/// A transition that fails, at once or a frame after it started.
+class FailingTransition final : public Directing::Transitions::Sequenced::Base::IBaseTransition
+{
+public:
+    explicit FailingTransition(bool later) : _later(later) {}
+    Engine::Task<void> Execute() override
+    {
+        if (_later)
+            co_await Engine::Tasks::Yield();
+        throw std::runtime_error(_later ? "a transition failed later" : "a transition failed at once");
+    }
+    void Complete() override {}
+    void Kill() override {}
+    std::string GetTypeName() const override { return "FailingTransition"; }
+
+private:
+    bool _later;
+};
+
+// A step change whose transition fails ends (the view takes input again and the next change
+// plays), and its failure reaches the frame loop's report of failed tasks instead of vanishing
+// with the play.
+TEST_F(StepViewTest, AFailingTransitionIsReportedAndTheViewGoesOn)
+{
+    std::vector<std::string> reported;
+    const auto handle = Engine::Tasks::UnobservedTaskException.Add(
+        [&](const std::exception_ptr& error)
+        {
+            try
+            {
+                std::rethrow_exception(error);
+            }
+            catch (const std::exception& e)
+            {
+                reported.push_back(e.what());
+            }
+        });
+    const Engine::ScopeExit unhook([handle] { Engine::Tasks::UnobservedTaskException.Remove(handle); });
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+    Settle();
+    ExpectAt(0);
+    for (const bool later : {false, true})
+    {
+        SCOPED_TRACE(later ? "fails later" : "fails at once");
+        reported.clear();
+        IInstructionsTimeline& timeline = *hub.Timeline();
+        auto sequence = std::dynamic_pointer_cast<DirectingSequence>(hub.SequenceSelector()->BuildSequence(
+            timeline.GetCurrentStep().get(), timeline.GetCurrentStep().get(), false));
+        ASSERT_NE(sequence, nullptr);
+        sequence->Inner()->Insert(0, std::make_shared<FailingTransition>(later));
+        hub.SequencePlayer()->PlaySequence(sequence);
+        Settle();
+        Frames(2);
+        EXPECT_FALSE(hub.SequencePlayer()->IsPlaying());
+        EXPECT_EQ(reported, std::vector<std::string>{later ? "a transition failed later"
+                                                           : "a transition failed at once"});
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(1);
+        Send(std::make_shared<BackButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(0);
+    }
 }
