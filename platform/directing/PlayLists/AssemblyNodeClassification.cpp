@@ -9,6 +9,7 @@
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Model/SceneBrick.h"
 #include "platform/agents-framework/Utils/BrickStepUtils.h"
+#include "platform/directing/Timeline/TimelineBuilder.h"
 #include "platform/loading/Config/ZORVPlatformLogCategories.h"
 
 namespace ZORVPlatform::Directing::Timeline
@@ -41,6 +42,26 @@ DataModels::TimelineData* FirstTimelineData(const BuildingInstructionInfo& info)
         return nullptr;
     }
     return info.TimelineContexts->front()->GetTimelineData();
+}
+
+/// The bricks a module puts in place. A copy of a multi-build stands for its own copies of the
+/// master's bricks (its steps name the master's), so each of its steps gives the bricks it places
+/// in that copy.
+std::vector<SceneBrick*> PlacedBricks(DataModels::ISubBuildInfo& module)
+{
+    std::vector<SceneBrick*> bricks;
+    for (const KordlStep* step :
+         Loaders::SubBuildLoader::TimelineBuilding::TimelineDataUtils::GetAllSteps(&module))
+    {
+        if (step == nullptr)
+        {
+            continue;
+        }
+        const auto& placed =
+            step->ActualBricksInMultiBuilds.empty() ? step->Bricks : step->ActualBricksInMultiBuilds;
+        bricks.insert(bricks.end(), placed.begin(), placed.end());
+    }
+    return bricks;
 }
 
 /// Present and not a destroyed engine object.
@@ -297,7 +318,7 @@ void AssemblyPathUtils::AddAssemblySteps(DataModels::ISubBuildInfo* subBuildInfo
         {
             continue;
         }
-        for (SceneBrick* brick : module->GetSceneBricks())
+        for (SceneBrick* brick : PlacedBricks(*module))
         {
             if (std::find(activeInView.begin(), activeInView.end(), brick) == activeInView.end())
             {

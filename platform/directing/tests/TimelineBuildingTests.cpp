@@ -23,12 +23,14 @@
 #include "instructions/AreaRegistration.h"
 #include "instructions/BuildingExperienceFactory.h"
 #include "modelsdk/AreaRegistration.h"
+#include "platform/directing/Enhancers/ExplosionsManager.h"
+#include "platform/directing/Enhancers/StepEnhancerMakers.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
+#include "platform/directing/PlayLists/AssemblyNodeClassification.h"
+#include "platform/directing/PlayLists/InstructionsTimeline.h"
 #include "platform/directing/Rendering/VisibilityManager.h"
 #include "platform/directing/Timeline/CameraPositionSolver.h"
 #include "platform/directing/Timeline/StepPadding.h"
-#include "platform/directing/Enhancers/ExplosionsManager.h"
-#include "platform/directing/Enhancers/StepEnhancerMakers.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
 #include "platform/loading/Product/tests/ProductLoadFixture.h"
 #include "platform/loading/tests/TimelineFixture.h"
@@ -1304,3 +1306,43 @@ TEST(CameraPositionSolver, PaddingsThatCoverTheViewportStillGiveAFinitePosition)
 }
 
 }  // namespace
+
+// A modular list joins the modules of the first step one by one. A multi-build's copies name the
+// master's bricks in their steps; each copy still brings its own bricks, and the finished model
+// shows them all.
+TEST_F(SmallTimeline, AModularListBuildsEveryCopyOfAMultiBuildModule)
+{
+    auto* module = model.NewSubBuild("module", "module");
+    model.MountMultiBuild(steps[0], module, 2);
+    auto* moduleStep = model.AddStep(module, "m0");
+    moduleStep->ChronologicalIndex = -1;
+    auto* master = model.NewBrick("m-brick", 4000);
+    model.In(moduleStep, master);
+    auto* copy = model.NewBrick("m-brick-copy", 4000);
+    module->MultiBuilds.front()->Bricks.push_back(copy);
+    module->MultiBuilds.front()->BrickMap.TryAdd(copy, master);
+    bricks.push_back(master);
+    bricks.push_back(copy);
+    FixtureBuilder builder(Configuration());
+    auto context = Build(builder);
+    ASSERT_TRUE(context);
+    auto& data = *context->TimelineData;
+    SceneBrick* first = data.BricksMap.at(master);
+    SceneBrick* second = data.BricksMap.at(copy);
+    const auto& finished = data.FirstRootSubBuild()->Steps().front()->MainView->ActiveBricks();
+    ASSERT_NE(std::find(finished.begin(), finished.end(), second), finished.end());
+
+    ZORVPlatform::Directing::Timeline::InstructionsTimeline list(true);
+    ZORVPlatform::Directing::Timeline::AssemblyPathUtils::AddAssemblySteps(data.FirstRootSubBuild(), list);
+    ASSERT_EQ(list.Timeline().size(), 4u);  // nothing, + copy 1, + copy 2, the same again
+    const std::vector<std::vector<SceneBrick*>> expected{{}, {first}, {first, second}, {first, second}};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto* view =
+            dynamic_cast<ZORVPlatform::DataModels::BiStep&>(*list.Timeline()[i]).MainView.get();
+        EXPECT_EQ(view->ActiveBricks(), expected[i]);
+        const auto& inactive = view->InactiveBricks();
+        EXPECT_EQ(std::find(inactive.begin(), inactive.end(), second) != inactive.end(), i < 2);
+    }
+}
