@@ -1813,43 +1813,41 @@ void WatchedPress(HandlerLife& life, const std::function<void()>& press)
         life.destroyedDuringACall = true;
 }
 
-/// Passes presses on to the step view's own handler and notes its life.
-class WatchedNextHandler final : public INextButtonClickHandler
+/// Passes presses on to the step view's own handler of interface `Handler` and notes its life.
+template <class Handler>
+class WatchedHandler : public Handler
 {
 public:
-    WatchedNextHandler(std::unique_ptr<INextButtonClickHandler> inner, std::shared_ptr<HandlerLife> life)
+    WatchedHandler(std::unique_ptr<Handler> inner, std::shared_ptr<HandlerLife> life)
         : _inner(std::move(inner)), _life(std::move(life))
     {
     }
-    ~WatchedNextHandler() override { _life->alive = false; }
-    void HandleNextButtonClick() override
+    ~WatchedHandler() override { _life->alive = false; }
+
+protected:
+    void Forward(void (Handler::*press)())
     {
         const auto life = _life;  // this handler may be gone when the press returns
-        WatchedPress(*life, [inner = _inner.get()] { inner->HandleNextButtonClick(); });
+        WatchedPress(*life, [inner = _inner.get(), press] { (inner->*press)(); });
     }
 
 private:
-    std::unique_ptr<INextButtonClickHandler> _inner;
+    std::unique_ptr<Handler> _inner;
     std::shared_ptr<HandlerLife> _life;
 };
 
-class WatchedBackHandler final : public IBackButtonClickHandler
+class WatchedNextHandler final : public WatchedHandler<INextButtonClickHandler>
 {
 public:
-    WatchedBackHandler(std::unique_ptr<IBackButtonClickHandler> inner, std::shared_ptr<HandlerLife> life)
-        : _inner(std::move(inner)), _life(std::move(life))
-    {
-    }
-    ~WatchedBackHandler() override { _life->alive = false; }
-    void HandleBackButtonClick() override
-    {
-        const auto life = _life;
-        WatchedPress(*life, [inner = _inner.get()] { inner->HandleBackButtonClick(); });
-    }
+    using WatchedHandler::WatchedHandler;
+    void HandleNextButtonClick() override { Forward(&INextButtonClickHandler::HandleNextButtonClick); }
+};
 
-private:
-    std::unique_ptr<IBackButtonClickHandler> _inner;
-    std::shared_ptr<HandlerLife> _life;
+class WatchedBackHandler final : public WatchedHandler<IBackButtonClickHandler>
+{
+public:
+    using WatchedHandler::WatchedHandler;
+    void HandleBackButtonClick() override { Forward(&IBackButtonClickHandler::HandleBackButtonClick); }
 };
 
 /// A step view that opens another path when the step is about to change (as a step view does
