@@ -103,14 +103,27 @@ ExplosionsManager::ExplosionsManager(Engine::Transform* root, const std::set<Sce
                                      const ExplosionRoots& roots, const std::vector<QL::Explode*>& arrowExplodes)
     : _explosionRoots(roots), _arrowController(std::make_unique<ArrowController>(root))
 {
-    for (ScenePart* part : parts)
+    try
     {
-        if (!part || !part->PartRef)
-            continue;
-        if (!_parts.emplace(part->PartRef, Engine::Ref<ScenePart>(part)).second)
-            throw std::invalid_argument("Two scene parts show the same part");
+        for (ScenePart* part : parts)
+        {
+            if (!part || !part->PartRef)
+                continue;
+            if (!_parts.emplace(part->PartRef, Engine::Ref<ScenePart>(part)).second)
+                throw std::invalid_argument("Two scene parts show the same part");
+        }
+        CreateAllArrows(arrowExplodes, true);
     }
-    CreateAllArrows(arrowExplodes, true);
+    catch (...)
+    {
+        // The manager is not made: what the arrows' construction changed goes back (the parts are
+        // already under their own parents again), and the arrows built so far go with their
+        // container.
+        UndoVariants();
+        if (Engine::GameObject* container = _arrowController->Container())
+            Engine::DestroyImmediate(container);
+        throw;
+    }
 }
 
 ExplosionsManager::~ExplosionsManager() = default;
@@ -270,65 +283,93 @@ void ExplosionsManager::CreateAllArrows(std::span<QL::Explode* const> explosions
         // The bone's own offset is taken out where this explode's parts show their variant.
         const bool variantsApplied = VariantsApplied(explode);
         std::vector<Remembered> remembered;
-        for (QL::ExplodedPart* exploded : explode->ExplodedParts)
+        // At the end, and as well when an arrow cannot be built (here or in a nested explode, which
+        // ends the construction): the anchors made for this explode go, its root goes back to the
+        // rig pose and, at the first level, its parts back under their own parents.
+        auto restore = [&]
         {
-            if (!exploded)
-                continue;
-            for (const QL::Arrow* arrow : exploded->Arrows)
+            for (Remembered& r : remembered)
             {
-                if (!arrow)
-                    continue;
-                ScenePart* part = LivePart(exploded->Part);
-                if (part == nullptr)
-                    throw std::runtime_error("An arrow's exploded part has no scene part");
-                Engine::Transform* bone = nullptr;
-                if (part->CurrentGeometry)
-                {
-                    auto b = part->CurrentGeometry->Bones.find(arrow->Bone);
-                    if (b != part->CurrentGeometry->Bones.end())
-                        bone = b->second;
-                }
-                if (!bone)
-                    throw std::runtime_error("An arrow's bone has no transform in its part's geometry");
-                auto* headAnchor = Engine::GameObject::Create("HeadAnchor");
-                auto* tailAnchor = Engine::GameObject::Create("TailAnchor");
-                auto* headHandle = Engine::GameObject::Create("HeadHandle");
-                auto* tailHandle = Engine::GameObject::Create("TailHandle");
-                tailAnchor->transform()->SetParent(bone, false);
-                if (variantsApplied)
-                    tailAnchor->transform()->SetLocalPosition(tailAnchor->transform()->localPosition() - bone->localPosition());
-                tailAnchor->transform()->SetLocalPosition(tailAnchor->transform()->localPosition() + Position(arrow->Position));
-                tailHandle->transform()->SetParent(tailAnchor->transform(), false);
-                tailHandle->transform()->SetLocalPosition(Position(arrow->Tail.Tangent));
-                headAnchor->transform()->SetPositionAndRotation(tailAnchor->transform()->position(),
-                                                                tailAnchor->transform()->rotation());
-                headHandle->transform()->SetParent(headAnchor->transform(), false);
-                headHandle->transform()->SetLocalPosition(Position(arrow->Head.Tangent));
-                remembered.push_back({arrow, headAnchor, tailAnchor, exploded->Part});
+                if (r.headAnchor)
+                    Engine::DestroyImmediate(r.headAnchor);
+                if (r.tailAnchor)
+                    Engine::DestroyImmediate(r.tailAnchor);
+                r.headAnchor = r.tailAnchor = nullptr;
             }
-        }
-        Engine::Transform* root = RootOf(explode);
-        SetExplodedPose(*root, *explode);
-        const int id = remembered.empty() ? 0 : IdFor(explode);
-        for (const Remembered& r : remembered)
+            SetRigPose(*RootOf(explode), *explode);
+            if (isFirstLevel)
+            {
+                RemoveFromExplosionRoot(explode);
+                _originalPartsParents.clear();
+            }
+        };
+        try
         {
-            using Tip = QL::Arrow::TipStyle;
-            auto data = std::make_shared<ArrowData>(
-                r.headAnchor->transform()->position(), r.tailAnchor->transform()->position(),
-                r.headAnchor->transform()->GetChild(0)->position(), r.tailAnchor->transform()->GetChild(0)->position(),
-                r.arrow->Head.Offset, r.arrow->Tail.Offset, r.arrow->Head.Tip == Tip::Pointed,
-                r.arrow->Tail.Tip == Tip::Pointed, static_cast<ArrowColor>(r.arrow->ColorId()), r.part, true);
-            _arrowController->AddLine(id, std::move(data), nullptr);
-            Engine::DestroyImmediate(r.headAnchor);
-            Engine::DestroyImmediate(r.tailAnchor);
+            for (QL::ExplodedPart* exploded : explode->ExplodedParts)
+            {
+                if (!exploded)
+                    continue;
+                for (const QL::Arrow* arrow : exploded->Arrows)
+                {
+                    if (!arrow)
+                        continue;
+                    ScenePart* part = LivePart(exploded->Part);
+                    if (part == nullptr)
+                        throw std::runtime_error("An arrow's exploded part has no scene part");
+                    Engine::Transform* bone = nullptr;
+                    if (part->CurrentGeometry)
+                    {
+                        auto b = part->CurrentGeometry->Bones.find(arrow->Bone);
+                        if (b != part->CurrentGeometry->Bones.end())
+                            bone = b->second;
+                    }
+                    if (!bone)
+                        throw std::runtime_error("An arrow's bone has no transform in its part's geometry");
+                    auto* headAnchor = Engine::GameObject::Create("HeadAnchor");
+                    auto* tailAnchor = Engine::GameObject::Create("TailAnchor");
+                    auto* headHandle = Engine::GameObject::Create("HeadHandle");
+                    auto* tailHandle = Engine::GameObject::Create("TailHandle");
+                    tailAnchor->transform()->SetParent(bone, false);
+                    if (variantsApplied)
+                        tailAnchor->transform()->SetLocalPosition(tailAnchor->transform()->localPosition() -
+                                                                  bone->localPosition());
+                    tailAnchor->transform()->SetLocalPosition(tailAnchor->transform()->localPosition() +
+                                                              Position(arrow->Position));
+                    tailHandle->transform()->SetParent(tailAnchor->transform(), false);
+                    tailHandle->transform()->SetLocalPosition(Position(arrow->Tail.Tangent));
+                    headAnchor->transform()->SetPositionAndRotation(tailAnchor->transform()->position(),
+                                                                    tailAnchor->transform()->rotation());
+                    headHandle->transform()->SetParent(headAnchor->transform(), false);
+                    headHandle->transform()->SetLocalPosition(Position(arrow->Head.Tangent));
+                    remembered.push_back({arrow, headAnchor, tailAnchor, exploded->Part});
+                }
+            }
+            Engine::Transform* root = RootOf(explode);
+            SetExplodedPose(*root, *explode);
+            const int id = remembered.empty() ? 0 : IdFor(explode);
+            for (Remembered& r : remembered)
+            {
+                using Tip = QL::Arrow::TipStyle;
+                auto data = std::make_shared<ArrowData>(
+                    r.headAnchor->transform()->position(), r.tailAnchor->transform()->position(),
+                    r.headAnchor->transform()->GetChild(0)->position(),
+                    r.tailAnchor->transform()->GetChild(0)->position(), r.arrow->Head.Offset,
+                    r.arrow->Tail.Offset, r.arrow->Head.Tip == Tip::Pointed,
+                    r.arrow->Tail.Tip == Tip::Pointed, static_cast<ArrowColor>(r.arrow->ColorId()), r.part,
+                    true);
+                _arrowController->AddLine(id, std::move(data), nullptr);
+                Engine::DestroyImmediate(r.headAnchor);
+                Engine::DestroyImmediate(r.tailAnchor);
+                r.headAnchor = r.tailAnchor = nullptr;
+            }
+            CreateAllArrows(explode->Explosions, false);
         }
-        CreateAllArrows(explode->Explosions, false);
-        SetRigPose(*root, *explode);
-        if (isFirstLevel)
+        catch (...)
         {
-            RemoveFromExplosionRoot(explode);
-            _originalPartsParents.clear();
+            restore();
+            throw;
         }
+        restore();
     }
 }
 

@@ -441,6 +441,7 @@ TEST_F(ExplosionFixture, ConstructionRefusesBadInputAndExplodesWithoutRootsAreLe
     copy->PartRef = a.part;
     twice.insert(copy);
     EXPECT_THROW(SE::ExplosionsManager(bricksRoot->transform(), twice, roots, {}), std::invalid_argument);
+    EXPECT_EQ(Engine::GameObject::Find("Arrows"), nullptr) << "a refused manager leaves no arrow container";
     // An explode with arrows but no root (a real-size view's) gets no arrows; the rest are built.
     auto* rootless = arena.Make<QL::Explode>();
     rootless->Name = "rootless";
@@ -465,6 +466,57 @@ TEST_F(ExplosionFixture, ConstructionRefusesBadInputAndExplodesWithoutRootsAreLe
     // An arrow whose bone has no transform is an error.
     a.geometry->Bones.clear();
     EXPECT_THROW(Manager({top}), std::runtime_error);
+}
+
+// A construction that fails on an arrow after others of the same explode were placed (a bone its
+// part's geometry lacks, a part the timeline has no scene part for) leaves nothing of its own
+// behind: no arrow anchors or handles, no arrow container, and the parts back under their own
+// parents in the finished model's poses with their standard geometry.
+TEST_F(ExplosionFixture, AFailedConstructionLeavesTheSceneAsItFoundIt)
+{
+    auto* variantObject = Engine::GameObject::Create("Variant", a.scene->transform());
+    auto* variant = variantObject->AddComponent<ScenePartGeometry>();
+    variant->PartRef = a.part;
+    variant->Bones = a.geometry->Bones;
+    variantObject->SetActive(false);
+    a.scene->VariantGeometries[top] = variant;
+    top->ExplodedParts.front()->Variant.emplace();
+    top->ExplodedParts.front()->Variant->Id = 3003;
+    auto* firstArrow = top->ExplodedParts.front()->Arrows.front();
+    for (const bool missingBone : {true, false})
+    {
+        SCOPED_TRACE(missingBone ? "a bone without a transform" : "a part without a scene part");
+        auto* arrow = arena.Make<QL::Arrow>();
+        arrow->Bone = firstArrow->Bone;
+        arrow->Head = firstArrow->Head;
+        arrow->Tail = firstArrow->Tail;
+        QL::ExplodedPart* holder = top->ExplodedParts.front();
+        if (missingBone)
+        {
+            arrow->Bone = arena.Make<QL::Bone>();
+        }
+        else
+        {
+            holder = arena.Make<QL::ExplodedPart>();
+            holder->Parent = top;
+            holder->Part = arena.Make<QL::Part>();
+            top->ExplodedParts.push_back(holder);
+        }
+        holder->Arrows.push_back(arrow);
+        const auto before = Snapshot();
+        EXPECT_THROW(Manager({other, top}), std::runtime_error);
+        for (const char* name : {"HeadAnchor", "TailAnchor", "HeadHandle", "TailHandle", "Arrows"})
+            EXPECT_EQ(Engine::GameObject::Find(name), nullptr) << name;
+        ExpectSame(Snapshot(), before, "after the failed construction");
+        for (const PartObjects* p : {&a, &b, &c})
+            EXPECT_EQ(p->scene->transform()->parent(), bricksRoot->transform());
+        EXPECT_EQ(a.scene->CurrentGeometry, a.geometry);
+        holder->Arrows.pop_back();
+        if (!missingBone)
+            top->ExplodedParts.pop_back();
+    }
+    // The same explodes build once the content is sound.
+    EXPECT_EQ(Manager({other, top})->GetLines(top).size(), 1u);
 }
 
 // The variant flag belongs to each explode: a top explode whose part shows a variant keeps its
