@@ -662,14 +662,23 @@ std::unique_ptr<GameObject> GameObject::CopyToInstantiate(const GameObject* orig
     return copy;
 }
 
+namespace
+{
+// Attach keeps a detached copy's own pose as its world pose: in world space that must be the
+// original's.
+void KeepWorldPose(GameObject& copy, const GameObject& original, bool worldPositionStays)
+{
+    if (worldPositionStays && original.parent() != nullptr)
+    {
+        copy.transform()->ParentChanged(true, original.transform()->CaptureWorldPose());
+    }
+}
+}  // namespace
+
 GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays)
 {
     std::unique_ptr<GameObject> copy = GameObject::CopyToInstantiate(original);
-    if (worldPositionStays && original->parent() != nullptr)
-    {
-        // Attach keeps the detached copy's own pose as its world pose: make that the original's.
-        copy->transform()->ParentChanged(true, original->transform()->CaptureWorldPose());
-    }
+    KeepWorldPose(*copy, *original, worldPositionStays);
     return GameObject::Attach(std::move(copy), parent, worldPositionStays);
 }
 
@@ -733,6 +742,17 @@ Component* AtPath(GameObject* root, const std::vector<int>& path)
     const auto& list = go->GetAllComponents();
     size_t index = static_cast<size_t>(path.back());
     return index < list.size() ? list[index].get() : nullptr;
+}
+
+Component* InstantiateComponent(const Component* original, Transform* parent, bool worldPositionStays)
+{
+    const GameObject* source = original->gameObject();
+    std::unique_ptr<GameObject> copy = GameObject::CopyToInstantiate(source);
+    KeepWorldPose(*copy, *source, worldPositionStays);
+    // Taken before the copy's hooks run: they may destroy components and shift the rest.
+    const Ref<Component> copied(AtPath(copy.get(), PathOf(original, source)));
+    GameObject::Attach(std::move(copy), parent, worldPositionStays);
+    return copied.Get();
 }
 }  // namespace detail
 

@@ -16,6 +16,10 @@ namespace Engine
 
 class Scene;
 class Transform;
+namespace detail
+{
+Component* InstantiateComponent(const Component* original, Transform* parent, bool worldPositionStays);
+}
 
 /// A scene object: name, active flag, layer, tag, parent and children in sibling order (inactive
 /// ones included) and components, the first of which is always its `Transform` (or
@@ -108,6 +112,8 @@ private:
     friend GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays);
     friend GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation,
                                    Transform* parent);
+    friend Component* detail::InstantiateComponent(const Component* original, Transform* parent,
+                                                   bool worldPositionStays);
 
     explicit GameObject(std::string objectName);
     /// `Attach`, with `place` run on the root's transform once it is in the hierarchy, before any
@@ -179,6 +185,9 @@ std::unique_ptr<Component> CloneComponent(const Component& source)
 /// Index path of `component` within its root: child indices, then the component index.
 std::vector<int> PathOf(const Component* component, const GameObject* root);
 Component* AtPath(GameObject* root, const std::vector<int>& path);
+/// The component form of `Instantiate`: the copy of `original` in a copy of its object, or none
+/// when the copy's hooks destroyed it.
+Component* InstantiateComponent(const Component* original, Transform* parent, bool worldPositionStays);
 }  // namespace detail
 
 template <class T, class... Args>
@@ -356,11 +365,7 @@ T* Instantiate(const T* original, Transform* parent, bool worldPositionStays)
     }
     else
     {
-        const GameObject* source = original->gameObject();
-        const GameObject* sourceRoot = source;
-        auto path = detail::PathOf(original, sourceRoot);
-        GameObject* copy = Instantiate(sourceRoot, parent, worldPositionStays);
-        return copy != nullptr ? dynamic_cast<T*>(detail::AtPath(copy, path)) : nullptr;
+        return dynamic_cast<T*>(detail::InstantiateComponent(original, parent, worldPositionStays));
     }
 }
 

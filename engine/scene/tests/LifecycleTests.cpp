@@ -692,6 +692,45 @@ TEST_F(LifecycleTest, InstantiateOfACopyThatDestroysItselfInAwakeGivesNone)
     EXPECT_EQ(SceneRuntime::Instance().ActiveScene()->rootCount(), 1);
 }
 
+// A copy's `Awake` that destroys one of its own components at once shifts the components after
+// it: the component form still gives the copy of the one asked for, or none once that is gone.
+struct Labelled : Component
+{
+    Labelled() = default;
+    Labelled(const Labelled& other) : Component(other), label(other.label) {}
+    std::string label;
+};
+
+struct DropsTheFirstLabel : Component
+{
+    DropsTheFirstLabel() = default;
+    DropsTheFirstLabel(const DropsTheFirstLabel& other) : Component(other), dropFirst(other.dropFirst) {}
+    bool dropFirst = false;
+    void Awake() override
+    {
+        if (dropFirst)
+        {
+            DestroyImmediate(gameObject()->GetComponent<Labelled>());
+        }
+    }
+};
+
+TEST_F(LifecycleTest, InstantiateOfAComponentGivesItsOwnCopyWhenAwakeDropsAnother)
+{
+    GameObject* original = GameObject::Create("Marked");
+    auto* first = original->AddComponent<Labelled>();
+    auto* second = original->AddComponent<Labelled>();
+    first->label = "first";
+    second->label = "second";
+    original->AddComponent<DropsTheFirstLabel>()->dropFirst = true;
+    Labelled* copy = Instantiate(second);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->label, "second");
+    EXPECT_NE(copy->gameObject(), original);
+    // The one asked for is the one dropped: none.
+    EXPECT_EQ(Instantiate(first), nullptr);
+}
+
 // In world space a copy of a child keeps the original's world pose under any parent; otherwise
 // its local pose.
 TEST_F(LifecycleTest, InstantiatingInWorldSpaceKeepsTheWorldPoseOfTheOriginal)
