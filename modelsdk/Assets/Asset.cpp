@@ -220,16 +220,32 @@ bool Asset::CachedDataGone()
 
 std::string Asset::AddQueries(std::string url) const
 {
-    if (Args.SuppressResponseCode)
-        url += "?suppressResponseCodes=true";
     // Line breaks never reach a request line.
     url.erase(std::remove_if(url.begin(), url.end(), [](char c) { return c == '\n' || c == '\r'; }), url.end());
-
-    bool first = !Args.SuppressResponseCode;
+    // The pairs go before a fragment (which is never sent, so pairs after it would be lost) and
+    // join a query the address already has (a box image address from content may carry one).
+    std::string fragment;
+    if (const auto hash = url.find('#'); hash != std::string::npos)
+    {
+        fragment = url.substr(hash);
+        url.erase(hash);
+    }
+    // "?" before the first pair of an address without a query, "&" between pairs.
+    auto separate = [&url]
+    {
+        if (url.find('?') == std::string::npos)
+            url += '?';
+        else if (url.back() != '?' && url.back() != '&')
+            url += '&';
+    };
+    if (Args.SuppressResponseCode)
+    {
+        separate();
+        url += "suppressResponseCodes=true";
+    }
     auto append = [&](const std::string& key, const std::string& value)
     {
-        url += first ? "?" : "&";
-        first = false;
+        separate();
         // Values come from content and callers (product numbers, ids,
         // revisions): they are percent-encoded so they cannot change the URL.
         url += Engine::Uri::EscapeDataString(key);
@@ -252,7 +268,7 @@ std::string Asset::AddQueries(std::string url) const
                 append(key, value);
         }
     }
-    return url;
+    return url + fragment;
 }
 
 std::optional<std::string> Asset::BuildUrl() const

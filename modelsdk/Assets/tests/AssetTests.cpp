@@ -333,6 +333,19 @@ TEST_F(AssetTest, UrlBuilding)
         {"http://host/path", {{"a", "1"}}, true, "http://host/path?suppressResponseCodes=true&a=1"},
         {"HTTP://Host/x", {{"sku", "10 2&x=y"}}, false, "http://host/x?sku=10%202%26x%3Dy"},
         {"http://host/x", {{"rev", "a/b?c#d"}}, false, "http://host/x?rev=a%2Fb%3Fc%23d"},
+        // An address from content that has a query of its own: the pairs join it.
+        {"https://img.test/box.png?v=2",
+         {{"autocrop", "0"}, {"width", "512"}},
+         false,
+         "https://img.test/box.png?v=2&autocrop=0&width=512"},
+        {"https://img.test/box.png?v=2",
+         {{"a", "1"}},
+         true,
+         "https://img.test/box.png?v=2&suppressResponseCodes=true&a=1"},
+        {"https://img.test/box.png?", {{"a", "1"}}, false, "https://img.test/box.png?a=1"},
+        // A fragment is never sent: the pairs go before it, not into it.
+        {"https://img.test/box.png#top", {{"a", "1"}}, false, "https://img.test/box.png?a=1#top"},
+        {"https://img.test/box.png?v=2#top", {{"a", "1"}}, false, "https://img.test/box.png?v=2&a=1#top"},
     };
     for (const auto& c : cases)
     {
