@@ -281,8 +281,12 @@ std::optional<std::string> Asset::BuildUrl() const
     if (!uri)
         return std::nullopt;
     std::string url = uri->AbsoluteUri();
-    while (!url.empty() && url.back() == '/')
-        url.pop_back();
+    // Trailing slashes of the path only: a query or fragment at the end keeps its own.
+    if (uri->Query().empty() && uri->Fragment().empty())
+    {
+        while (!url.empty() && url.back() == '/')
+            url.pop_back();
+    }
     return AddQueries(std::move(url));
 }
 

@@ -346,6 +346,10 @@ TEST_F(AssetTest, UrlBuilding)
         // A fragment is never sent: the pairs go before it, not into it.
         {"https://img.test/box.png#top", {{"a", "1"}}, false, "https://img.test/box.png?a=1#top"},
         {"https://img.test/box.png?v=2#top", {{"a", "1"}}, false, "https://img.test/box.png?v=2&a=1#top"},
+        // Trailing slashes go from the path only: a query or fragment keeps its own.
+        {"https://img.test/i?path=/covers/", {}, false, "https://img.test/i?path=/covers/"},
+        {"https://img.test/i?path=/covers/", {{"a", "1"}}, false, "https://img.test/i?path=/covers/&a=1"},
+        {"https://img.test/i/#/", {}, false, "https://img.test/i/#/"},
     };
     for (const auto& c : cases)
     {
