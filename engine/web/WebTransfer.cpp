@@ -154,6 +154,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<WebTransfer*>(user);
     const size_t bytes = size * count;
+    if (transfer.stopRequested)
+    {
+        return 0;  // stopped by handler code in this step: nothing more reaches the handler
+    }
     if (transfer.bodyIsRedirect)
     {
         return bytes;  // the body of a redirect that is followed is not the answer
@@ -173,6 +177,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
                 return 0;  // ends the transfer with CURLE_WRITE_ERROR
             }
         }
+    }
+    if (transfer.stopRequested)
+    {
+        return 0;  // stopped by the handler when told the length
     }
     transfer.downloaded += bytes;
     if (transfer.download)
@@ -467,6 +475,10 @@ void Begin(WebTransfer& transfer)
 
 bool StepLocal(WebTransfer& transfer, size_t maxBytes)
 {
+    if (transfer.stopRequested)
+    {
+        return true;  // stopped by handler code in this step; the stop is its outcome
+    }
     if (transfer.failEarly)
     {
         Fail(transfer, transfer.earlyResult, transfer.earlyError);
@@ -548,6 +560,10 @@ bool StepLocal(WebTransfer& transfer, size_t maxBytes)
     size_t budget = maxBytes;
     while (budget > 0)
     {
+        if (transfer.stopRequested)
+        {
+            return true;  // stopped by the handler (when told the length, or by a chunk)
+        }
         const size_t want = std::min(budget, buffer.size());
         const size_t n = std::fread(buffer.data(), 1, want, transfer.file);
         if (n > 0)
@@ -573,6 +589,10 @@ bool StepLocal(WebTransfer& transfer, size_t maxBytes)
                 Fail(transfer, WebRequestResult::DataProcessingError,
                      why.empty() ? "Failed to process the received data" : why);
                 return true;
+            }
+            if (transfer.stopRequested)
+            {
+                return true;  // not told that the content is complete either
             }
         }
         if (n < want)
@@ -662,6 +682,12 @@ bool FinishCurl(WebTransfer& transfer, CURLcode code)
     long status = 0;
     Curl::Library().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     transfer.responseCode = status;
+    if (transfer.stopRequested)
+    {
+        // Stopped by handler code in this step: the stop is the outcome, so the handler is not
+        // told that the content is complete and a redirect is not followed.
+        return false;
+    }
     if (transfer.handlerFailed)
     {
         const std::string why = transfer.download ? transfer.download->error() : std::string();

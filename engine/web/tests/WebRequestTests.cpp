@@ -754,6 +754,66 @@ TEST_F(WebRequestTest, HandlerCodeMayAbortAndStartRequests)
     server.Release();
 }
 
+// Counts what it is handed (in a record that outlives it: a disposed request releases it), and stops
+// its own request on the first chunk.
+class StoppingHandler : public DownloadHandlerBuffer
+{
+public:
+    struct Counts
+    {
+        int chunks = 0;
+        int completions = 0;
+    };
+    StoppingHandler(std::shared_ptr<Counts> counts, std::function<void()> stop)
+        : _counts(std::move(counts)), _stop(std::move(stop))
+    {
+    }
+    bool ReceiveData(std::span<const std::uint8_t> chunk) override
+    {
+        ++_counts->chunks;
+        if (_stop)
+        {
+            std::exchange(_stop, nullptr)();
+        }
+        return DownloadHandlerBuffer::ReceiveData(chunk);
+    }
+    bool CompleteContent() override
+    {
+        ++_counts->completions;
+        return true;
+    }
+
+private:
+    std::shared_ptr<Counts> _counts;
+    std::function<void()> _stop;
+};
+
+// Once handler code has aborted or disposed of its request, the handler is handed no further chunk
+// and is not told that the content is complete: the request ends with the stop, not a success.
+TEST_F(WebRequestTest, RequestStoppedByItsHandlerHandsItNothingMore)
+{
+    // Three chunks of a file, all read in one step; one chunk of a small answer whose end curl
+    // reports in the same step.
+    const auto file = TempFile("data.bin", std::string(3u << 20, 'f'));
+    for (const std::string& url : {"file://" + file.string(), server.Url("/hello")})
+    {
+        for (bool dispose : {false, true})
+        {
+            SCOPED_TRACE(url + (dispose ? " disposed" : " aborted"));
+            auto request = std::make_unique<WebRequest>(url, "GET");
+            auto counts = std::make_shared<StoppingHandler::Counts>();
+            request->SetDownloadHandler(std::make_unique<StoppingHandler>(
+                counts, [&, dispose] { dispose ? request->Dispose() : request->Abort(); }));
+            const auto operation = request->SendWebRequest(transport);
+            PumpUntilDone(*request);
+            EXPECT_EQ(operation.result(), WebRequestResult::ConnectionError);
+            EXPECT_EQ(request->error(), "Request aborted");
+            EXPECT_EQ(counts->chunks, 1);
+            EXPECT_EQ(counts->completions, 0);
+        }
+    }
+}
+
 // A handler may not step the transport that is stepping it (its request's file or curl's callback is
 // in the middle of a read): the pump refuses, which fails that request as a throwing handler does,
 // and the others go on.
