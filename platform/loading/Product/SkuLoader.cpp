@@ -286,7 +286,7 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::Cancella
     return LoadInScope(*_scope, std::move(ct), progress);
 }
 
-Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::LoadInScope(Engine::InScope,
+Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::LoadInScope(Engine::InScope scope,
                                                                        Engine::CancellationToken ct,
                                                                        Engine::IProgress<float>* progress)
 {
@@ -348,7 +348,13 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::LoadInScope(Engine::I
     if (draft->Error || outcome->status != EntityStatus::Complete)
         ThrowDraftFailure(draft);
     if (progress)
+    {
         progress->Report(1.0f);
+        // The handler may have disposed this loader (or let go of it): the load then ends as one
+        // whose loader was disposed while it waited, and nothing of this object is touched again.
+        if (scope.IsDisposed())
+            throw Engine::OperationCanceledException(scope.Token());
+    }
 
     auto sku = MakeSkuInfo(draft->Recipe, draft->DependencyGraphAsset);
     MergeManifests(provider, *sku);

@@ -407,6 +407,59 @@ TEST_F(ManagerEndToEnd, ALoadWhoseLoaderIsDisposedEndsCancelled)
     }
 }
 
+// The loading screen's progress handler may end the experience: a loader disposed, or let go of
+// entirely, from inside the final progress report ends the load cancelled instead of handing out
+// a product built from the disposed draft (and the loader records nothing after its disposal).
+TEST_F(ManagerEndToEnd, ALoaderDisposedByItsProgressHandlerEndsTheLoadCancelled)
+{
+    struct DisposingProgress : Engine::IProgress<float>
+    {
+        void Report(float value) override
+        {
+            values.push_back(value);
+            if (value < 1.0f || !loader)
+                return;
+            auto disposed = std::move(loader);
+            if (letGo)
+            {
+                manager.reset();
+                disposed.reset();
+            }
+            else
+            {
+                disposed->Dispose();
+            }
+        }
+        std::unique_ptr<BiLoadManager> manager;
+        std::shared_ptr<SkuLoader> loader;
+        bool letGo = false;
+        std::vector<float> values;
+    };
+    for (const bool letGo : {false, true})
+    {
+        SCOPED_TRACE(letGo ? "let go" : "disposed");
+        DisposingProgress sink;
+        sink.letGo = letGo;
+        sink.manager = std::make_unique<BiLoadManager>(LaunchOptions(), nullptr);
+        auto loader = Drive(sink.manager->GetSkuLoader({}, "70001", "", ""));
+        const std::weak_ptr<SkuLoader> watched = loader;
+        sink.loader = loader;
+        auto task = loader->Load(&sink);
+        loader.reset();
+        EXPECT_THROW(Drive(task), Engine::OperationCanceledException);
+        ASSERT_FALSE(sink.values.empty());
+        EXPECT_EQ(sink.values.back(), 1.0f);
+        if (auto kept = watched.lock())
+        {
+            EXPECT_TRUE(kept->LoadedSkuInfos().empty());
+        }
+        else
+        {
+            EXPECT_TRUE(letGo);
+        }
+    }
+}
+
 TEST_F(ManagerEndToEnd, TheDeviceCheckUsesTheLoadedPerformanceConfigs)
 {
     LoadArgs args;
