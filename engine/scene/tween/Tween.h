@@ -193,16 +193,21 @@ public:
         _duration = duration > 0.0f ? duration : 0.0f;  // a negative or NaN duration plays as 0
     }
 
-    /// Tween from `fromValue` (or from the current value plus the end value when relative) to the
-    /// value the target has at the first update.
+    /// Tween from `fromValue` (or from the current value plus the end value when relative) back to
+    /// the value the target has now, when `setImmediately` moves it to `fromValue` at once, else to
+    /// the value it has at the first update.
     Tweener& From(T fromValue, bool setImmediately = true)
     {
         _isFrom = true;
         _fromValue = fromValue;
         _hasFromValue = true;
-        if (setImmediately && _setter)
+        if (setImmediately && _getter && _setter)
         {
-            _setter(fromValue);
+            // The value it has now is where it goes back to: read at the first update, it would be
+            // the from value just set, and the tween would not move.
+            _fromEnd = _getter();
+            _hasFromEnd = true;
+            _setter(_relative ? _fromEnd + fromValue : fromValue);
         }
         return *this;
     }
@@ -236,7 +241,7 @@ protected:
         {
             return false;
         }
-        T current = _getter();
+        T current = _isFrom && _hasFromEnd ? _fromEnd : _getter();
         if (_isFrom)
         {
             T from = _hasFromValue ? _fromValue : current;
@@ -278,6 +283,8 @@ private:
     T _fromValue{};
     bool _isFrom = false;
     bool _hasFromValue = false;
+    T _fromEnd{};
+    bool _hasFromEnd = false;
     Lerp _lerp;
 };
 

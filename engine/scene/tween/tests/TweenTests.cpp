@@ -274,6 +274,33 @@ TEST_F(TweenTest, KillStopsInPlaceWhileKillWithCompleteRunsTheCompletion)
     }
 }
 
+// A from-tween plays from the given value back to the value the target had: the one it has when
+// the from value is set at once, else the one it has at its first update.
+TEST_F(TweenTest, FromTweenPlaysBackToTheValueTheTargetHad)
+{
+    struct Case
+    {
+        bool setImmediately;
+        bool relative;
+        float atOnce;
+        float half;
+    };
+    for (const Case& c :
+         {Case{true, false, 10.0f, 7.5f}, Case{false, false, 5.0f, 7.5f}, Case{true, true, 15.0f, 10.0f}})
+    {
+        float x = 5;
+        auto t = Linear(x, 0, 1.0f);
+        t->SetRelative(c.relative);
+        t->From(10.0f, c.setImmediately);
+        EXPECT_FLOAT_EQ(x, c.atOnce) << c.setImmediately << c.relative;
+        Step(0.5f);
+        EXPECT_FLOAT_EQ(x, c.half) << c.setImmediately << c.relative;
+        Step(0.5f);
+        EXPECT_FLOAT_EQ(x, 5.0f) << c.setImmediately << c.relative;
+        EXPECT_FALSE(t->IsActive());
+    }
+}
+
 TEST_F(TweenTest, ZeroDurationTweenCompletesAtItsFirstUpdate)
 {
     float x = 0;
