@@ -243,10 +243,14 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         target = total;
     }
     const bool forward = target > prev || (target == prev && !_isBackwards);
-    // A callback on the way may kill the tween, or move it (Restart, Rewind, Goto, Complete): then
-    // this move ends there and leaves the tween where the callback put it.
+    // A callback on the way may kill the tween, or move it (Restart, Rewind, Goto, Complete), or
+    // destroy its target: then this move ends there and leaves the tween where the callback put it.
     const unsigned jumps = _jumps;
-    auto interrupted = [&] { return (!_active && !isNested()) || _jumps != jumps; };
+    auto interrupted = [&] { return Interrupted(jumps); };
+    if (interrupted())
+    {
+        return _active || isNested();  // the target went in a callback just before (OnStart, OnPlay)
+    }
 
     if (d <= 0.0f)
     {
@@ -390,6 +394,21 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         Fire(_onRewind);
     }
     return _active || isNested();
+}
+
+bool Tween::Interrupted(unsigned jumps)
+{
+    if (TargetGone() && Lib().safeMode)
+    {
+        // Destroyed by a callback of this step: nothing touches it again. A tween of its own is
+        // killed, a nested one is passed over (its sequence plays on).
+        if (!isNested())
+        {
+            DoKill();
+        }
+        return true;
+    }
+    return (!_active && !isNested()) || _jumps != jumps;
 }
 
 void Tween::Step(float deltaTime)
@@ -862,7 +881,7 @@ void Sequence::ApplyTweens(float from, float to, bool callbacks, bool forward)
         child._isBackwards = !forward;
         child.GotoFull(local, callbacks, true);
         child._isBackwards = saved;
-        if ((!_active && !isNested()) || _jumps != jumps)
+        if (Interrupted(jumps))
         {
             return;
         }
@@ -913,12 +932,12 @@ void Sequence::ApplyRange(float from, float to, int loopIndex, bool callbacks, b
         const float at = due[i].first;
         ApplyTweens(position, at, callbacks, forward);
         position = at;
-        if ((!_active && !isNested()) || _jumps != jumps)
+        if (Interrupted(jumps))
         {
             return;
         }
         Fire(due[i].second);
-        if ((!_active && !isNested()) || _jumps != jumps)
+        if (Interrupted(jumps))
         {
             return;
         }

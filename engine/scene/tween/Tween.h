@@ -138,6 +138,9 @@ protected:
     /// regular step. Returns false when the tween got killed.
     bool GotoFull(float target, bool callbacks, bool fromUpdate);
     void Step(float deltaTime);
+    /// A callback since the move began killed the tween, moved it (`_jumps` is no longer `jumps`),
+    /// or destroyed its target in safe mode (which kills a tween that is not nested).
+    bool Interrupted(unsigned jumps);
     void DoKill();
     bool TargetGone() const { return _hasTarget && !_target; }
     void Fire(const TweenCallback& callback);

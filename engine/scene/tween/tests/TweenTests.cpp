@@ -803,6 +803,77 @@ TEST_F(TweenTest, SafeModeSequenceSkipsATweenWhoseTargetWasDestroyed)
     EXPECT_EQ(completions, 1);
 }
 
+// A callback of a step that destroys the target at once ends what that step does to it: safe mode
+// kills the tween (or passes over a nested one, and its sequence plays on) before its setter runs
+// again, and a sequence whose own target went runs none of its later callbacks.
+TEST_F(TweenTest, SafeModeTargetDestroyedByACallbackOfTheStepIsNotTouchedAgain)
+{
+    enum class Where
+    {
+        OnStart,
+        OnPlay,
+        BetweenLoops,
+        NestedOnStart,
+        SequenceCallback,
+    };
+    for (Where where :
+         {Where::OnStart, Where::OnPlay, Where::BetweenLoops, Where::NestedOnStart, Where::SequenceCallback})
+    {
+        GameObject* go = GameObject::Create("Target");
+        bool gone = false;
+        int touchedAfter = 0;
+        const auto destroy = [&]
+        {
+            DestroyImmediate(go);
+            gone = true;
+        };
+        // Stands for a setter that writes to the target: it only counts writes after the target went.
+        auto tween = TweenProgress(go, 1.0f, nullptr, [&](float) { touchedAfter += gone ? 1 : 0; });
+        float other = 0;
+        std::shared_ptr<Sequence> sequence;
+        switch (where)
+        {
+            case Where::OnStart:
+                tween->OnStart(destroy);
+                break;
+            case Where::OnPlay:
+                tween->OnPlay(destroy);
+                break;
+            case Where::BetweenLoops:
+                tween->SetLoops(3).OnStepComplete(destroy);
+                break;
+            case Where::NestedOnStart:
+                tween->OnStart(destroy);
+                sequence = Tweens::NewSequence();
+                sequence->Append(tween).Join(Linear(other, 1, 1.0f));
+                break;
+            case Where::SequenceCallback:
+                sequence = Tweens::NewSequence();
+                sequence->SetTarget(go);
+                sequence->InsertCallback(0.25f, destroy);
+                sequence->InsertCallback(0.5f, [&] { touchedAfter += gone ? 1 : 0; });
+                sequence->Insert(0.0f, tween);
+                break;
+        }
+        Step(1.5f);
+        EXPECT_TRUE(gone) << static_cast<int>(where);
+        EXPECT_EQ(touchedAfter, 0) << static_cast<int>(where);
+        const std::shared_ptr<Tween> top =
+            sequence != nullptr ? std::shared_ptr<Tween>(sequence) : std::shared_ptr<Tween>(tween);
+        if (where == Where::NestedOnStart)
+        {
+            EXPECT_FLOAT_EQ(other, 1.0f) << "the sequence plays on past the tween of the destroyed target";
+        }
+        else
+        {
+            EXPECT_FALSE(top->IsActive()) << static_cast<int>(where);
+        }
+        Step(0.5f);
+        EXPECT_EQ(touchedAfter, 0) << static_cast<int>(where);
+        Tweens::Clear();
+    }
+}
+
 TEST_F(TweenTest, EasesStartAtZeroAndEndAtOne)
 {
     for (int e = static_cast<int>(Ease::Linear); e <= static_cast<int>(Ease::InOutFlash); ++e)
