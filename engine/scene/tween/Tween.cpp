@@ -567,6 +567,10 @@ void Tween::Rewind(bool includeDelay)
     _isBackwards = true;
     GotoFull(0.0f, false, false);
     _isBackwards = backwards;
+    if (!_active && !isNested())
+    {
+        return;  // killed on the way (by a nested tween's callback, or its target went): OnKill was the last
+    }
     _isComplete = false;
     _isPlaying = false;
     if (!wasAtStart)

@@ -874,6 +874,45 @@ TEST_F(TweenTest, SafeModeTargetDestroyedByACallbackOfTheStepIsNotTouchedAgain)
     }
 }
 
+// A sequence killed while it rewinds (a nested tween's update kills it, or destroys the sequence's
+// target) ends with its OnKill: its OnRewind does not run after that.
+TEST_F(TweenTest, ASequenceKilledDuringItsRewindDoesNotCallBackAsRewound)
+{
+    for (bool byTarget : {false, true})
+    {
+        GameObject* go = GameObject::Create("Owner");
+        float x = 0;
+        std::vector<std::string> calls;
+        bool rewinding = false;
+        auto seq = Tweens::NewSequence();
+        auto nested = Linear(x, 1, 1.0f);
+        nested->OnUpdate(
+            [&]
+            {
+                if (!rewinding)
+                {
+                    return;
+                }
+                rewinding = false;
+                byTarget ? DestroyImmediate(go) : seq->Kill();
+            });
+        seq->Append(nested);
+        seq->SetTarget(go).SetAutoKill(false);
+        seq->OnRewind([&] { calls.push_back("rewind"); }).OnKill([&] { calls.push_back("kill"); });
+        Step(0.5f);
+        rewinding = true;
+        seq->Rewind();
+        EXPECT_FALSE(seq->IsActive()) << byTarget;
+        EXPECT_EQ(calls, byTarget ? std::vector<std::string>{} : std::vector<std::string>{"kill"})
+            << byTarget;
+        if (!byTarget)
+        {
+            DestroyImmediate(go);
+        }
+        Tweens::Clear();
+    }
+}
+
 TEST_F(TweenTest, EasesStartAtZeroAndEndAtOne)
 {
     for (int e = static_cast<int>(Ease::Linear); e <= static_cast<int>(Ease::InOutFlash); ++e)
