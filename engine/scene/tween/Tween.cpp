@@ -878,6 +878,10 @@ void Sequence::ApplyTweens(float from, float to, bool callbacks, bool forward)
             child._delayComplete = true;
             child._startFired = true;
             Fire(child._onStart);
+            if (Interrupted(jumps))
+            {
+                return;  // the start callback killed or moved this sequence: the tween starts no further
+            }
         }
         const float childTotal = child.Duration(true);
         const float local = std::clamp(to - start, 0.0f, std::isinf(childTotal) ? 0.0f : childTotal);

@@ -708,6 +708,30 @@ TEST_F(TweenTest, SequenceKilledByItsTweenRunsNoUpdateAfterTheKill)
     EXPECT_FALSE(seq->IsActive());
 }
 
+// A nested tween's OnStart that kills or completes its sequence ends the sequence's step there:
+// the tween neither moves on nor calls back from the step that was ended.
+TEST_F(TweenTest, SequenceKilledOrCompletedByItsTweensStartEndsTheStep)
+{
+    for (bool complete : {false, true})
+    {
+        float x = 0;
+        std::vector<std::string> calls;
+        auto seq = Tweens::NewSequence();
+        auto nested = Linear(x, 1, 1.0f);
+        nested->OnStart([&] { complete ? seq->Complete() : seq->Kill(); })
+            .OnUpdate([&] { calls.push_back("update"); })
+            .OnComplete([&] { calls.push_back("complete"); });
+        seq->Append(nested);
+        Step(0.25f);
+        EXPECT_FALSE(seq->IsActive()) << complete;
+        EXPECT_EQ(x, complete ? 1.0f : 0.0f) << complete;
+        // Completing brings the tween to its end once; nothing runs after that.
+        const std::vector<std::string> expected =
+            complete ? std::vector<std::string>{"update", "complete"} : std::vector<std::string>{};
+        EXPECT_EQ(calls, expected) << complete;
+    }
+}
+
 TEST_F(TweenTest, SequenceTimeScaleStretchesItAndTurnsAroundWhereItStands)
 {
     float x = 0;
