@@ -408,7 +408,8 @@ bool Tween::Interrupted(unsigned jumps)
         }
         return true;
     }
-    return (!_active && !isNested()) || _jumps != jumps;
+    // A nested tween's move ends too when a callback on the way ended the step of a sequence it plays in.
+    return (!_active && !isNested()) || _jumps != jumps || (_parentStop != nullptr && (*_parentStop)());
 }
 
 void Tween::Step(float deltaTime)
@@ -845,6 +846,7 @@ void Sequence::ApplyTweens(float from, float to, bool callbacks, bool forward)
     const float hi = std::max(from, to);
     const size_t n = _items.size();
     const unsigned jumps = _jumps;
+    const std::function<bool()> stop = [this, jumps] { return Interrupted(jumps); };
     for (size_t k = 0; k < n && k < _items.size(); ++k)
     {
         const Item item = _items[forward ? k : n - 1 - k];
@@ -887,7 +889,18 @@ void Sequence::ApplyTweens(float from, float to, bool callbacks, bool forward)
         const float local = std::clamp(to - start, 0.0f, std::isinf(childTotal) ? 0.0f : childTotal);
         const bool saved = child._isBackwards;
         child._isBackwards = !forward;
-        child.GotoFull(local, callbacks, true);
+        {
+            // While it moves, the tween stops with this sequence's step (its own callback may kill,
+            // complete or restart this sequence, or one it plays in).
+            struct ParentStop
+            {
+                Tween& child;
+                const std::function<bool()>* previous;
+                ~ParentStop() { child._parentStop = previous; }
+            } restore{child, child._parentStop};
+            child._parentStop = &stop;
+            child.GotoFull(local, callbacks, true);
+        }
         child._isBackwards = saved;
         if (Interrupted(jumps))
         {

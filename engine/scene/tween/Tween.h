@@ -139,7 +139,8 @@ protected:
     bool GotoFull(float target, bool callbacks, bool fromUpdate);
     void Step(float deltaTime);
     /// A callback since the move began killed the tween, moved it (`_jumps` is no longer `jumps`),
-    /// or destroyed its target in safe mode (which kills a tween that is not nested).
+    /// destroyed its target in safe mode (which kills a tween that is not nested), or ended the step
+    /// of a sequence that moves it.
     bool Interrupted(unsigned jumps);
     void DoKill();
     bool TargetGone() const { return _hasTarget && !_target; }
@@ -178,6 +179,8 @@ protected:
     float _full = 0.0f;
     unsigned _jumps = 0;  // counts Restart, Rewind, Goto and Complete (a move a callback makes)
     Sequence* _sequenceParent = nullptr;
+    /// Set while a sequence moves this nested tween: whether that sequence's step has ended.
+    const std::function<bool()>* _parentStop = nullptr;
 };
 
 /// Tween of one value through a getter and a setter, from the value at its first update (or

@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/GameObject.h"
@@ -729,6 +730,46 @@ TEST_F(TweenTest, SequenceKilledOrCompletedByItsTweensStartEndsTheStep)
         const std::vector<std::string> expected =
             complete ? std::vector<std::string>{"update", "complete"} : std::vector<std::string>{};
         EXPECT_EQ(calls, expected) << complete;
+    }
+}
+
+// A nested tween whose loop end kills or completes a sequence it plays in (its own, or one further
+// out) ends its move there, instead of going on into its next loop: a kill leaves it at the loop's
+// end, a completion at its own end.
+TEST_F(TweenTest, NestedTweenStopsWhereItsLoopEndEndedASequenceItPlaysIn)
+{
+    for (bool outer : {false, true})
+    {
+        for (bool complete : {false, true})
+        {
+            float x = 0;
+            int completions = 0;
+            auto nested = Linear(x, 1, 0.5f);
+            nested->SetLoops(3).OnComplete([&] { ++completions; });
+            auto seq = Tweens::NewSequence();
+            seq->Append(nested);
+            std::shared_ptr<Sequence> top = seq;
+            if (outer)
+            {
+                top = Tweens::NewSequence();
+                top->Append(seq);
+            }
+            bool ended = false;
+            nested->OnStepComplete(
+                [&, top]
+                {
+                    if (!std::exchange(ended, true))
+                    {
+                        complete ? top->Complete() : top->Kill();
+                    }
+                });
+            Step(0.75f);
+            EXPECT_FALSE(top->IsActive()) << outer << complete;
+            EXPECT_FLOAT_EQ(x, 1.0f) << outer << complete;
+            EXPECT_EQ(completions, complete ? 1 : 0) << outer << complete;
+            Step(0.25f);
+            EXPECT_FLOAT_EQ(x, 1.0f) << outer << complete;
+        }
     }
 }
 
