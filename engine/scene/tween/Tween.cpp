@@ -283,6 +283,10 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
             // callbacks, before each new loop.
             for (int crossed = pl; crossed < nl; ++crossed)
             {
+                // The playhead stands at the loop end passed while its callback runs: a move made
+                // there (Complete, Goto) starts from it, instead of passing the same loop end again.
+                _full = static_cast<float>(crossed + 1) * d;
+                _completedLoops = crossed + 1;
                 Fire(_onStepComplete);
                 if (interrupted())
                 {
@@ -313,6 +317,8 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
             }
             for (int crossed = pl; crossed > nl; --crossed)
             {
+                _full = static_cast<float>(crossed) * d;
+                _completedLoops = crossed;
                 Fire(_onStepComplete);
                 if (interrupted())
                 {

@@ -636,6 +636,35 @@ TEST_F(TweenTest, CallbackAtTheStartOfARestartingSequenceRunsEveryLoop)
     }
 }
 
+// A loop end's callback sees the playhead at that loop end, and a move it makes starts from there:
+// completing the tween from it, or going to a later time, ends at once, instead of passing the same
+// loop end again and again until the stack runs out.
+TEST_F(TweenTest, AMoveFromALoopEndCallbackStartsAtThatLoopEnd)
+{
+    for (bool complete : {true, false})
+    {
+        float x = 0;
+        int completions = 0;
+        std::vector<float> at;
+        auto t = Linear(x, 1, 0.5f);
+        t->SetLoops(3).OnComplete([&] { ++completions; });
+        t->OnStepComplete(
+            [&]
+            {
+                at.push_back(t->Elapsed());
+                complete ? t->Complete() : t->Goto(1.25f);
+            });
+        Step(0.75f);
+        EXPECT_FLOAT_EQ(x, complete ? 1.0f : 0.5f) << complete;
+        EXPECT_EQ(completions, complete ? 1 : 0) << complete;
+        EXPECT_EQ(t->IsActive(), !complete) << complete;
+        const std::vector<float> expected =
+            complete ? std::vector<float>{0.5f, 1.0f, 1.5f} : std::vector<float>{0.5f, 1.0f};
+        EXPECT_EQ(at, expected) << complete;
+        Tweens::Clear();
+    }
+}
+
 TEST_F(TweenTest, LoopsDelaysAndTimeScales)
 {
     float yoyo = 0, inc = 0, delayed = 0, unscaled = 0;
