@@ -351,6 +351,10 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         int loops = static_cast<int>(std::floor(target / d));
         _completedLoops = _loops < 0 ? loops : std::min(loops, _loops);
     }
+    if (target < total)
+    {
+        _isComplete = false;  // off its end before OnUpdate runs: the callback sees where it stands
+    }
     if (!_active && !isNested())
     {
         return false;  // killed by a callback on the way: no update after OnKill

@@ -802,6 +802,36 @@ TEST_F(TweenTest, NestedTweenStopsWhereItsLoopEndEndedASequenceItPlaysIn)
     }
 }
 
+// A tween that leaves its end is no longer complete when the update callback of that step runs,
+// also when it plays in a sequence that is played back: a callback asking whether it rests at its
+// end is told where it stands.
+TEST_F(TweenTest, ATweenLeavingItsEndIsNotCompleteInItsUpdateCallback)
+{
+    for (bool nested : {false, true})
+    {
+        float x = 0;
+        std::vector<bool> seen;
+        auto t = Linear(x, 1, 1.0f);
+        std::shared_ptr<Tween> played = t;
+        if (nested)
+        {
+            auto seq = Tweens::NewSequence();
+            seq->Append(t);
+            played = seq;
+        }
+        played->SetAutoKill(false);
+        played->Complete();
+        ASSERT_TRUE(t->IsComplete());
+        t->OnUpdate([&] { seen.push_back(t->IsComplete()); });
+        played->PlayBackwards();
+        Step(0.25f);
+        EXPECT_FLOAT_EQ(x, 0.75f) << nested;
+        EXPECT_EQ(seen, std::vector<bool>{false}) << nested;
+        EXPECT_FALSE(t->IsComplete()) << nested;
+        Tweens::Clear();
+    }
+}
+
 TEST_F(TweenTest, SequenceTimeScaleStretchesItAndTurnsAroundWhereItStands)
 {
     float x = 0;
