@@ -319,6 +319,7 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
             {
                 _full = static_cast<float>(crossed) * d;
                 _completedLoops = crossed;
+                _isComplete = false;  // a loop end passed backwards lies before the end
                 Fire(_onStepComplete);
                 if (interrupted())
                 {

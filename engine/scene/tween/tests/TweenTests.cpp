@@ -830,6 +830,22 @@ TEST_F(TweenTest, ATweenLeavingItsEndIsNotCompleteInItsUpdateCallback)
         EXPECT_FALSE(t->IsComplete()) << nested;
         Tweens::Clear();
     }
+    // Played back over a loop end, it is not complete at that loop end either (a kill there keeps it so).
+    float y = 0;
+    std::vector<bool> atLoopEnd;
+    auto looped = Linear(y, 1, 0.5f);
+    looped->SetLoops(2).SetAutoKill(false);
+    looped->Complete();
+    looped->OnStepComplete(
+        [&]
+        {
+            atLoopEnd.push_back(looped->IsComplete());
+            looped->Kill();
+        });
+    looped->PlayBackwards();
+    Step(0.75f);
+    EXPECT_EQ(atLoopEnd, std::vector<bool>{false});
+    EXPECT_FALSE(looped->IsComplete());
 }
 
 TEST_F(TweenTest, SequenceTimeScaleStretchesItAndTurnsAroundWhereItStands)
