@@ -206,6 +206,32 @@ TEST_F(ShowHideTest, PausedPartWayIsNeitherShowingNorHidden)
     EXPECT_FALSE(animator->IsHidden());
 }
 
+// A show asked for on a hidden view animates from then on: the view is showing and no longer
+// hidden, also before the next frame moves it (and when asked from the hide's own callback).
+TEST_F(ShowHideTest, AShowStartedOnAHiddenViewIsNotHiddenAnyMore)
+{
+    for (bool fromHideCallback : {false, true})
+    {
+        animator->AnimateShow(nullptr, 0.0f);
+        if (fromHideCallback)
+        {
+            animator->AnimateHide([this] { animator->AnimateShow(nullptr, 1.0f); }, 1.0f);
+            Step(1.1f);
+        }
+        else
+        {
+            animator->AnimateHide(nullptr, 0.0f);
+            animator->AnimateShow(nullptr, 1.0f);
+        }
+        EXPECT_TRUE(animator->IsShowing()) << fromHideCallback;
+        EXPECT_FALSE(animator->IsHidden()) << fromHideCallback;
+        Step(1.1f);
+        EXPECT_TRUE(animator->IsShowing()) << fromHideCallback;
+        EXPECT_FALSE(animator->IsHidden()) << fromHideCallback;
+        EXPECT_FLOAT_EQ(position, 0.0f) << fromHideCallback;
+    }
+}
+
 TEST_F(ShowHideTest, WithoutASequenceOnlyTheCallbackRunsAndTheObjectDecides)
 {
     animator->SetHideSequence(nullptr);

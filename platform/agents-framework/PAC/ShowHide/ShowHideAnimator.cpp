@@ -52,7 +52,8 @@ bool ShowHideAnimator::IsHidden()
     {
         return gameObject() == nullptr || !gameObject()->activeInHierarchy();
     }
-    return _hideSequence->IsComplete();
+    // At rest there: a show under way (asked for since the last frame moved it) is animating.
+    return _hideSequence->IsComplete() && !_hideSequence->IsPlaying();
 }
 
 void ShowHideAnimator::AnimateHide(std::function<void()> onComplete, float duration)
