@@ -277,6 +277,15 @@ Engine::Task<std::optional<std::string>> BaseExceptionHandler::PopupNameFor(std:
 
 Engine::Task<void> BaseExceptionHandler::ShowPopUp(std::string popupName, LoadFailedCallback onLoadFailed)
 {
+    // The wait for the popup's closing belongs to the handling: an exit that stopped the handler
+    // (or the end of the experience that owned it) ends it there, and the failure action, which
+    // would lead out of an experience already on its way out, does not run.
+    return ShowPopUpIn(_scope, std::move(popupName), std::move(onLoadFailed));
+}
+
+Engine::Task<void> BaseExceptionHandler::ShowPopUpIn(Engine::InScope, std::string popupName,
+                                                     LoadFailedCallback onLoadFailed)
+{
     auto* popupManager = PopUpManagerControl;
     if (!popupManager)
     {

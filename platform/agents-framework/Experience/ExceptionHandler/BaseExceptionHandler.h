@@ -57,7 +57,9 @@ public:
     /// `onLoadFailed` ran. A cancellation gives nothing; every other failure a popup.
     virtual Engine::Task<void> ProcessLoadException(std::exception_ptr exception, LoadFailedCallback onLoadFailed);
     /// Shows one named popup, reports it to the host side, waits until it closes and runs
-    /// `onLoadFailed`. Without a popup manager `onLoadFailed` runs at once.
+    /// `onLoadFailed`. Without a popup manager `onLoadFailed` runs at once. Like every handling it
+    /// runs in the handler's scope: once the handler is stopped or gone, a popup closing later runs
+    /// no `onLoadFailed` (the task ends cancelled).
     virtual Engine::Task<void> ShowPopUp(std::string popupName, LoadFailedCallback onLoadFailed);
 
     /// The popup `ProcessLoadException` shows for `exception`, judged by the same rules (the
@@ -80,6 +82,8 @@ private:
     /// its next wait.
     Engine::Task<void> Process(Engine::InScope, std::exception_ptr exception,
                                LoadFailedCallback onLoadFailed);
+    /// `ShowPopUp` in the handler's scope.
+    Engine::Task<void> ShowPopUpIn(Engine::InScope, std::string popupName, LoadFailedCallback onLoadFailed);
 
     ConnectivityProbe _connectivityProbe;
     Engine::TaskScope _scope;

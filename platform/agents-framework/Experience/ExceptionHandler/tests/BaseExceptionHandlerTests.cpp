@@ -469,4 +469,34 @@ TEST_F(ExceptionHandlerTest, PopupManagerGivenLaterIsUsed)
     EXPECT_TRUE(task.IsCompletedSuccessfully());
 }
 
+// The exit stops the handler while a load-failure popup is still open (or the experience, and the
+// handler with it, is gone): the popup's closing, whenever it comes, leads nowhere.
+TEST_F(ExceptionHandlerTest, APopupClosedAfterTheHandlerStoppedRunsNoFailureAction)
+{
+    for (const bool destroyed : {false, true})
+    {
+        for (const bool direct : {false, true})
+        {
+            loadFailedRuns = 0;
+            popups.queue.clear();
+            handler = std::make_unique<BaseExceptionHandler>(&popups, localization);
+            auto task = direct ? handler->ShowPopUp("SkuFailedPopup", [this] { ++loadFailedRuns; })
+                               : Process(std::make_exception_ptr(SkuLoadFailedException()));
+            ASSERT_EQ(popups.queue.size(), 1u) << destroyed << direct;
+            if (destroyed)
+            {
+                handler.reset();
+            }
+            else
+            {
+                handler->Stop();
+            }
+            popups.CloseFront();
+            Engine::PlayerLoop::Instance().RunFrames(2);
+            EXPECT_EQ(loadFailedRuns, 0) << destroyed << direct;
+            EXPECT_TRUE(task.IsCanceled()) << destroyed << direct;
+        }
+    }
+}
+
 }  // namespace
