@@ -1,4 +1,6 @@
 #include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
+
+#include <stdexcept>
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 
 #include "engine/core/Debug.h"
@@ -396,6 +398,14 @@ Engine::Task<Engine::Scene*> BaseZorvManager::GenerateExperienceScene()
     co_await load;
     co_await Engine::Yield(Engine::PlayerLoopTiming::Update);
     Engine::Scene* scene = Engine::SceneManager::GetSceneByName(ExperienceSceneName);
+    if (scene == nullptr)
+    {
+        // Refused (never registered) or gone again: the experience would be built into the host's
+        // scene and stay there after the exit, and every host scene would count as "another scene"
+        // below. The start fails instead.
+        throw std::runtime_error(std::string("The experience scene \"") + ExperienceSceneName +
+                                 "\" could not be loaded");
+    }
     Engine::SceneManager::SetActiveScene(scene);
     if (!AppSettings->LoadScenesAdditively)
     {

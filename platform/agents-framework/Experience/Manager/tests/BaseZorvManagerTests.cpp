@@ -7,9 +7,10 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
+#include "engine/scene/systems/SceneSystems.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "platform/agents-framework/AreaRegistration.h"
@@ -146,7 +147,10 @@ protected:
     {
         PlatformFixture::SetUp();
         LoadHostScene();
-        Engine::SceneManager::RegisterScene(BaseZorvManager::ExperienceSceneName, [](Engine::Scene&) {});
+        if (registerExperienceScene)
+        {
+            Engine::SceneManager::RegisterScene(BaseZorvManager::ExperienceSceneName, [](Engine::Scene&) {});
+        }
         Engine::Screen::Reset();
         Engine::Screen::SetOrientation(Engine::ScreenOrientation::Portrait);
         Engine::Screen::SetSleepTimeout(30);
@@ -187,10 +191,19 @@ protected:
     }
     int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
 
+    /// The app registers the experience scene (the registry lasts for the process).
+    bool registerExperienceScene = true;
     std::vector<std::string> log;
     std::shared_ptr<ExperienceAppSettings> settings = std::make_shared<ExperienceAppSettings>();
     std::shared_ptr<NoExperienceRuntime> runtime = std::make_shared<NoExperienceRuntime>();
     std::shared_ptr<TestManager> manager;
+};
+
+/// A launch in an app that never registered the experience scene.
+class WithoutExperienceSceneTest : public BaseZorvManagerTest
+{
+protected:
+    WithoutExperienceSceneTest() { registerExperienceScene = false; }
 };
 
 }  // namespace
@@ -487,6 +500,45 @@ TEST_F(BaseZorvManagerTest, ASecondStartWhileTheLaunchRunsIsIgnored)
             << at;
         EXPECT_EQ(Engine::Screen::sleepTimeout(), 30) << at << ": the host's sleep time-out is back";
         EXPECT_FALSE(runtime->CurrentRenderPipeline()) << at;
+    }
+}
+
+// An app that never registered the experience scene: its load is refused, and the experience
+// would land in the host's scene and stay there after the exit (with additive loading off, every
+// host scene would also count as "another scene" and go). The start fails as a start does instead.
+// The scene registry lasts for the process (other tests register the scene), so the launch runs in
+// a fresh run of this binary, which runs only this test.
+TEST_F(WithoutExperienceSceneTest, AnExperienceSceneThatCannotBeLoadedFailsTheStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool additive : {true, false})
+    {
+        EXPECT_EXIT(
+            {
+                std::string wrong;
+                settings->LoadScenesAdditively = additive;
+                manager = std::make_shared<TestManager>(log, settings);
+                manager->RaiseLoadingErrorEvent().Add(
+                    [&](const std::string&, const std::string&, const std::string& popup)
+                    { log.push_back("error " + popup); });
+                manager->StartExperienceAsync();
+                if (!RunUntilExited())
+                    wrong += "no exit; ";
+                if (log != std::vector<std::string>{"error SkuFailedPopup"})  // and no experience made
+                    wrong +=
+                        "log " + std::to_string(log.size()) + (log.empty() ? "" : " " + log.front()) + "; ";
+                if (ActiveScene() != "Host" || Engine::SceneManager::sceneCount() != 1)
+                    wrong += "scenes " + ActiveScene() + " " +
+                             std::to_string(Engine::SceneManager::sceneCount()) + "; ";
+                if (Engine::GameObject::Find("EventSystem") != nullptr)
+                    wrong += "an event system stayed; ";
+                if (Engine::Screen::sleepTimeout() != 30 || runtime->CurrentRenderPipeline())
+                    wrong += "screen state not restored; ";
+                std::fprintf(stderr, "%s\n", wrong.c_str());
+                std::exit(wrong.empty() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << additive;
     }
 }
 
