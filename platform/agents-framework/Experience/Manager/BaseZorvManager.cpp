@@ -1,6 +1,7 @@
 #include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
 
 #include <stdexcept>
+#include <utility>
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 
 #include "engine/core/Debug.h"
@@ -561,9 +562,15 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
         });
         co_await diskCache;
         // 14. Its theme manager goes; the cache hands the accessor to the next launch with equal options.
-        if (ConfigurationAccessor)
-            ConfigurationAccessor->Dispose();
-        ConfigurationAccessor.reset();
+        auto configuration = Guarded("configuration",
+                                     [this]() -> Engine::Task<void>
+                                     {
+                                         const auto accessor = std::exchange(ConfigurationAccessor, nullptr);
+                                         if (accessor)
+                                             accessor->Dispose();
+                                         co_return;
+                                     });
+        co_await configuration;
         auto unusedAssets = Guarded("unused assets", [] { return AwaitOperation(Engine::Resources::UnloadUnusedAssets()); });
         co_await unusedAssets;
     }

@@ -105,18 +105,26 @@ protected:
     Engine::Task<void> LoadGenericAccessors(Engine::CancellationToken) override
     {
         ConfigurationAccessor = std::make_shared<ZORVPlatform::ConfigurationAccessor>();
-        ConfigurationAccessor->FranchiseManager = std::make_shared<CountingThemes>(themesDisposed);
+        ConfigurationAccessor->FranchiseManager =
+            std::make_shared<CountingThemes>(themesDisposed, failThemeDisposal);
         co_return;
     }
 
 public:
     struct CountingThemes : ZORVPlatform::IConfigurationFranchiseManager
     {
-        explicit CountingThemes(int& disposed) : disposed(disposed) {}
-        void Dispose() override { ++disposed; }
+        CountingThemes(int& disposed, const bool& fail) : disposed(disposed), fail(fail) {}
+        void Dispose() override
+        {
+            ++disposed;
+            if (fail)
+                throw std::runtime_error("a theme texture would not go");
+        }
         int& disposed;
+        const bool& fail;
     };
     int themesDisposed = 0;
+    bool failThemeDisposal = false;
 
 protected:
     Engine::Task<bool> ProbeConnection() override { co_return online; }
@@ -308,6 +316,27 @@ TEST_F(BaseZorvManagerTest, AFailingExitStepDoesNotStopTheSequence)
     Frames();
     EXPECT_TRUE(RunUntilExited());
     EXPECT_EQ(Count("handler exit end"), 2) << "a later exit is not ignored";
+}
+
+// The configuration's theme manager goes with the experience; its failing disposal is one more
+// failing exit step: the host still hears the exit's end and a later exit is not ignored.
+TEST_F(BaseZorvManagerTest, AFailingThemeDisposalDoesNotStopTheExit)
+{
+    manager->failThemeDisposal = true;
+    manager->StartExperienceAsync();
+    Frames();
+    manager->RequestExperienceExit();
+    ASSERT_TRUE(RunUntilExited());
+    EXPECT_EQ(manager->themesDisposed, 1);
+    EXPECT_FALSE(manager->ConfigurationAccessor);
+    EXPECT_EQ(Count("handler exit end"), 1);
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+    EXPECT_FALSE(runtime->CurrentRenderPipeline());
+
+    manager->RequestExperienceExit();
+    Frames();
+    EXPECT_TRUE(RunUntilExited());
+    EXPECT_EQ(Count("handler exit end"), 2);
 }
 
 TEST_F(BaseZorvManagerTest, EveryExitHandlersTaskIsAwaited)
