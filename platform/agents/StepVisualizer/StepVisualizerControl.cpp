@@ -1054,11 +1054,14 @@ void StepVisualizerControl::BuildRotateTutorial(StepView::TutorialAnimation& tut
     { return Engine::Tweens::To([value] { return *value; }, [value](const float& v) { *value = v; }, to, duration); };
     inner->Append(tween(1.0f, 1.0f)).Append(tween(1.0f, 0.3f)).Append(tween(-1.0f, 1.0f)).Append(tween(-1.0f, 0.3f));
     std::weak_ptr<StepView::TutorialAnimation> weak = _currentTutorialAnimation;
+    // Joined into the tutorial's sequence, these play on with it after this agent is disposed (the
+    // kill in `OnDispose` does not reach a nested sequence): they then do nothing.
+    std::weak_ptr<int> alive = _lifetime;
     inner->SetLoops(-1, Engine::LoopType::Restart);
     inner->OnStart(
-        [this, weak, previous]
+        [this, alive, weak, previous]
         {
-            if (auto t = weak.lock())
+            if (auto t = weak.lock(); t && !alive.expired())
             {
                 *previous = FingerTip(t->LeftHand);
                 _interactionState.SwipeStart = *previous;
@@ -1067,10 +1070,10 @@ void StepVisualizerControl::BuildRotateTutorial(StepView::TutorialAnimation& tut
             }
         });
     inner->OnUpdate(
-        [this, weak, previous, timing]
+        [this, alive, weak, previous, timing]
         {
             auto t = weak.lock();
-            if (!t)
+            if (!t || alive.expired())
             {
                 return;
             }
@@ -1102,21 +1105,24 @@ void StepVisualizerControl::BuildZoomTutorial(StepView::TutorialAnimation& tutor
     { return Engine::Tweens::To([value] { return *value; }, [value](const float& v) { *value = v; }, to, duration); };
     inner->Append(tween(1.0f, 1.2f)).Append(tween(-1.0f, 1.2f));
     std::weak_ptr<StepView::TutorialAnimation> weak = _currentTutorialAnimation;
+    // Joined into the tutorial's sequence, these play on with it after this agent is disposed (the
+    // kill in `OnDispose` does not reach a nested sequence): they then do nothing.
+    std::weak_ptr<int> alive = _lifetime;
     inner->SetLoops(-1, Engine::LoopType::Restart);
     inner->OnStart(
-        [this, weak, previous]
+        [this, alive, weak, previous]
         {
-            if (auto t = weak.lock())
+            if (auto t = weak.lock(); t && !alive.expired())
             {
                 *previous = {FingerTip(t->LeftHand), FingerTip(t->RightHand)};
                 _interactionState.TotalZoom = 0.0f;
             }
         });
     inner->OnUpdate(
-        [this, weak, previous, timing]
+        [this, alive, weak, previous, timing]
         {
             auto t = weak.lock();
-            if (!t)
+            if (!t || alive.expired())
             {
                 return;
             }

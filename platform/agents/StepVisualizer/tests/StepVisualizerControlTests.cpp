@@ -326,6 +326,40 @@ TEST_F(ControlTest, ReplayedSceneTutorialsKeepOnlyTheSequencesOfTheLastPlay)
     }
 }
 
+// A scene tutorial joined into the tutorial's own sequence plays on with it after the agent is
+// disposed: its steps then reach neither the disposed agent nor the camera.
+TEST_F(ControlTest, ASceneTutorialPlayingOnAfterTheDisposalReachesNoOne)
+{
+    bool first = true;
+    for (const char* name : {"TUTORIAL_MOVE", "TUTORIAL_ZOOM"})
+    {
+        SCOPED_TRACE(name);
+        if (!first)
+        {
+            TearDown();
+            bricks.clear();
+            SetUp();
+        }
+        first = false;
+        Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+        auto tutorial = std::make_shared<ZORVPlatform::Agents::StepView::TutorialAnimation>();
+        tutorial->Name = name;
+        tutorial->Sequence = Engine::Tweens::NewSequence();
+        tutorial->LeftHand.IsPressed = true;
+        tutorial->RightHand.IsPressed = true;
+        ASSERT_TRUE(control->HandleTutorialAnimation(tutorial));
+        // Past the lead-in: the pressed hands drive the camera.
+        Run(1.0f);
+        const size_t before = parent.events.size();
+        control->Dispose();
+        control.reset();
+        Frame(0.05f);
+        Run(0.5f);
+        EXPECT_EQ(parent.events.size(), before);
+        tutorial->Sequence->Kill(false);
+    }
+}
+
 TEST_F(ControlTest, RecalculateCameraDataRoundsDown)
 {
     DebugHelper::DebugRequests::DebugRequestIsOdrActive request;
