@@ -791,12 +791,36 @@ struct AllState
     }
 };
 
+/// Waits for a task to end without taking its result: the caller reads it from the task itself,
+/// and a result that can only be moved out once must still be there. The awaiting coroutine holds
+/// the task.
+template <class T>
+struct EndOf
+{
+    detail::TaskState<T>* state;
+    bool await_ready() const noexcept { return !state || state->IsCompleted(); }
+    void await_suspend(std::coroutine_handle<> h) { state->AddContinuation(h); }
+    /// Rethrows the task's failure; gives nothing back.
+    void await_resume() const
+    {
+        if (state)
+        {
+            state->RethrowIfFailed();
+        }
+        else if constexpr (!std::is_void_v<T>)
+        {
+            detail::ThrowNotCompleted();
+        }
+    }
+};
+
 template <class T>
 Task<void> ObserveForAll(Task<T> task, std::shared_ptr<AllState> state)
 {
     try
     {
-        co_await task;
+        EndOf<T> ended{task.GetState()};
+        co_await ended;
     }
     catch (const OperationCanceledException&)
     {
@@ -825,7 +849,8 @@ Task<void> ObserveForAny(Task<T> task, int index, std::shared_ptr<AnyState> stat
 {
     try
     {
-        co_await task;
+        EndOf<T> ended{task.GetState()};
+        co_await ended;
         state->done.TrySetResult(index);
     }
     catch (...)

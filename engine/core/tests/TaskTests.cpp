@@ -361,6 +361,44 @@ TEST_F(TaskTest, TimeoutAfterAndWithCancellation)
     EXPECT_TRUE(slow.TrySetResult(1));
 }
 
+TEST_F(TaskTest, WaitingForSeveralTasksLeavesEachResultInItsTask)
+{
+    // A result that can only be moved out once: whatever waits for the task on the caller's behalf
+    // must not take it.
+    auto boxAfter = [](int frames, int v) -> Task<std::unique_ptr<int>>
+    {
+        co_await YieldFrames(frames);
+        co_return std::make_unique<int>(v);
+    };
+
+    Task<std::unique_ptr<int>> winner = boxAfter(1, 3);
+    Task<int> any = WhenAny(winner, boxAfter(2, 4));
+    Task<std::unique_ptr<int>> timed = TimeoutAfter(boxAfter(1, 5), 1000);
+    Loop().RunFrames(2);
+
+    ASSERT_TRUE(any.IsCompletedSuccessfully());
+    EXPECT_EQ(any.Result(), 0);
+    const auto won = winner.Result();
+    ASSERT_NE(won, nullptr);
+    EXPECT_EQ(*won, 3);
+
+    ASSERT_TRUE(timed.IsCompletedSuccessfully());
+    const auto inTime = timed.Result();
+    ASSERT_NE(inTime, nullptr);
+    EXPECT_EQ(*inTime, 5);
+
+    std::vector<Task<std::unique_ptr<int>>> several{boxAfter(2, 6), boxAfter(1, 7)};
+    Task<void> all = WhenAll(several[0], several[1]);
+    Loop().RunFrames(2);
+    ASSERT_TRUE(all.IsCompletedSuccessfully());
+    for (std::size_t i = 0; i < several.size(); ++i)
+    {
+        const auto box = several[i].Result();
+        ASSERT_NE(box, nullptr) << i;
+        EXPECT_EQ(*box, 6 + static_cast<int>(i));
+    }
+}
+
 TEST_F(TaskTest, CompletionSourceSetsOnce)
 {
     CompletionSource<bool> source;
