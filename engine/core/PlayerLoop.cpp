@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <queue>
 #include <thread>
 #include <vector>
@@ -166,6 +167,12 @@ struct PlayerLoop::Impl
 
     void PushTimer(WaitClock clock, double deadline, detail::WaitId id)
     {
+        // A deadline that is not a number is never reached; kept as one it would break the heap's
+        // order and hold back every timer behind it.
+        if (std::isnan(deadline))
+        {
+            deadline = std::numeric_limits<double>::infinity();
+        }
         heaps[static_cast<std::size_t>(clock)].push(HeapEntry{deadline, sequence++, id});
     }
 
@@ -582,11 +589,23 @@ void PlayerLoop::RunUpdateWaits()
         }
         const double now = ClockNow(static_cast<WaitClock>(c)) + kDeadlineSlack;
         const std::uint64_t before = impl.sequence;
-        while (!heap.empty() && heap.top().deadline <= now && heap.top().sequence < before)
+        // Timers added while these fire wait for the next frame, even when already due; set aside
+        // here, they do not hold back the due timers behind them.
+        std::vector<Impl::HeapEntry> added;
+        while (!heap.empty() && heap.top().deadline <= now)
         {
-            const auto id = heap.top().id;
+            const Impl::HeapEntry entry = heap.top();
             heap.pop();
-            impl.Resume(id, false);
+            if (entry.sequence >= before)
+            {
+                added.push_back(entry);
+                continue;
+            }
+            impl.Resume(entry.id, false);
+        }
+        for (const auto& entry : added)
+        {
+            heap.push(entry);
         }
     }
     if (!impl.predicateWaits.empty())

@@ -255,6 +255,32 @@ TEST_F(PlayerLoopTest, ATimerAddedWhileTimersFireWaitsForTheNextFrame)
     EXPECT_EQ(fired, (std::vector<std::string>{"first", "added"}));
 }
 
+TEST_F(PlayerLoopTest, ATimerAddedWhileTimersFireHoldsBackNoOtherDueTimer)
+{
+    // Timers already due when the frame's timers begin to fire all fire in that frame, whatever the
+    // ones firing before them add; a deadline that is not a number is never reached and holds back
+    // nothing either.
+    std::vector<std::string> fired;
+    Loop().Tick(0.1f);
+    const double now = PlayerLoop::ClockNow(WaitClock::Scaled);
+    Loop().AddTimer(WaitClock::Scaled, std::numeric_limits<double>::quiet_NaN(),
+                    [&]() { fired.push_back("nan"); });
+    Loop().AddTimer(WaitClock::Scaled, now - 0.5,
+                    [&]()
+                    {
+                        fired.push_back("first");
+                        Loop().AddTimer(WaitClock::Scaled, now - 1.0, [&]() { fired.push_back("added"); });
+                    });
+    Loop().AddTimer(WaitClock::Scaled, now - 0.25, [&]() { fired.push_back("second"); });
+    Loop().AddTimer(WaitClock::Scaled, now + 0.05, [&]() { fired.push_back("third"); });
+    Loop().Tick(0.1f);
+    EXPECT_EQ(fired, (std::vector<std::string>{"first", "second", "third"}));
+    Loop().Tick(0.1f);
+    EXPECT_EQ(fired, (std::vector<std::string>{"first", "second", "third", "added"}));
+    Loop().RunFrames(5, 0.1f);
+    EXPECT_EQ(fired.size(), 4u);
+}
+
 TEST_F(PlayerLoopTest, FrameIntervalFollowsVSyncThenTargetRate)
 {
     EXPECT_DOUBLE_EQ(Loop().TargetFrameInterval(), 1.0 / 60.0);
