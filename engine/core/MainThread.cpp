@@ -54,7 +54,7 @@ std::size_t PendingCount()
     return q.pending.size();
 }
 
-void RunPending()
+std::vector<std::function<void()>> RunPending(const std::function<bool()>& stop)
 {
     auto& q = TheQueue();
     std::vector<std::function<void()>> batch;
@@ -62,15 +62,15 @@ void RunPending()
         std::lock_guard lock(q.mutex);
         if (q.pending.empty())
         {
-            return;
+            return {};
         }
         batch.swap(q.pending);
     }
-    for (auto& action : batch)
+    for (std::size_t i = 0; i < batch.size(); ++i)
     {
         try
         {
-            action();
+            batch[i]();
         }
         catch (const std::exception& e)
         {
@@ -80,7 +80,13 @@ void RunPending()
         {
             Debug::LogException(std::current_exception());
         }
+        if (stop && stop())
+        {
+            batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return batch;
+        }
     }
+    return {};
 }
 
 std::vector<std::function<void()>> TakePending()

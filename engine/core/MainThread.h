@@ -24,8 +24,9 @@ void BindToCurrentThread();
 /// Posts waiting to run.
 std::size_t PendingCount();
 
-/// Runs the posts queued so far (called by the frame loop at the start of Update).
-void RunPending();
+/// Runs the posts queued so far (called by the frame loop at the start of Update). When `stop`
+/// holds after a post, the posts not run yet are handed back instead of run.
+std::vector<std::function<void()>> RunPending(const std::function<bool()>& stop = {});
 /// Hands back every queued post without running it (frame-loop reset for tests).
 std::vector<std::function<void()>> TakePending();
 

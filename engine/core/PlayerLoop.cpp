@@ -39,6 +39,15 @@ void Guarded(F&& f)
 }
 
 std::size_t Index(PlayerLoopTiming t) { return static_cast<std::size_t>(t); }
+
+std::atomic<std::uint64_t> resetCount{0};
+
+/// Whether the loop was reset since `count` was read: the work being run belongs to what the reset
+/// set aside, so the rest of it must not run.
+bool ResetSince(std::uint64_t count)
+{
+    return resetCount.load(std::memory_order_acquire) != count;
+}
 }  // namespace
 
 struct PlayerLoop::Impl
@@ -381,8 +390,13 @@ bool PlayerLoop::Tick(float unscaledDeltaTime)
     }
     _inFrame = true;
     Time::BeginFrame(unscaledDeltaTime);
-    RunPhase(PlayerLoopTiming::Initialization);
-    RunPhase(PlayerLoopTiming::EarlyUpdate);
+    // A reset from inside this frame ends it where it happened: the rest belongs to the loop it set
+    // aside (and it has already left the frame).
+    const std::uint64_t loop = ResetCount();
+    if (!RunPhase(PlayerLoopTiming::Initialization, loop) || !RunPhase(PlayerLoopTiming::EarlyUpdate, loop))
+    {
+        return true;
+    }
     {
         // In double: the quotient of a tiny fixedDeltaTime does not fit an int.
         const double stepsPerMaximum =
@@ -392,7 +406,10 @@ bool PlayerLoop::Tick(float unscaledDeltaTime)
         while (Time::NextFixedStepDue() && steps < maxSteps)
         {
             Time::BeginFixedStep();
-            RunPhase(PlayerLoopTiming::FixedUpdate);
+            if (!RunPhase(PlayerLoopTiming::FixedUpdate, loop))
+            {
+                return true;
+            }
             Time::EndFixedStep();
             ++steps;
         }
@@ -403,7 +420,10 @@ bool PlayerLoop::Tick(float unscaledDeltaTime)
                    PlayerLoopTiming::LastPreLateUpdate, PlayerLoopTiming::DestroyPhase, PlayerLoopTiming::Layout,
                    PlayerLoopTiming::BeforeRender, PlayerLoopTiming::Render, PlayerLoopTiming::PostLateUpdate})
     {
-        RunPhase(t);
+        if (!RunPhase(t, loop))
+        {
+            return true;
+        }
     }
     _inFrame = false;
     return true;
@@ -462,7 +482,7 @@ void PlayerLoop::RunRealTime(const std::function<bool()>& keepRunning)
     }
 }
 
-void PlayerLoop::RunPhase(PlayerLoopTiming timing)
+bool PlayerLoop::RunPhase(PlayerLoopTiming timing, std::uint64_t loop)
 {
     _currentTiming = timing;
     auto& phase = _impl->phases[Index(timing)];
@@ -482,14 +502,25 @@ void PlayerLoop::RunPhase(PlayerLoopTiming timing)
         if (phase.systems[i].alive)
         {
             Guarded(phase.systems[i].run);
+            if (ResetSince(loop))
+            {
+                return false;
+            }
         }
     }
-    RunLoopWork(timing);
+    if (!RunLoopWork(timing, loop))
+    {
+        return false;
+    }
     for (; i < phase.systems.size(); ++i)
     {
         if (phase.systems[i].alive)
         {
             Guarded(phase.systems[i].run);
+            if (ResetSince(loop))
+            {
+                return false;
+            }
         }
     }
     phase.iteratingSystems = false;
@@ -512,15 +543,22 @@ void PlayerLoop::RunPhase(PlayerLoopTiming timing)
             }
         }
     }
+    return true;
 }
 
-void PlayerLoop::RunLoopWork(PlayerLoopTiming timing)
+bool PlayerLoop::RunLoopWork(PlayerLoopTiming timing, std::uint64_t loop)
 {
     auto& impl = *_impl;
     auto& phase = impl.phases[Index(timing)];
     if (timing == PlayerLoopTiming::Update)
     {
-        MainThread::RunPending();
+        auto unrun = MainThread::RunPending([loop] { return ResetSince(loop); });
+        if (ResetSince(loop))
+        {
+            // Taken from the queue before the reset, so it did not see them: set aside as it would.
+            KeepSetAside([unrun = std::move(unrun)] {});
+            return false;
+        }
     }
     if (!phase.running.empty())
     {
@@ -541,6 +579,10 @@ void PlayerLoop::RunLoopWork(PlayerLoopTiming timing)
             {
                 impl.Resume(c.wait, false);
             }
+            if (ResetSince(loop))
+            {
+                return false;
+            }
         }
         phase.running.clear();
     }
@@ -549,12 +591,16 @@ void PlayerLoop::RunLoopWork(PlayerLoopTiming timing)
         for (auto& action : phase.onceRunning)
         {
             Guarded(action);
+            if (ResetSince(loop))
+            {
+                return false;
+            }
         }
         phase.onceRunning.clear();
     }
-    if (timing == PlayerLoopTiming::Update)
+    if (timing == PlayerLoopTiming::Update && !RunUpdateWaits(loop))
     {
-        RunUpdateWaits();
+        return false;
     }
     if (!phase.items.empty())
     {
@@ -564,6 +610,10 @@ void PlayerLoop::RunLoopWork(PlayerLoopTiming timing)
         {
             bool keep = false;
             Guarded([&] { keep = phase.items[k](); });
+            if (ResetSince(loop))
+            {
+                return false;
+            }
             if (!keep)
             {
                 phase.items[k] = nullptr;
@@ -575,9 +625,10 @@ void PlayerLoop::RunLoopWork(PlayerLoopTiming timing)
             std::erase_if(phase.items, [](const std::function<bool()>& f) { return !f; });
         }
     }
+    return true;
 }
 
-void PlayerLoop::RunUpdateWaits()
+bool PlayerLoop::RunUpdateWaits(std::uint64_t loop)
 {
     auto& impl = *_impl;
     for (std::size_t c = 0; c < 4; ++c)
@@ -602,6 +653,10 @@ void PlayerLoop::RunUpdateWaits()
                 continue;
             }
             impl.Resume(entry.id, false);
+            if (ResetSince(loop))
+            {
+                return false;
+            }
         }
         for (const auto& entry : added)
         {
@@ -641,17 +696,17 @@ void PlayerLoop::RunUpdateWaits()
                 ended = true;
                 impl.Resume(id, false);
             }
+            if (ResetSince(loop))
+            {
+                return false;
+            }
         }
         if (ended)
         {
             std::erase_if(impl.predicateWaits, [&](detail::WaitId id) { return impl.Lookup(id) == nullptr; });
         }
     }
-}
-
-namespace
-{
-std::atomic<std::uint64_t> resetCount{0};
+    return true;
 }
 
 std::uint64_t PlayerLoop::ResetCount()

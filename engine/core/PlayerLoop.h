@@ -162,9 +162,11 @@ private:
     bool _inFrame = false;
     PlayerLoopTiming _currentTiming = PlayerLoopTiming::Initialization;
 
-    void RunPhase(PlayerLoopTiming timing);
-    void RunLoopWork(PlayerLoopTiming timing);
-    void RunUpdateWaits();
+    // Each returns false when the loop was reset meanwhile (its count is no longer `loop`): the
+    // frame then ends there.
+    bool RunPhase(PlayerLoopTiming timing, std::uint64_t loop);
+    bool RunLoopWork(PlayerLoopTiming timing, std::uint64_t loop);
+    bool RunUpdateWaits(std::uint64_t loop);
 };
 
 }  // namespace Engine

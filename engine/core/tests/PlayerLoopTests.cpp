@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "engine/core/IntervalTimer.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/PlayerLoop.h"
+#include "engine/core/Task.h"
 #include "engine/core/Time.h"
 
 using namespace Engine;
@@ -279,6 +281,62 @@ TEST_F(PlayerLoopTest, ATimerAddedWhileTimersFireHoldsBackNoOtherDueTimer)
     EXPECT_EQ(fired, (std::vector<std::string>{"first", "second", "third", "added"}));
     Loop().RunFrames(5, 0.1f);
     EXPECT_EQ(fired.size(), 4u);
+}
+
+TEST_F(PlayerLoopTest, AResetDuringAFrameEndsThatFrame)
+{
+    // Whatever resets the loop from inside a frame, nothing of the work it set aside runs after it:
+    // neither the rest of that phase nor the phases after it in that frame.
+    for (const std::string where : {"system", "post", "continuation", "once", "timer", "item"})
+    {
+        SCOPED_TRACE(where);
+        PlayerLoop::Reset(true);
+        auto trace = std::make_shared<std::vector<std::string>>();
+        auto step = [trace, where](const std::string& kind)
+        {
+            if (kind != where)
+            {
+                trace->push_back(kind);
+                return;
+            }
+            trace->push_back("reset");
+            PlayerLoop::Reset(true);
+        };
+        // Two of each kind: the first of the kind named by the case resets, the second must not run.
+        auto yieldThen = [](std::function<void()> then) -> Task<void>
+        {
+            co_await Yield();
+            then();
+        };
+        for (int i = 0; i < 2; ++i)
+        {
+            auto run = [step, i](const std::string& kind) { step(i == 0 ? kind : kind + " 2"); };
+            Loop().RegisterSystem(PlayerLoopTiming::Update, -1, [run] { run("system"); });
+            MainThread::Post([run] { run("post"); });
+            yieldThen([run] { run("continuation"); }).Forget();
+            Loop().QueueOnce(PlayerLoopTiming::Update, [run] { run("once"); });
+            Loop().AddTimer(WaitClock::Frames, 1, [run] { run("timer"); });
+            Loop().AddItem(PlayerLoopTiming::Update,
+                           [run]
+                           {
+                               run("item");
+                               return true;
+                           });
+        }
+        Loop().RegisterSystem(PlayerLoopTiming::Update, 1, [trace] { trace->push_back("late system"); });
+        Loop().RegisterSystem(PlayerLoopTiming::LateUpdate, 0, [trace] { trace->push_back("late phase"); });
+
+        Loop().Tick(0.016f);
+        ASSERT_FALSE(trace->empty());
+        EXPECT_EQ(trace->back(), "reset") << ::testing::PrintToString(*trace);
+        EXPECT_FALSE(Loop().InFrame());
+        EXPECT_EQ(Time::frameCount(), 0);
+
+        const std::size_t seen = trace->size();
+        Loop().RunFrames(2);
+        EXPECT_EQ(trace->size(), seen);
+        EXPECT_EQ(Time::frameCount(), 2);
+    }
 }
 
 TEST_F(PlayerLoopTest, FrameIntervalFollowsVSyncThenTargetRate)
