@@ -478,7 +478,9 @@ public:
         {
             return false;
         }
-        detail::CompletionControl<T>::Finish(_control->state, nullptr, std::optional<U>(std::move(value)));
+        // The result is made here, not when the main thread applies it: what it is made from (a
+        // pointer to text, a view) may be gone by then.
+        detail::CompletionControl<T>::Finish(_control->state, nullptr, std::optional<T>(std::move(value)));
         return true;
     }
     template <class U = T, class = std::enable_if_t<std::is_void_v<U>>>

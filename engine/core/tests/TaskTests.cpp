@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -431,6 +432,28 @@ TEST_F(TaskTest, CompletionSourceSetFromAnotherThreadCompletesOnMainThread)
     ASSERT_TRUE(t.IsCompleted());
     EXPECT_EQ(t.Result(), 3);
     EXPECT_TRUE(resumedOnMain);
+}
+
+TEST_F(TaskTest, AResultSetFromAnotherThreadIsTakenWhenSetNotWhenHandedOver)
+{
+    // A result given as something it is made from (a pointer to text, a view of it) is made at the
+    // set: the caller's buffer may change or go once the set returned, before the main thread runs.
+    CompletionSource<std::string> fromPointer;
+    CompletionSource<std::string> fromView;
+    std::string text = "from the worker";
+    std::thread(
+        [&]()
+        {
+            EXPECT_TRUE(fromPointer.TrySetResult(text.c_str()));
+            EXPECT_TRUE(fromView.TrySetResult(std::string_view(text)));
+            text.assign(text.size(), 'x');
+        })
+        .join();
+    Loop().Tick(0.016f);
+    ASSERT_TRUE(fromPointer.Task().IsCompletedSuccessfully());
+    EXPECT_EQ(fromPointer.Task().Result(), "from the worker");
+    ASSERT_TRUE(fromView.Task().IsCompletedSuccessfully());
+    EXPECT_EQ(fromView.Task().Result(), "from the worker");
 }
 
 TEST_F(TaskTest, DroppedCompletionSourceEndsWaitersCancelled)
