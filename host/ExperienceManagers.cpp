@@ -130,9 +130,13 @@ Engine::Task<void> CheckCompatibilityAndStart(Engine::InScope, std::shared_ptr<H
     if (failure)
     {
         // The same popup a failed load shows: content that can't be reached is "no internet".
-        hosted->refused = true;
+        // Choosing it may probe the network for a while; until the failure is reported the launch
+        // still runs (a second start is refused), and an exit asked for meanwhile is its last report.
         auto judging = ZORVPlatform::BaseExceptionHandler::PopupNameFor(failure);
         const auto popup = co_await judging;
+        if (hosted->manager->IsExitingExperience() || hosted->manager->HasExited())
+            co_return;
+        hosted->refused = true;
         ZorvExperience::ReportLaunchError("The device check failed: " + ZORVPlatform::DescribeLoadFailure(failure), launch.SkuId,
                                           popup.value_or(ZORVPlatform::BaseExceptionHandler::SkuFailedPopup));
         co_return;

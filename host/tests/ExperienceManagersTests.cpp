@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -639,6 +641,137 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ExitDuringTheDeviceCheckTest,
                          ::testing::Values(CheckOutcome{"UnsupportedDevice", true, false},
                                            CheckOutcome{"FailingCheck", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An http content service that answers every GET with 404 (the device check's configuration is
+// missing, so the check fails) and holds every HEAD (the connectivity probe that picks the failure's
+// popup) until `Release`, then answers it with 200.
+class HeldProbeServer
+{
+public:
+    HeldProbeServer()
+    {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(_listener, 16);
+        ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { Serve(); });
+    }
+    ~HeldProbeServer()
+    {
+        _stop = true;
+        ::shutdown(_listener, SHUT_RDWR);
+        _thread.join();
+        ::close(_listener);
+        for (int fd : _held)
+            ::close(fd);
+    }
+    std::string Root() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    int HeldProbes() const { return _heldCount; }
+    void Release() { _release = true; }
+
+private:
+    void Serve()
+    {
+        while (!_stop)
+        {
+            pollfd listening{_listener, POLLIN, 0};
+            if (::poll(&listening, 1, 10) > 0 && !_stop)
+            {
+                const int fd = ::accept(_listener, nullptr, nullptr);
+                if (fd >= 0)
+                    Answer(fd);
+            }
+            if (_release)
+            {
+                for (int fd : _held)
+                {
+                    Write(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    ::close(fd);
+                }
+                _held.clear();
+            }
+        }
+    }
+    void Answer(int fd)
+    {
+        std::string request;
+        char buffer[4096];
+        // A connection that sends nothing holds the server no longer than the test runs.
+        timeval wait{0, 100000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        while (request.find("\r\n\r\n") == std::string::npos)
+        {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EAGAIN && !_stop)
+                continue;
+            if (n <= 0)
+            {
+                ::close(fd);
+                return;
+            }
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (request.compare(0, 5, "HEAD ") == 0 && !_release)
+        {
+            _held.push_back(fd);
+            ++_heldCount;
+            return;
+        }
+        Write(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        ::close(fd);
+    }
+    static void Write(int fd, const std::string& text) { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+    int _listener = -1;
+    std::uint16_t _port = 0;
+    std::thread _thread;
+    std::vector<int> _held;
+    std::atomic<int> _heldCount{0};
+    std::atomic<bool> _release{false};
+    std::atomic<bool> _stop{false};
+};
+
+// The device check has failed and the popup of its failure is still being chosen (the connectivity
+// probe waits): the launch still runs until its failure is reported. An exit asked for meanwhile is
+// the launch's one report, and a second start is refused as one while an experience runs.
+TEST_F(ExperienceManagersTest, TheHostActsWhileAFailedDeviceCheckPicksItsPopup)
+{
+    HeldProbeServer server;
+    UseContent(server.Root());
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([&] { return server.HeldProbes() == 1; })) << ::testing::PrintToString(host.Names());
+    const auto reports = [this]
+    {
+        std::vector<std::string> names;
+        for (const auto& name : host.Names())
+            if (name != "OnPluvoLog" && name != "OnPluvoLoaded")
+                names.push_back(name);
+        return names;
+    };
+    EXPECT_EQ(reports(), std::vector<std::string>{}) << "the failure is reported once its popup is chosen";
+
+    Launch(R"({"productNumber":"70001"})");
+    Engine::PlayerLoop::Instance().RunFrames(2, 0.016f);
+    ASSERT_EQ(Count("OnLoadingError"), 1);
+    EXPECT_NE(Report("OnLoadingError").value("description", std::string()).find("already running"),
+              std::string::npos)
+        << Report("OnLoadingError").dump();
+
+    host.Invoke("OnRequestExperienceExit");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }))
+        << ::testing::PrintToString(host.Names());
+    server.Release();
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(reports(),
+              (std::vector<std::string>{"OnLoadingError", "OnExitZorv", "OnExitZorv", "OnExperienceExitEnd"}))
+        << "nothing of the launch follows its exit";
+}
 
 // The launch's check passes, but the product's loaded parts do not fit the memory the experience
 // sees: the host's unsupported-device popup waits. Leaving there, by the popup's exit answer or by
