@@ -434,6 +434,13 @@ struct HostApp
             std::cerr << "zorv-host: the module has not handed over its callbacks yet; dropped " << method << "\n";
             return false;
         }
+        // Until "OnPluvoLoaded" the module's callbacks are not connected and it drops every call
+        // (a websocket client may call that early): a start dropped so is no launch to wait for.
+        if (!loaded)
+        {
+            std::cerr << "zorv-host: the module has not loaded yet; dropped " << method << "\n";
+            return false;
+        }
         // Counted before the call: a launch the module refuses is reported while the call runs.
         const bool start = method == "OnStartVanillaExperience" || method == "OnStartKonvoExperience";
         if (start)

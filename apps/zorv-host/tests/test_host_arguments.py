@@ -129,6 +129,70 @@ class Runs(Host):
         self.assertIn(b"websocket host API on ws://127.0.0.1:" + port.encode(), result.stderr)
         self.assertNotIn(b"s3cret-token", result.stderr + result.stdout)
 
+    def test_a_websocket_start_before_the_module_loaded_is_dropped(self):
+        # The module drops every host call until "OnPluvoLoaded". A start dropped so was counted as
+        # a launch still to end, and the run no longer ended when the launch after it was refused.
+        import base64
+        import socket
+        import struct
+        import time
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        token = self.path("token")
+        with open(token, "w") as f:
+            f.write("s3cret\n")
+
+        def send(connection, text):
+            data = text.encode()
+            mask = os.urandom(4)
+            assert len(data) < 126
+            header = struct.pack("!BB", 0x81, 0x80 | len(data))
+            connection.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
+
+        # Frames of 10 ns: the module's 100 ms before it loads last seconds, long enough for the client.
+        env = dict(os.environ, HOME=self.home)
+        host = subprocess.Popen([HOST, "--fixed-step", "0.00001", "--websocket-api", str(port),
+                                 "--websocket-token-file", token], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env)
+        self.addCleanup(lambda: host.poll() is None and host.kill())
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                connection = socket.create_connection(("127.0.0.1", port))
+                break
+            except OSError:
+                self.assertLess(time.monotonic(), deadline, "the websocket host API never listened")
+                time.sleep(0.002)
+        with connection:
+            key = base64.b64encode(os.urandom(16)).decode()
+            connection.sendall(("GET /TavroWebsocketApi?token=s3cret HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+                                "\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+            connection.settimeout(30)
+            received = b""
+            while b"\r\n\r\n" not in received:
+                chunk = connection.recv(65536)
+                self.assertTrue(chunk, "the host closed during the handshake")
+                received += chunk
+            self.assertIn(b" 101 ", received.split(b"\r\n")[0])
+            # Launch arguments of null: a start the module takes is refused at once.
+            start = json.dumps({"type": "StartVanillaExperience", "args": None})
+            send(connection, start)
+            while b"OnPluvoLoaded" not in received:
+                chunk = connection.recv(65536)
+                self.assertTrue(chunk, "the host closed before the module loaded")
+                received += chunk
+            send(connection, start)
+            try:
+                _, stderr = host.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                host.kill()
+                _, stderr = host.communicate()
+                self.fail("the run went on after its one launch was refused: " + stderr.decode()[-500:])
+        self.assertEqual(host.returncode, 0, stderr[-500:])
+        self.assertIn(b"the module has not loaded yet; dropped OnStartVanillaExperience", stderr)
+
     def test_a_capture_the_run_never_reaches_fails_it(self):
         late = self.path("late.png")
         result = self.host("--fixed-step", "33", "--exit-after", "1", "--capture", "5:" + late)
