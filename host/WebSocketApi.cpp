@@ -329,6 +329,12 @@ void WebSocketApi::HandleMessage(const std::string& text)
     {
         Engine::Debug::LogError(std::string("WebSocket message '") + type + "' can't be handled: " + e.what());
     }
+    catch (const std::exception& e)
+    {
+        // A callback's failure ends this message only: thrown on, the server would not count the
+        // message as handled, and enough of them would stop it reading the client at all.
+        Engine::Debug::LogError(std::string("WebSocket message '") + type + "' failed: " + e.what());
+    }
 }
 
 void WebSocketApi::Send(const std::string& type, Engine::Json value)

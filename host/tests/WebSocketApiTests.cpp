@@ -10,6 +10,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/Json.h"
+#include "engine/net/WebSocketClient.h"
 #include "host/WebSocketApi.h"
 
 using namespace Tavro;
@@ -223,4 +224,52 @@ TEST(WebSocketApiMessages, BadMessagesCallNothing)
     }
     Engine::Debug::SetConsoleOutput(true);
     EXPECT_FALSE(called);
+}
+
+// A connected callback that fails ends that message's handling only: the connection is still read.
+// The failures escaped to the server, which then never counted those messages as handled, and past
+// 16 MiB of them held the connection's reading for good, so not even its close was seen.
+TEST(WebSocketApiMessages, ACallbackThatFailsLeavesTheConnectionRead)
+{
+    Engine::PlayerLoop::Reset();
+    Engine::Debug::SetConsoleOutput(false);
+    WebSocketApi api(WebSocketApiSettings{0, "tok"});
+    ASSERT_TRUE(api.IsListening());
+    int starts = 0;
+    int exits = 0;
+    api.ConnectStartVanillaExperienceCallback(
+        [&](const std::string&)
+        {
+            ++starts;
+            throw std::runtime_error("the launcher can't take this launch");
+        });
+    api.ConnectRequestExperienceExitCallback([&] { ++exits; });
+
+    Engine::WebSocketClient client;
+    Engine::Task<void> connecting =
+        client.Connect("ws://127.0.0.1:" + std::to_string(api.Port()) + "/TavroWebsocketApi?token=tok");
+    const auto stepUntil = [](const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            Engine::PlayerLoop::Instance().RunFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(stepUntil([&] { return connecting.IsCompleted(); }));
+    ASSERT_FALSE(connecting.Exception());
+    // Three launches of 6 MB each, then the exit.
+    const std::string start = R"({"type":"StartVanillaExperience","args":{"productNumber":"1","userId":")" +
+                              std::string(6u << 20, '7') + R"("}})";
+    for (int i = 0; i < 3; ++i)
+        client.Send(start);
+    client.Send(R"({"type":"RequestExperienceExit"})");
+    const bool exited = stepUntil([&] { return exits == 1; });
+    client.Dispose();
+    Engine::PlayerLoop::Instance().RunFrames(2);
+    Engine::Debug::SetConsoleOutput(true);
+    EXPECT_EQ(starts, 3);
+    EXPECT_TRUE(exited) << "the exit message was never read";
 }
