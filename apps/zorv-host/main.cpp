@@ -873,9 +873,10 @@ int main(int argc, char** argv)
             ++nextTimed;
             lastCallAt = now;
         }
-        // Without an experience to wait for, the run ends once the script has been played.
+        // Without an experience to wait for, the run ends once the script has been played. One the
+        // script started itself is waited for like the run's own, up to its exit end or refusal.
         if (!waitForever && app.loaded && options.experience.empty() && !options.websocketPort &&
-            nextTimed == timed.size() && lastCallAt && now - *lastCallAt > 1.0f)
+            app.openLaunches == 0 && nextTimed == timed.size() && lastCallAt && now - *lastCallAt > 1.0f)
             return false;
         if (waitForever && app.loaded && captures.empty())
             return false;

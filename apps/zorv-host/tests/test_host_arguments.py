@@ -193,6 +193,25 @@ class Runs(Host):
         self.assertEqual(host.returncode, 0, stderr[-500:])
         self.assertIn(b"the module has not loaded yet; dropped OnStartVanillaExperience", stderr)
 
+    def test_an_experience_the_script_starts_is_waited_for(self):
+        # The run ended a second after the script's last call, here its start: mid-load, with
+        # status 0 and neither the experience's start nor its exit.
+        import signal
+        start = {"at": 0.5, "call": "OnStartVanillaExperience", "args": [json.dumps({"productNumber": "70001"})]}
+        env = dict(os.environ, HOME=self.home)
+        host = subprocess.Popen([HOST, "--fixed-step", "33", "--script", self.script({"events": [start]})],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+        self.addCleanup(lambda: host.poll() is None and host.kill())
+        started = False
+        for line in host.stdout:
+            if json.loads(line)["call"] == "OnExperienceStart":
+                started = True
+                break
+        self.assertTrue(started, "the run ended before the experience it started")
+        host.send_signal(signal.SIGINT)
+        host.communicate(timeout=60)
+        self.assertEqual(host.returncode, 0)
+
     def test_a_capture_the_run_never_reaches_fails_it(self):
         late = self.path("late.png")
         result = self.host("--fixed-step", "33", "--exit-after", "1", "--capture", "5:" + late)
