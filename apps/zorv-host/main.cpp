@@ -492,8 +492,20 @@ struct HostApp
             for (const auto& v : *a)
                 args.push_back(FromJson(v));
         }
-        // Answer on the next frame, as a host would after its UI has run.
-        Engine::MainThread::Post([this, method, args] { Play(method, args); });
+        // Answer on the next frame, as a host would after its UI has run. Once the run has ended the
+        // module is on its way out: the answer is not played, as a script call the run ended before.
+        Engine::MainThread::Post(
+            [this, call, method, args]
+            {
+                if (done)
+                {
+                    std::cerr << "zorv-host: script answer " << method << " to " << call
+                              << ": the run ended before it\n";
+                    exitCode = 1;
+                    return;
+                }
+                Play(method, args);
+            });
     }
 
     void Mirror(const std::string& call, const Engine::JavaArgs& args)

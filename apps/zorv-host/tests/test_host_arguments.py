@@ -212,6 +212,18 @@ class Runs(Host):
         host.communicate(timeout=60)
         self.assertEqual(host.returncode, 0)
 
+    def test_an_answer_due_after_the_run_ended_is_not_played(self):
+        # Answers are played a frame after their call. One to the exit end was played into the
+        # ending run: here a second launch started while the module unloaded, and the run ended well.
+        restart = {"call": "OnStartVanillaExperience", "args": [json.dumps({"productNumber": "70001"})]}
+        result = self.host("--fixed-step", "33", "--exit-after", "2", "--script",
+                           self.script({"answers": {"OnExperienceExitEnd": restart}}))
+        self.assertEqual(result.returncode, 1, result.stderr[-500:])
+        self.assertIn(b"script answer OnStartVanillaExperience to OnExperienceExitEnd: the run ended before it",
+                      result.stderr)
+        names = [json.loads(line)["call"] for line in result.stdout.decode().splitlines()]
+        self.assertEqual(names.count("OnSetLoadingScreenProductId"), 1, names)
+
     def test_a_capture_the_run_never_reaches_fails_it(self):
         late = self.path("late.png")
         result = self.host("--fixed-step", "33", "--exit-after", "1", "--capture", "5:" + late)
