@@ -11,13 +11,14 @@
 #include "engine/scene/Resources.h"
 #include "engine/web/Uri.h"
 #include "engine/web/WebRequest.h"
-#include "modelsdk/Assets/TextureAsset.h"
-#include "modelsdk/Cache/DataDiskCache.h"
-#include "modelsdk/Materials/MaterialLibraryAsset.h"
 #include "modelsdk/Assets/RequestOperatorAsync.h"
 #include "modelsdk/Assets/TextAssets.h"
+#include "modelsdk/Assets/TextureAsset.h"
+#include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Configuration/RemoteConfiguration.h"
 #include "modelsdk/Logging/VEXOLogger.h"
+#include "modelsdk/Materials/MaterialLibraryAsset.h"
 #include "modelsdk/Providers/ContentProviders.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Config/ZORVPlatformLogCategories.h"
@@ -570,7 +571,11 @@ std::shared_ptr<GlobalDataAccessor> GlobalDataAccessorCache::Build(const Configu
     using VEXO::ModelSDK::Assets::MaterialLibraryAsset;
     if (MaterialLibraryAsset::Instance() == nullptr)
     {
-        if (auto builtIn = Engine::Resources::Load<MaterialLibraryAsset>(MaterialLibraryAsset::ResourcePath))
+        // Through the asset cache, as the material factory loads it: the cache keeps it, so the
+        // unused-asset unload of a sub-build load does not free it, and the special bricks read
+        // into it below, before the bricks are built.
+        if (auto builtIn = VEXO::ModelSDK::Assets::AssetCache::GetAddResource<MaterialLibraryAsset>(
+                MaterialLibraryAsset::ResourcePath))
         {
             builtIn->OnEnable();
         }

@@ -5,10 +5,14 @@
 #include <set>
 #include <sstream>
 
+#include "engine/scene/Resources.h"
 #include "engine/scene/bundles/AssetBundle.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "instructions/BuildingExperienceFactory.h"
 #include "instructions/ModelDump.h"
+#include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Materials/MaterialLibraryAsset.h"
+#include "modelsdk/Model/MaterialFactory.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
 #include "platform/loading/DataModels/ElementsData.h"
 #include "platform/loading/DataModels/Enrichment.h"
@@ -115,6 +119,42 @@ TEST(SampleContent, ConfigurationAndGlobalDataRead)
     ASSERT_TRUE(global->NpsConfiguration.has_value());
     EXPECT_EQ(global->NpsConfiguration->NpsCompletionCondition, 3);
     EXPECT_EQ(global->NpsConfiguration->AvailableNpsCard->width(), 8);
+}
+
+TEST(SampleContent, DownloadedSpecialMaterialsOutliveAnUnusedAssetUnload)
+{
+    // The global data are the first to ask for the material library. The special bricks they
+    // read into it must still be there when the bricks are built, after the sub-build load has
+    // released the unused assets.
+    using VEXO::ModelSDK::Assets::MaterialLibraryAsset;
+    auto reset = []
+    {
+        MaterialLibraryAsset::Dispose();
+        VEXO::ModelSDK::Assets::AssetCache::Initialize();
+        Engine::Resources::Reset();
+        Engine::Resources::ClearSearchPaths();
+    };
+    reset();
+    Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+    const std::string root = "file://" + kContent.string();
+    auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(ServiceBackend::PRODUCTION);
+    auto configuration = ConfigurationLoader::BuildAccessor(
+        Read(kContent / "configs/zorv/zorvcomponent/android/1/en-us.json"), nullptr, endpoints, root);
+    GlobalDocuments documents;
+    documents.StickerRotations = Read(kContent / "globaldata/stickersrotation.xml");
+    documents.MaterialLibrary = Read(kContent / "api/v1/SpecialMaterials");
+    documents.AvailableNpsCard = std::make_shared<Engine::Texture2D>(1, 1);
+    documents.TakenNpsCard = std::make_shared<Engine::Texture2D>(1, 1);
+    GlobalDataAccessorCache::Build(*configuration, documents, false);
+    ASSERT_NE(MaterialLibraryAsset::Instance(), nullptr);
+    ASSERT_NE(MaterialLibraryAsset::Instance()->GetBrickData(3069), nullptr);
+
+    Engine::Resources::UnloadUnusedAssets();
+    Engine::Resources::RunPending();
+    auto* library = VEXO::ModelSDK::Model::MaterialFactory::Instance().MaterialLibrary();
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(library->GetBrickData(3069), nullptr);
+    reset();
 }
 
 TEST(SampleContent, BundlesOpen)
