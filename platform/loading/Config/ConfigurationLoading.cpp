@@ -523,12 +523,53 @@ bool GlobalDataAccessorCache::IsSameAsCached(const GlobalDataAccessorCacheOption
     return _options && _options->SameRequest(options) && configuration == _configuration;
 }
 
+namespace
+{
+using VEXO::ModelSDK::Assets::MaterialLibraryAsset;
+
+// Reads the downloaded special-materials document into the material library in use, loading the
+// built-in library first when none is registered; the library it went into, or null.
+MaterialLibraryAsset* ReadSpecialMaterials(const std::optional<std::string>& document)
+{
+    if (MaterialLibraryAsset::Instance() == nullptr)
+    {
+        // Through the asset cache, as the material factory loads it: the cache keeps it, so the
+        // unused-asset unload of a sub-build load does not free it, and the special bricks read
+        // into it, before the bricks are built.
+        if (auto builtIn = VEXO::ModelSDK::Assets::AssetCache::GetAddResource<MaterialLibraryAsset>(
+                MaterialLibraryAsset::ResourcePath))
+        {
+            builtIn->OnEnable();
+        }
+    }
+    if (!document)
+    {
+        return nullptr;
+    }
+    auto* library = MaterialLibraryAsset::Instance();
+    if (library == nullptr)
+    {
+        VEXOLogger::LogWarning(LoadersLogCategory, "No material library to read the special materials into");
+        return nullptr;
+    }
+    library->ProcessLibraryJson(*document);
+    return library;
+}
+}  // namespace
+
 Engine::Task<std::shared_ptr<GlobalDataAccessor>> GlobalDataAccessorCache::Get(
     GlobalDataAccessorCacheOptions options, std::shared_ptr<ConfigurationAccessor> configuration,
     Engine::CancellationToken ct)
 {
     if (IsSameAsCached(options, configuration) && _accessor)
     {
+        // An experience's exit releases the material library: a later launch served from here
+        // reads the special materials into the library it uses again.
+        if (_specialMaterials && (_specialMaterialsLibrary.Get() == nullptr ||
+                                  _specialMaterialsLibrary.Get() != MaterialLibraryAsset::Instance()))
+        {
+            _specialMaterialsLibrary = ReadSpecialMaterials(_specialMaterials);
+        }
         co_return _accessor;
     }
     if (!configuration)
@@ -541,6 +582,8 @@ Engine::Task<std::shared_ptr<GlobalDataAccessor>> GlobalDataAccessorCache::Get(
     _accessor = accessor;
     _options = std::move(options);
     _configuration = std::move(configuration);
+    _specialMaterials = documents.MaterialLibrary;
+    _specialMaterialsLibrary = documents.MaterialLibrary ? MaterialLibraryAsset::Instance() : nullptr;
     co_return accessor;
 }
 
@@ -568,29 +611,7 @@ std::shared_ptr<GlobalDataAccessor> GlobalDataAccessorCache::Build(const Configu
                                documents.SkuPerformanceConfigUrl, std::string(error.what()));
     }
 
-    using VEXO::ModelSDK::Assets::MaterialLibraryAsset;
-    if (MaterialLibraryAsset::Instance() == nullptr)
-    {
-        // Through the asset cache, as the material factory loads it: the cache keeps it, so the
-        // unused-asset unload of a sub-build load does not free it, and the special bricks read
-        // into it below, before the bricks are built.
-        if (auto builtIn = VEXO::ModelSDK::Assets::AssetCache::GetAddResource<MaterialLibraryAsset>(
-                MaterialLibraryAsset::ResourcePath))
-        {
-            builtIn->OnEnable();
-        }
-    }
-    if (documents.MaterialLibrary)
-    {
-        if (auto* library = MaterialLibraryAsset::Instance())
-        {
-            library->ProcessLibraryJson(*documents.MaterialLibrary);
-        }
-        else
-        {
-            VEXOLogger::LogWarning(LoadersLogCategory, "No material library to read the special materials into");
-        }
-    }
+    ReadSpecialMaterials(documents.MaterialLibrary);
 
     if (ParseBooleanText(configuration.EnableNPS))
     {

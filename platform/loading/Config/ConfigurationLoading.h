@@ -12,6 +12,7 @@
 #include "engine/core/Cancellation.h"
 #include "engine/core/Task.h"
 #include "engine/io/Json.h"
+#include "engine/scene/Object.h"
 #include "modelsdk/Providers/AssetProvider.h"
 #include "modelsdk/Providers/ZorvEndpoints.h"
 #include "platform/loading/Config/ConfigurationServices.h"
@@ -23,6 +24,11 @@
 namespace Engine
 {
 class Texture2D;
+}
+
+namespace VEXO::ModelSDK::Assets
+{
+class MaterialLibraryAsset;
 }
 
 namespace ZORVPlatform
@@ -218,6 +224,9 @@ private:
     std::shared_ptr<GlobalDataAccessor> _accessor;
     std::shared_ptr<ConfigurationAccessor> _configuration;
     std::optional<GlobalDataAccessorCacheOptions> _options;
+    // The special-materials document of the cached data and the library it was read into.
+    std::optional<std::string> _specialMaterials;
+    Engine::Ref<VEXO::ModelSDK::Assets::MaterialLibraryAsset> _specialMaterialsLibrary;
 };
 
 }  // namespace ZORVPlatform

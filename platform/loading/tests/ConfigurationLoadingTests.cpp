@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/PlayerLoop.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Materials/MaterialLibraryAsset.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
 #include "platform/loading/Config/LoadArgs.h"
-#include "engine/scene/graphics/Texture2D.h"
 #include "testing/EngineLogCapture.h"
 #include "testing/ModelSdkLogCapture.h"
 
@@ -302,6 +306,56 @@ TEST(GlobalDataCache, ReloadsForANewConfigurationAndParsesTheSwitches)
     EXPECT_THROW(RunTask(cache.Get(options, withSurvey)), std::runtime_error);
     EXPECT_EQ(cache.Accessor().get(), b.get());
     EXPECT_FALSE(cache.IsSameAsCached(options, withSurvey));
+}
+
+// The exit of an experience releases the material library; a later launch with the same options is
+// served the global data from the cache, and the library it then uses must hold the downloaded
+// special bricks again.
+TEST(GlobalDataCache, ALaunchServedFromTheCacheGivesTheLibraryInUseTheSpecialBricks)
+{
+    using VEXO::ModelSDK::Assets::MaterialLibraryAsset;
+    auto releaseLibrary = []
+    {
+        MaterialLibraryAsset::Dispose();
+        VEXO::ModelSDK::Assets::AssetCache::Initialize();
+    };
+    releaseLibrary();
+    Engine::Resources::Reset();
+    Engine::Resources::ClearSearchPaths();
+    Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+    Engine::PlayerLoop::Reset(true);
+    int fetches = 0;
+    GlobalDataAccessorCache cache(
+        [&fetches](const ConfigurationAccessor&, bool,
+                   Engine::CancellationToken) -> Engine::Task<GlobalDocuments>
+        {
+            ++fetches;
+            GlobalDocuments d;
+            d.StickerRotations = "<rotations/>";
+            d.MaterialLibrary = R"({"bricks":[{"brickId":3069,"parts":[{"partId":3069,"surfaces":[
+                {"surfacePath":"*","materialType":"Metallic"}]}]}]})";
+            co_return d;
+        });
+    auto config = std::make_shared<ConfigurationAccessor>();
+    LoadArgs args;
+    ZorvAppSettings settings;
+    const GlobalDataAccessorCacheOptions options(&args, &settings);
+    const auto first = RunTask(cache.Get(options, config));
+    ASSERT_NE(MaterialLibraryAsset::Instance(), nullptr);
+    EXPECT_NE(MaterialLibraryAsset::Instance()->GetBrickData(3069), nullptr);
+
+    for (const char* launch : {"after an exit", "a second time after an exit"})
+    {
+        SCOPED_TRACE(launch);
+        releaseLibrary();
+        EXPECT_EQ(RunTask(cache.Get(options, config)).get(), first.get());
+        EXPECT_EQ(fetches, 1);
+        ASSERT_NE(MaterialLibraryAsset::Instance(), nullptr);
+        EXPECT_NE(MaterialLibraryAsset::Instance()->GetBrickData(3069), nullptr);
+    }
+    releaseLibrary();
+    Engine::Resources::Reset();
+    Engine::Resources::ClearSearchPaths();
 }
 
 // The performance configs and the element data are optional: one that cannot be read is logged with
