@@ -259,6 +259,8 @@ std::vector<Agents::BagVisualizer::LooseElementViewInfo> BagOpeningTransitionSeq
             info.Amount = 1;
         }
         infos.push_back(std::move(info));
+        // Built only for its picture: it gives back the material references its parts took.
+        VEXO::ModelSDK::Model::SceneBrickFactory::ReleaseMaterialReferences(*brick->gameObject());
         Engine::DestroyImmediate(brick->gameObject());
     }
     return infos;

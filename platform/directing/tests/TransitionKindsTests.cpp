@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/scene/graphics/RenderTexture.h"
+#include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Bundles/BundleAssets.h"
 #include "modelsdk/Model/BrickDraft.h"
 #include "platform/directing/Rendering/PlatformMainCamera.h"
 #include "platform/directing/Transitions/BagAndMultiBuildTransitions.h"
@@ -443,6 +447,73 @@ TEST_F(KindsTest, LooseElementPicturesAreNamedAfterTheBagAndTheBrick)
         Run(0.1f);
         EXPECT_TRUE(execute.IsCompletedSuccessfully());
     }
+}
+
+// The bricks of the loose elements are built only to be pictured: they go again with the material
+// references their parts took, so the materials of a colour only loose elements show are not kept
+// counted (and cached) for the rest of the product.
+TEST_F(KindsTest, LooseElementBricksGiveBackTheirMaterialReferences)
+{
+    using VEXO::ModelSDK::Assets::MaterialReferenceCounter;
+    struct LooseBagService
+    {
+        std::vector<VEXO::ModelSDK::Model::BrickInfo> loose;
+        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetBricksForBag(int) { return {}; }
+        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetLooseBricks(const ZORVPlatform::DataModels::BiStep&)
+        {
+            return loose;
+        }
+        void MarkBagAsOpened(int) {}
+    };
+    struct QuietBag final : public ZORVPlatform::Directing::Agents::BagVisualizer::IBagVisualizerControl
+    {
+        size_t shown = 0;
+        void Show(
+            int, bool, const std::vector<VEXO::ModelSDK::Model::BrickInfo>&,
+            const std::vector<ZORVPlatform::Directing::Agents::BagVisualizer::LooseElementViewInfo>& elements,
+            std::function<void()>) override
+        {
+            shown = elements.size();
+        }
+        void SignalContinueInput() override {}
+        bool IsShowingBag() override { return true; }
+        void Hide() override {}
+    };
+    MaterialReferenceCounter::Reset();
+    VEXO::ModelSDK::Assets::AssetCache::Initialize();
+    // A one-part plate of colour 21 whose geometry is a shell.
+    auto* geometryObject = Engine::GameObject::Create("3023");
+    auto* shell = Engine::GameObject::Create("Shell", geometryObject->transform());
+    shell->AddComponent<Engine::MeshFilter>()->sharedMesh = std::make_shared<Engine::Mesh>();
+    shell->AddComponent<Engine::MeshRenderer>();
+    geometryObject->SetActive(false);
+    auto geometry = std::make_shared<VEXO::ModelSDK::Assets::BrickGeometryAsset>(
+        std::shared_ptr<Engine::GameObject>(geometryObject, [](Engine::GameObject*) {}));
+    VEXO::QUIBLib::Brick plate;
+    plate.Design.Id = 3023;
+    VEXO::QUIBLib::Part part;
+    part.Design.Id = 3023;
+    part.Parent = &plate;
+    part.Surfaces.push_back({21, VEXO::QUIBLib::SurfaceDescription::Shader::ShinyPlastic});
+    plate.Parts.push_back(&part);
+    auto draft = std::make_shared<VEXO::ModelSDK::Model::BrickDraft>(
+        nullptr, &plate, VEXO::ModelSDK::CompoundEntity::EntityArray{geometry});
+    auto service = std::make_shared<LooseBagService>();
+    service->loose.assign(2, VEXO::ModelSDK::Model::BrickInfo{&plate, draft});
+
+    auto bag = std::make_shared<QuietBag>();
+    auto transition = std::make_shared<BagOpeningTransitionSequence>(MakeContext(from, to), 1, service, bag,
+                                                                     std::make_shared<FakeImageService>());
+    auto execute = transition->Execute();
+    Run(0.2f);
+    ASSERT_EQ(bag->shown, 1u);
+    EXPECT_EQ(MaterialReferenceCounter::GetRefCount("21_ShinyPlastic"), 0);
+    EXPECT_EQ(VEXO::ModelSDK::Assets::AssetCache::GetResource<Engine::Material>("21_ShinyPlastic"), nullptr);
+    transition->Kill();
+    Run(0.1f);
+    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    MaterialReferenceCounter::Reset();
+    VEXO::ModelSDK::Assets::AssetCache::Initialize();
 }
 
 // ---------------------------------------------------------------------------------------------
