@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -327,17 +329,41 @@ public:
             return bitmap;
         }
         const FT_GlyphSlot slot = face->ftFace->glyph;
-        const FT_Bitmap& b = slot->bitmap;
-        bitmap.width = static_cast<int>(b.width);
-        bitmap.height = static_cast<int>(b.rows);
+        // Outlines render as 8-bit coverage; a face's own bitmaps (a bitmap font, or the bitmap
+        // strikes of an outline font) may come with fewer bits a pixel, rows of fewer bytes than
+        // pixels: they are converted to one byte a pixel first.
+        FT_Bitmap converted;
+        FT_Bitmap_Init(&converted);
+        const FT_Bitmap* b = &slot->bitmap;
+        if (b->pixel_mode != FT_PIXEL_MODE_GRAY)
+        {
+            if (FT_Bitmap_Convert(FreeType(), b, &converted, 1) != 0)
+            {
+                FT_Bitmap_Done(FreeType(), &converted);
+                return bitmap;
+            }
+            b = &converted;
+        }
+        // Levels 0 … num_grays − 1 spread over 0 … 255 (two for a one-bit bitmap).
+        const unsigned levels = b->num_grays > 1 ? b->num_grays : 256;
+        bitmap.width = static_cast<int>(b->width);
+        bitmap.height = static_cast<int>(b->rows);
         bitmap.left = slot->bitmap_left;
         bitmap.top = slot->bitmap_top;
         bitmap.alpha.resize(static_cast<size_t>(bitmap.width) * bitmap.height);
+        const ptrdiff_t stride = std::abs(static_cast<ptrdiff_t>(b->pitch));
         for (int y = 0; y < bitmap.height; ++y)
         {
-            const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
-            std::copy(row, row + bitmap.width, bitmap.alpha.begin() + static_cast<ptrdiff_t>(y) * bitmap.width);
+            // A negative pitch stores the rows bottom first.
+            const unsigned char* row = b->buffer + (b->pitch >= 0 ? y : bitmap.height - 1 - y) * stride;
+            auto out = bitmap.alpha.begin() + static_cast<ptrdiff_t>(y) * bitmap.width;
+            for (int x = 0; x < bitmap.width; ++x)
+            {
+                out[x] = static_cast<uint8_t>(levels == 256 ? row[x]
+                                                            : std::min(255u, row[x] * 255u / (levels - 1)));
+            }
         }
+        FT_Bitmap_Done(FreeType(), &converted);
         return bitmap;
     }
 

@@ -440,3 +440,44 @@ TEST(Fonts, AtlasGlyphsOfAFreedFontAreNotTakenForThoseOfALaterOne)
         }
     }
 }
+
+// A face's own bitmaps may be one bit a pixel, their rows fewer bytes than pixels (a bitmap font,
+// or the bitmap strikes of an outline font at some sizes): they draw as the same coverage an
+// outline's would, full where the bitmap is set and none where it is not, instead of reading the
+// packed bits as bytes, past the end of the bitmap.
+TEST(Fonts, AOneBitBitmapOfAFaceDrawsAsFullAndNoCoverage)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "zorv_font_one_bit";
+    std::filesystem::create_directories(dir);
+    {
+        // A 16 x 16 glyph: a frame one pixel wide.
+        std::ofstream bdf(dir / "Frame.bdf");
+        bdf << "STARTFONT 2.1\nFONT -zorv-frame-medium-r-normal--16-160-75-75-c-160-iso10646-1\nSIZE 16 75 "
+               "75\n"
+               "FONTBOUNDINGBOX 16 16 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 16\nFONT_DESCENT 0\nENDPROPERTIES\n"
+               "CHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 1000 0\nDWIDTH 16 0\nBBX 16 16 0 0\nBITMAP\nFFFF\n";
+        for (int row = 1; row < 15; ++row)
+        {
+            bdf << "8001\n";
+        }
+        bdf << "FFFF\nENDCHAR\nENDFONT\n";
+    }
+    std::ofstream(dir / "fonts.json") << R"({"folder": ")" << dir.string()
+                                      << R"(", "fonts": [{"name": "FrameBitmap", "regular": "Frame.bdf"}]})";
+    ASSERT_TRUE(FontLibrary::LoadAssets(dir / "fonts.json"));
+    const auto font = FontLibrary::Find("FrameBitmap");
+    ASSERT_NE(font, nullptr);
+    const GlyphBitmap frame = font->Rasterize(1, 16.0f, false);
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(frame.width, 16);
+    ASSERT_EQ(frame.height, 16);
+    ASSERT_EQ(frame.alpha.size(), 256u);
+    for (int y = 0; y < 16; ++y)
+    {
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool edge = x == 0 || y == 0 || x == 15 || y == 15;
+            EXPECT_EQ(frame.alpha[static_cast<size_t>(y) * 16 + x], edge ? 255 : 0) << x << ", " << y;
+        }
+    }
+}
