@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/ScopeExit.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/graphics/RenderTexture.h"
 #include "instructions/Queries/BrickQueries.h"
@@ -11,7 +12,6 @@
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
 #include "platform/directing/Timeline/StepEnhancers.h"
 #include "platform/directing/Transitions/Agents/PartsPanelAgents.h"
-#include "platform/loading/DataModels/Timeline/TimelineContext.h"
 #include "platform/directing/Transitions/Agents/StepViewAgents.h"
 #include "platform/directing/Transitions/InstructionsTransitionContext.h"
 #include "platform/directing/Transitions/InstructionsTransitionHelper.h"
@@ -234,8 +234,24 @@ std::vector<Agents::BagVisualizer::LooseElementViewInfo> BagOpeningTransitionSeq
     // Each loose element's picture: the image service's single-brick snapshot (none without a
     // service, as in the headless player).
     const bool fourPlus = _context && _context->TimelineData && _context->TimelineData->IsFourPlus;
-    for (const auto& [brick, count] : GetLooseSceneBricks())
+    // The bricks are built only for their pictures: each goes once pictured, giving back the
+    // material references its parts took, and those left go too when a picture fails.
+    const auto bricks = GetLooseSceneBricks();
+    size_t next = 0;
+    auto release = [](SceneBrick* brick)
     {
+        VEXO::ModelSDK::Model::SceneBrickFactory::ReleaseMaterialReferences(*brick->gameObject());
+        Engine::DestroyImmediate(brick->gameObject());
+    };
+    const Engine::ScopeExit releaseLeft(
+        [&]
+        {
+            for (; next < bricks.size(); ++next)
+                release(bricks[next].first);
+        });
+    for (; next < bricks.size(); ++next)
+    {
+        const auto& [brick, count] = bricks[next];
         std::shared_ptr<Engine::RenderTexture> texture;
         if (_imageService)
         {
@@ -259,9 +275,7 @@ std::vector<Agents::BagVisualizer::LooseElementViewInfo> BagOpeningTransitionSeq
             info.Amount = 1;
         }
         infos.push_back(std::move(info));
-        // Built only for its picture: it gives back the material references its parts took.
-        VEXO::ModelSDK::Model::SceneBrickFactory::ReleaseMaterialReferences(*brick->gameObject());
-        Engine::DestroyImmediate(brick->gameObject());
+        release(brick);
     }
     return infos;
 }

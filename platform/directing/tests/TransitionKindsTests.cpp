@@ -331,10 +331,13 @@ class FakeImageService final : public ZORVPlatform::DataModels::IImageService
 {
 public:
     std::vector<std::string> snapshotted;
+    bool snapshotsThrow = false;
     Engine::Camera* ReferenceCamera() const override { return nullptr; }
     VEXO::ModelSDK::KRPCamera* HostCamera() const override { return nullptr; }
     RenderTexturePtr GetBrickSnapshot(SceneBrick& brick, RenderTexturePtr, TextureSize) override
     {
+        if (snapshotsThrow)
+            throw std::invalid_argument("snapshot size past the texture limit");
         snapshotted.push_back(brick.gameObject()->name);
         return std::make_shared<Engine::RenderTexture>(8, 8);
     }
@@ -451,7 +454,7 @@ TEST_F(KindsTest, LooseElementPicturesAreNamedAfterTheBagAndTheBrick)
 
 // The bricks of the loose elements are built only to be pictured: they go again with the material
 // references their parts took, so the materials of a colour only loose elements show are not kept
-// counted (and cached) for the rest of the product.
+// counted (and cached) for the rest of the product; also when a picture fails.
 TEST_F(KindsTest, LooseElementBricksGiveBackTheirMaterialReferences)
 {
     using VEXO::ModelSDK::Assets::MaterialReferenceCounter;
@@ -479,39 +482,56 @@ TEST_F(KindsTest, LooseElementBricksGiveBackTheirMaterialReferences)
         bool IsShowingBag() override { return true; }
         void Hide() override {}
     };
-    MaterialReferenceCounter::Reset();
-    VEXO::ModelSDK::Assets::AssetCache::Initialize();
-    // A one-part plate of colour 21 whose geometry is a shell.
-    auto* geometryObject = Engine::GameObject::Create("3023");
-    auto* shell = Engine::GameObject::Create("Shell", geometryObject->transform());
-    shell->AddComponent<Engine::MeshFilter>()->sharedMesh = std::make_shared<Engine::Mesh>();
-    shell->AddComponent<Engine::MeshRenderer>();
-    geometryObject->SetActive(false);
-    auto geometry = std::make_shared<VEXO::ModelSDK::Assets::BrickGeometryAsset>(
-        std::shared_ptr<Engine::GameObject>(geometryObject, [](Engine::GameObject*) {}));
-    VEXO::QUIBLib::Brick plate;
-    plate.Design.Id = 3023;
-    VEXO::QUIBLib::Part part;
-    part.Design.Id = 3023;
-    part.Parent = &plate;
-    part.Surfaces.push_back({21, VEXO::QUIBLib::SurfaceDescription::Shader::ShinyPlastic});
-    plate.Parts.push_back(&part);
-    auto draft = std::make_shared<VEXO::ModelSDK::Model::BrickDraft>(
-        nullptr, &plate, VEXO::ModelSDK::CompoundEntity::EntityArray{geometry});
+    // A one-part plate of colour 21 and one of colour 23, each with a shell for its geometry.
+    std::vector<std::unique_ptr<VEXO::QUIBLib::Brick>> plates;
+    std::vector<std::unique_ptr<VEXO::QUIBLib::Part>> parts;
     auto service = std::make_shared<LooseBagService>();
-    service->loose.assign(2, VEXO::ModelSDK::Model::BrickInfo{&plate, draft});
-
-    auto bag = std::make_shared<QuietBag>();
-    auto transition = std::make_shared<BagOpeningTransitionSequence>(MakeContext(from, to), 1, service, bag,
-                                                                     std::make_shared<FakeImageService>());
-    auto execute = transition->Execute();
-    Run(0.2f);
-    ASSERT_EQ(bag->shown, 1u);
-    EXPECT_EQ(MaterialReferenceCounter::GetRefCount("21_ShinyPlastic"), 0);
-    EXPECT_EQ(VEXO::ModelSDK::Assets::AssetCache::GetResource<Engine::Material>("21_ShinyPlastic"), nullptr);
-    transition->Kill();
-    Run(0.1f);
-    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    for (const auto& [design, colour] : {std::pair{3023, 21}, std::pair{3024, 23}})
+    {
+        auto* geometryObject = Engine::GameObject::Create(std::to_string(design));
+        auto* shell = Engine::GameObject::Create("Shell", geometryObject->transform());
+        shell->AddComponent<Engine::MeshFilter>()->sharedMesh = std::make_shared<Engine::Mesh>();
+        shell->AddComponent<Engine::MeshRenderer>();
+        geometryObject->SetActive(false);
+        auto geometry = std::make_shared<VEXO::ModelSDK::Assets::BrickGeometryAsset>(
+            std::shared_ptr<Engine::GameObject>(geometryObject, [](Engine::GameObject*) {}));
+        auto& plate = plates.emplace_back(std::make_unique<VEXO::QUIBLib::Brick>());
+        plate->Design.Id = design;
+        auto& part = parts.emplace_back(std::make_unique<VEXO::QUIBLib::Part>());
+        part->Design.Id = design;
+        part->Parent = plate.get();
+        part->Surfaces.push_back({colour, VEXO::QUIBLib::SurfaceDescription::Shader::ShinyPlastic});
+        plate->Parts.push_back(part.get());
+        auto draft = std::make_shared<VEXO::ModelSDK::Model::BrickDraft>(
+            nullptr, plate.get(), VEXO::ModelSDK::CompoundEntity::EntityArray{geometry});
+        service->loose.push_back(VEXO::ModelSDK::Model::BrickInfo{plate.get(), draft});
+    }
+    for (const bool snapshotsThrow : {false, true})
+    {
+        SCOPED_TRACE(snapshotsThrow ? "the first picture fails" : "pictured");
+        MaterialReferenceCounter::Reset();
+        VEXO::ModelSDK::Assets::AssetCache::Initialize();
+        auto bag = std::make_shared<QuietBag>();
+        auto images = std::make_shared<FakeImageService>();
+        images->snapshotsThrow = snapshotsThrow;
+        auto transition =
+            std::make_shared<BagOpeningTransitionSequence>(MakeContext(from, to), 1, service, bag, images);
+        auto execute = transition->Execute();
+        Run(0.2f);
+        EXPECT_EQ(bag->shown, snapshotsThrow ? 0u : 2u);
+        for (const char* material : {"21_ShinyPlastic", "23_ShinyPlastic"})
+        {
+            EXPECT_EQ(MaterialReferenceCounter::GetRefCount(material), 0) << material;
+            EXPECT_EQ(VEXO::ModelSDK::Assets::AssetCache::GetResource<Engine::Material>(material), nullptr)
+                << material;
+        }
+        // No loose-element brick is left in the scene.
+        EXPECT_EQ(Engine::GameObject::Find("3023"), nullptr);
+        EXPECT_EQ(Engine::GameObject::Find("3024"), nullptr);
+        transition->Kill();
+        Run(0.1f);
+        EXPECT_TRUE(execute.IsCompleted());
+    }
     MaterialReferenceCounter::Reset();
     VEXO::ModelSDK::Assets::AssetCache::Initialize();
 }
