@@ -16,6 +16,8 @@ namespace
 {
 
 MaterialLibraryAsset* g_instance = nullptr;
+// The library in use when one of its loaders handed it over (`Hold`).
+std::shared_ptr<MaterialLibraryAsset> g_held;
 
 std::string Text(const Engine::Json& json, const char* key)
 {
@@ -307,6 +309,12 @@ MaterialLibraryAsset* MaterialLibraryAsset::Instance()
     return g_instance;
 }
 
+void MaterialLibraryAsset::Hold(std::shared_ptr<MaterialLibraryAsset> library)
+{
+    if (library != nullptr && library.get() == g_instance)
+        g_held = std::move(library);
+}
+
 void MaterialLibraryAsset::Dispose()
 {
     if (g_instance != nullptr)
@@ -314,6 +322,8 @@ void MaterialLibraryAsset::Dispose()
         Engine::Resources::UnloadAsset(g_instance);
         g_instance = nullptr;
     }
+    // Last: letting go may free the library, which then finds itself no longer in use.
+    auto held = std::move(g_held);
 }
 
 void MaterialLibraryAsset::Load()

@@ -127,11 +127,15 @@ public:
     void FromJson(const Engine::Json& json) override;
     /// Becomes the library in use unless one already is.
     void OnEnable() override;
-    /// The library in use stops being it when the asset goes (an unused-asset unload frees it);
-    /// the next use loads it again.
+    /// The library in use stops being it when the asset goes (a library nobody holds, freed by
+    /// an unused-asset unload); the next use loads it again.
     ~MaterialLibraryAsset() override;
 
     static MaterialLibraryAsset* Instance();
+    /// Keeps `library` while it is the library in use: an unused-asset unload would otherwise
+    /// free it, and the special bricks read into it, while the process still asks for it.
+    /// `Dispose` lets it go. Another library is not kept.
+    static void Hold(std::shared_ptr<MaterialLibraryAsset> library);
     static void Dispose();
 
     void Load();

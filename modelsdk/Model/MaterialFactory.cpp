@@ -133,7 +133,8 @@ std::string MaterialFactory::ShaderName(Shader shader)
 Assets::MaterialLibraryAsset* MaterialFactory::MaterialLibrary()
 {
     if (Assets::MaterialLibraryAsset::Instance() == nullptr)
-        AssetCache::GetAddResource<Assets::MaterialLibraryAsset>(Assets::MaterialLibraryAsset::ResourcePath);
+        Assets::MaterialLibraryAsset::Hold(AssetCache::GetAddResource<Assets::MaterialLibraryAsset>(
+            Assets::MaterialLibraryAsset::ResourcePath));
     return Assets::MaterialLibraryAsset::Instance();
 }
 

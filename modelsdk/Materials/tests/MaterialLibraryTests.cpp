@@ -262,3 +262,30 @@ TEST(MaterialLibraryTest, ALibraryThatIsFreedIsNoLongerTheInstance)
 }
 
 }  // namespace
+
+namespace
+{
+// The library its loaders hand over stays while it is in use, whoever else lets it go (the
+// resource caches emptied, an unused-asset unload), until `Dispose`; another library is not kept.
+TEST(MaterialLibraryTest, AHeldLibraryStaysInUseUntilDisposed)
+{
+    auto library = std::make_shared<Lib>();
+    library->materials = {Mat("3", Engine::Color(0, 1, 0, 1))};
+    library->OnEnable();
+    auto other = std::make_shared<Lib>();
+    Engine::Ref<Lib> otherRef(other.get());
+    Lib::Hold(other);  // not the library in use
+    other.reset();
+    EXPECT_FALSE(otherRef.IsAlive());
+
+    Engine::Ref<Lib> ref(library.get());
+    Lib::Hold(library);
+    library.reset();
+    ASSERT_TRUE(ref.IsAlive());
+    ASSERT_EQ(Lib::Instance(), ref.Get());
+    EXPECT_EQ(Lib::Instance()->GetColor(3), Engine::Color(0, 1, 0, 1));
+    Lib::Dispose();
+    EXPECT_FALSE(ref.IsAlive());
+    EXPECT_EQ(Lib::Instance(), nullptr);
+}
+}  // namespace

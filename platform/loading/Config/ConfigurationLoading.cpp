@@ -533,13 +533,14 @@ MaterialLibraryAsset* ReadSpecialMaterials(const std::optional<std::string>& doc
 {
     if (MaterialLibraryAsset::Instance() == nullptr)
     {
-        // Through the asset cache, as the material factory loads it: the cache keeps it, so the
-        // unused-asset unload of a sub-build load does not free it, and the special bricks read
-        // into it, before the bricks are built.
+        // Through the asset cache, as the material factory loads it, and kept while it is in use:
+        // the unused-asset unload of a sub-build load must not free it, and the special bricks
+        // read into it, before the bricks are built.
         if (auto builtIn = VEXO::ModelSDK::Assets::AssetCache::GetAddResource<MaterialLibraryAsset>(
                 MaterialLibraryAsset::ResourcePath))
         {
             builtIn->OnEnable();
+            MaterialLibraryAsset::Hold(std::move(builtIn));
         }
     }
     if (!document)

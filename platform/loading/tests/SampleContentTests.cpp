@@ -149,11 +149,16 @@ TEST(SampleContent, DownloadedSpecialMaterialsOutliveAnUnusedAssetUnload)
     ASSERT_NE(MaterialLibraryAsset::Instance(), nullptr);
     ASSERT_NE(MaterialLibraryAsset::Instance()->GetBrickData(3069), nullptr);
 
-    Engine::Resources::UnloadUnusedAssets();
-    Engine::Resources::RunPending();
-    auto* library = VEXO::ModelSDK::Model::MaterialFactory::Instance().MaterialLibrary();
-    ASSERT_NE(library, nullptr);
-    EXPECT_NE(library->GetBrickData(3069), nullptr);
+    for (const char* before : {"as loaded", "after a load error cleared the asset cache"})
+    {
+        SCOPED_TRACE(before);
+        Engine::Resources::UnloadUnusedAssets();
+        Engine::Resources::RunPending();
+        auto* library = VEXO::ModelSDK::Model::MaterialFactory::Instance().MaterialLibrary();
+        ASSERT_NE(library, nullptr);
+        EXPECT_NE(library->GetBrickData(3069), nullptr);
+        VEXO::ModelSDK::Assets::AssetCache::Initialize();
+    }
     reset();
 }
 
