@@ -410,6 +410,7 @@ std::unique_ptr<ITransitionSequenceSelector> BaseTimelineViewControl::CreateSequ
     parts.ImagePlayer = _imagePlayerControl;
     parts.Augmentations = _augmentationsControl;
     parts.VideoPlayer = _videoPlayer;
+    parts.DolletResourceProvider = Abstraction()->DolletResourceProvider();
     parts.ToggleUI = [this](bool show) { ToggleUI(show, false); };
     parts.ToggleInput = [this](bool on) { ToggleInput(on); };
     return std::make_unique<DirectingStepChangeSelector>(std::move(parts));

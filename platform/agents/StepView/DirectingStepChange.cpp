@@ -91,9 +91,10 @@ DirectingStepChangeSelector::DirectingStepChangeSelector(DirectingStepChangePart
     if (video == nullptr)
         video = _standIns->VideoPlayer;
     _selector = std::make_unique<Sequenced::TransitionSequenceBasedSelector>(
-        parts.TimelineContext, navigation, visualizer, bag, _standIns->ElementOverview, multiBuild, _bagService,
-        rightVsWrong, _standIns->AdvancedCallouts, _standIns->AlignmentElements, _timeline, nullptr,
-        video, image, augmentations, std::move(parts.ToggleUI), std::move(parts.ToggleInput), nullptr, nullptr);
+        parts.TimelineContext, navigation, visualizer, bag, _standIns->ElementOverview, multiBuild,
+        _bagService, rightVsWrong, _standIns->AdvancedCallouts, _standIns->AlignmentElements, _timeline,
+        nullptr, video, image, augmentations, std::move(parts.ToggleUI), std::move(parts.ToggleInput),
+        nullptr, std::move(parts.DolletResourceProvider));
 }
 
 DirectingStepChangeSelector::~DirectingStepChangeSelector() = default;

@@ -70,6 +70,8 @@ struct DirectingStepChangeParts
     IImagePlayerControl* ImagePlayer = nullptr;
     IAugmentationsControl* Augmentations = nullptr;
     IVideoPlayerControl* VideoPlayer = nullptr;
+    /// The figure celebration's resources; none: no step change celebrates a figure.
+    std::shared_ptr<DolletAnimation::IDolletResourceProvider> DolletResourceProvider;
     std::function<void(bool)> ToggleUI;
     std::function<void(bool)> ToggleInput;
 };

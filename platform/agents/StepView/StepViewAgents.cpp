@@ -7,12 +7,14 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/EventSystem.h"
+#include "platform/agents-framework/Experience/Root/ExperienceServices.h"
 #include "platform/agents-framework/PAC/AgentFactory.h"
 #include "platform/agents-framework/Services/Tracking/TrackingService.h"
 #include "platform/agents/StepView/BaseTimelineViewControl.h"
 #include "platform/agents/StepView/CreateTimelineViewOptions.h"
 #include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "platform/agents/StepView/StepViewStandIns.h"
+#include "platform/directing/DolletAnimation/DolletResources.h"
 
 namespace ZORVPlatform::Agents::StepView
 {
@@ -134,6 +136,13 @@ void BuildTimelineView(PAC::AgentFactory& factory, TimelineViewRequest& request)
     }
     auto abstraction = std::make_unique<BaseTimelineViewAbstraction>(request.Options.Options, std::move(tracking),
                                                                      factory.GetPlatformAppSettingsController());
+    // The experience binds the celebration's provider by its audio manager; the step view's
+    // provider loads the celebration's resources and plays its sounds through that manager. A
+    // container without one leaves the celebration out.
+    if (const auto experienceProvider =
+            factory.GetDependencyContainer().TryGet<Experience::IDolletResourceProvider>())
+        abstraction->SetDolletResourceProvider(
+            std::make_shared<DolletAnimation::StaticResourceProvider>(experienceProvider->AudioManager()));
     PAC::AgentFactory::Complete(request,
                                 PAC::MakeControl<BaseTimelineViewControl>(view, std::move(abstraction), request.Parent));
 }

@@ -38,6 +38,11 @@ namespace ZORVPlatform::Agents::StepVisualizer
 class IStepVisualizerControl;
 }
 
+namespace ZORVPlatform::DolletAnimation
+{
+class IDolletResourceProvider;
+}
+
 namespace ZORVPlatform
 {
 
@@ -76,6 +81,10 @@ public:
     /// The name of the path's root sub-build; none when the timeline name matches no sub-build.
     virtual std::optional<std::string> PathName() const = 0;
     virtual std::optional<std::string> SubModelName() const = 0;
+    /// The figure celebration's resources and sounds, handed to the step view's transition
+    /// selector; none leaves the celebration out of every step change.
+    virtual const std::shared_ptr<DolletAnimation::IDolletResourceProvider>& DolletResourceProvider()
+        const = 0;
 };
 
 class BaseTimelineViewAbstraction : public PAC::Abstraction, public virtual IBaseTimelineViewAbstraction
@@ -94,9 +103,18 @@ public:
     }
     std::optional<std::string> PathName() const override;
     std::optional<std::string> SubModelName() const override;
+    const std::shared_ptr<DolletAnimation::IDolletResourceProvider>& DolletResourceProvider() const override
+    {
+        return _dolletResourceProvider;
+    }
+    void SetDolletResourceProvider(std::shared_ptr<DolletAnimation::IDolletResourceProvider> provider)
+    {
+        _dolletResourceProvider = std::move(provider);
+    }
 
 private:
     std::shared_ptr<TimelineOptions> _options;
+    std::shared_ptr<DolletAnimation::IDolletResourceProvider> _dolletResourceProvider;
     std::shared_ptr<ITrackingService> _tracking;
     std::shared_ptr<DataStorage::IPlatformAppSettingsController> _settings;
 };

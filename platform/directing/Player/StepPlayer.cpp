@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "engine/core/PlayerLoop.h"
+#include "platform/agents-framework/Experience/Root/ExperienceServices.h"
+#include "platform/directing/DolletAnimation/DolletResources.h"
 #include "platform/directing/Transitions/Base/BaseTransitionSequence.h"
 #include "platform/directing/Transitions/InstructionsTransitionContext.h"
 
@@ -86,9 +88,13 @@ StepPlayer::StepPlayer(std::shared_ptr<TimelineContext> timelineContext,
         _timelineContext, _agents->StepNavigation, _agents->StepVisualizer, _agents->BagVisualizer,
         _agents->ElementOverview, _agents->MultiBuildPreview, _bagService, _agents->RightVsWrong,
         _agents->AdvancedCallouts, _agents->AlignmentElements, _timeline, nullptr, _agents->VideoPlayer,
-        _agents->ImagePlayer, _agents->Augmentations, [log = _agents->Log](bool show)
+        _agents->ImagePlayer, _agents->Augmentations,
+        [log = _agents->Log](bool show)
         { log->Add(std::string("StepView.ToggleUI(") + (show ? "true" : "false") + ")"); },
-        [this](bool on) { ToggleInput(on); }, nullptr, nullptr);
+        [this](bool on) { ToggleInput(on); }, nullptr,
+        // The figure celebration plays as in the step view; without a screen its sounds go nowhere.
+        std::make_shared<DolletAnimation::StaticResourceProvider>(
+            std::make_shared<Audio::SilentAudioManager>()));
     _timeline->StartPlaying();
 }
 

@@ -13,8 +13,11 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "modelsdk/Model/SceneBrick.h"
-#include "platform/directing/Player/StepPlayer.h"
+#include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
+#include "platform/directing/DolletAnimation/DolletResources.h"
 #include "platform/directing/PlayLists/TimelineBuilders.h"
+#include "platform/directing/Player/StepPlayer.h"
+#include "platform/directing/tests/TransitionFakes.h"
 #include "platform/loading/tests/TimelineFixture.h"
 #include "testing/EngineLogCapture.h"
 
@@ -180,6 +183,50 @@ TEST(StepPlayer, ScriptErrorsNameTheCommand)
     }
     // A bad command plays nothing of the script.
     EXPECT_EQ(player->Transcript().size(), 1u);
+}
+
+// The headless player celebrates a figure as the step view does: the change on from the step
+// that completes a figure (its figure data, and its hip, torso and head) holds the celebration,
+// which waits for Next; Next goes on to the next step with its bricks, and the rig is gone.
+TEST(StepPlayer, AForwardChangeFromAStepThatCompletesAFigureCelebratesIt)
+{
+    PlayerModel model;
+    ZORVPlatform::DolletAnimation::RegisterDolletResources();
+    auto* r0 = model.data->GetStepByName("r0", -1);
+    ASSERT_NE(r0, nullptr);
+    std::vector<ZORVPlatform::DataModels::SceneBrick*> figure;
+    for (int design : {73200, 76382, 3626})
+    {
+        model.bricks.push_back(
+            TimelineTest::MakeSceneBrick(model.m.NewBrick("figure-" + std::to_string(design), design)));
+        r0->Bricks.insert(model.bricks.back());
+        figure.push_back(model.bricks.back());
+    }
+    r0->CurrentView = r0->MainView = TransitionTests::MakeView(figure);
+    r0->MiscData = std::make_shared<ZORVPlatform::MiscDataStep>();
+    r0->MiscData->dolletAnimationData = std::vector<ZORVPlatform::DolletAnimationData>{{}};
+    auto player = model.MakePlayer();
+    ASSERT_TRUE(player->Start());
+    player->RunScript("next,next");
+    const auto& transcript = player->Transcript();
+    ASSERT_EQ(transcript.size(), 3u);
+    const auto& change = transcript[1];
+    EXPECT_EQ(
+        std::count(change.Transitions.begin(), change.Transitions.end(), "DolletAnimationTransitionSequence"),
+        1)
+        << change.ToString();
+    EXPECT_TRUE(change.Waiting) << "the celebration waits for the user";
+    EXPECT_TRUE(transcript[2].Proceeded);
+    EXPECT_FALSE(transcript[2].Waiting);
+    EXPECT_EQ(transcript[2].ShownBricks, transcript[2].ActiveBricks);
+    EXPECT_TRUE(
+        Engine::GameObject::FindObjectsOfType<ZORVPlatform::DolletAnimation::DolletAnimationComponent>(true)
+            .empty());
+    // Going back is instant: no celebration.
+    player->RunScript("back");
+    EXPECT_EQ(std::count(transcript.back().Transitions.begin(), transcript.back().Transitions.end(),
+                         "DolletAnimationTransitionSequence"),
+              0);
 }
 
 TEST(StepPlayer, AnEmptyPlayListDoesNotStart)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/graphics/Texture2D.h"
+#include "engine/scene/media/ParticleSystem.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/EventSystem.h"
@@ -60,6 +62,7 @@
 #include "platform/agents/Tutorial/TutorialControl.h"
 #include "platform/agents/Tutorial/TutorialEventArguments.h"
 #include "platform/directing/AreaRegistration.h"
+#include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/directing/Snapshotting/ImageService.h"
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
@@ -887,6 +890,162 @@ TEST_F(StepViewTest, PagingBackAndForthKeepsTheStandInsRecordToOneChange)
         forwardAndBack();
     EXPECT_EQ(log.Lines().size(), afterOneRound);
 }
+
+/// How a figure celebration of the step view ends; `NoProvider`: the experience bound no figure
+/// provider, so none starts.
+enum class CelebrationEnd
+{
+    Next,
+    Back,
+    Close,
+    NoProvider
+};
+
+/// The step view over the sample path, under an experience that binds its figure provider in the
+/// factory's container (but for `NoProvider`), with the application's resources (the
+/// celebration's settings: its camera flight and punch).
+class FigureStepViewTest : public StepViewTest, public ::testing::WithParamInterface<CelebrationEnd>
+{
+protected:
+    void SetUp() override
+    {
+        Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+        StepViewTest::SetUp();
+        if (HasFatalFailure() || GetParam() == CelebrationEnd::NoProvider)
+            return;
+        auto* agents = dynamic_cast<PAC::AgentFactory*>(root->agentFactory.get());
+        ASSERT_NE(agents, nullptr);
+        agents->GetDependencyContainer().Bind<Experience::IDolletResourceProvider>(
+            std::make_shared<Experience::StaticResourceProvider>(
+                std::make_shared<Audio::SilentAudioManager>()));
+    }
+    void TearDown() override
+    {
+        StepViewTest::TearDown();
+        Engine::Resources::ClearSearchPaths();
+    }
+};
+
+// A forward change from the step that completes a figure (the step's figure data, and its hip,
+// torso and head among the bricks) celebrates the figure: the rig stands in the scene with its
+// burst and waits for the user. However the celebration ends (Next goes on, Back goes back, the
+// view closes), the rig and the burst are gone and the step on screen shows exactly its bricks.
+// A container without the provider leaves the celebration out.
+TEST_P(FigureStepViewTest, AForwardChangeFromAStepThatCompletesAFigureCelebratesIt)
+{
+    const CelebrationEnd end = GetParam();
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+    Settle();
+    IInstructionsTimeline& timeline = *hub.Timeline();
+    // A step after the first whose main view shows three bricks or more, with a step after it.
+    int figureAt = -1;
+    DataModels::BiStep* figureStep = nullptr;
+    for (int i = 1; i + 1 < timeline.StepCount() && figureAt < 0; ++i)
+    {
+        auto* bi = dynamic_cast<DataModels::BiStep*>(timeline.Timeline()[i].get());
+        if (bi != nullptr && bi->MainView != nullptr && bi->MainView->ActiveBricks().size() >= 3)
+        {
+            figureAt = i;
+            figureStep = bi;
+        }
+    }
+    ASSERT_GE(figureAt, 1);
+    // Three of its bricks become the figure's hip, torso and head (the sample's bricks are put
+    // back at the end).
+    const std::vector<SceneBrick*> active = figureStep->MainView->ActiveBricks();
+    const std::vector<int> figureDesigns{73200, 76382, 3626};
+    std::vector<int> designs;
+    for (std::size_t i = 0; i < figureDesigns.size(); ++i)
+    {
+        designs.push_back(active[i]->Brick->Design.Id);
+        active[i]->Brick->Design.Id = figureDesigns[i];
+    }
+    const auto misc = figureStep->MiscData;
+    figureStep->MiscData = std::make_shared<MiscDataStep>(misc ? *misc : MiscDataStep{});
+    figureStep->MiscData->dolletAnimationData = std::vector<DolletAnimationData>{DolletAnimationData{}};
+    const Engine::ScopeExit restore(
+        [&]
+        {
+            for (std::size_t i = 0; i < designs.size(); ++i)
+                active[i]->Brick->Design.Id = designs[i];
+            figureStep->MiscData = misc;
+        });
+
+    hub.GoToStep(figureStep->Name);
+    Settle();
+    ExpectAt(figureAt);
+    std::vector<std::vector<std::string>> sequences;
+    hub.SequencePlayer()->OnSequenceStarted.Add(
+        [&](ITransitionSequence& sequence)
+        {
+            std::vector<std::string> names;
+            for (auto* transition : sequence.GetTransitions())
+                names.push_back(transition->TypeName());
+            sequences.push_back(std::move(names));
+        });
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    ASSERT_EQ(sequences.size(), 1u);
+    const bool celebrates =
+        std::count(sequences[0].begin(), sequences[0].end(), "DolletAnimationTransitionSequence") == 1;
+    const auto rigs = []
+    { return Engine::GameObject::FindObjectsOfType<DolletAnimation::DolletAnimationComponent>(true).size(); };
+    const auto bursts = []
+    { return Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).size(); };
+    if (end == CelebrationEnd::NoProvider)
+    {
+        EXPECT_FALSE(celebrates);
+        Settle();
+        ExpectAt(figureAt + 1);
+        EXPECT_EQ(rigs(), 0u);
+        return;
+    }
+    ASSERT_TRUE(celebrates);
+    Frames(120);
+    EXPECT_TRUE(hub.SequencePlayer()->IsPlaying()) << "the celebration waits for the user";
+    EXPECT_EQ(timeline.Cursor(), figureAt + 1);
+    EXPECT_EQ(rigs(), 1u);
+    EXPECT_EQ(bursts(), 1u);
+    switch (end)
+    {
+        case CelebrationEnd::Next:
+            Send(std::make_shared<NextButtonClickedEventArgument>());
+            Settle();
+            Frames(2);
+            ExpectAt(figureAt + 1);
+            break;
+        case CelebrationEnd::Back:
+            Send(std::make_shared<BackButtonClickedEventArgument>());
+            Settle();
+            Frames(2);
+            ExpectAt(figureAt);
+            break;
+        default:
+            root->controlFactory.Dispose();
+            Frames(2);
+            break;
+    }
+    EXPECT_EQ(rigs(), 0u);
+    EXPECT_EQ(bursts(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, FigureStepViewTest,
+                         ::testing::Values(CelebrationEnd::Next, CelebrationEnd::Back, CelebrationEnd::Close,
+                                           CelebrationEnd::NoProvider),
+                         [](const ::testing::TestParamInfo<CelebrationEnd>& info)
+                         {
+                             switch (info.param)
+                             {
+                                 case CelebrationEnd::Next:
+                                     return std::string("Next");
+                                 case CelebrationEnd::Back:
+                                     return std::string("Back");
+                                 case CelebrationEnd::Close:
+                                     return std::string("Close");
+                                 default:
+                                     return std::string("NoProvider");
+                             }
+                         });
 
 /// Records what the step view asks of the alignment lines.
 class RecordingAlignmentLines final : public Directing::Timeline::IAlignmentLinesManager
