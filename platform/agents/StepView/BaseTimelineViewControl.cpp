@@ -413,6 +413,11 @@ std::unique_ptr<ITransitionSequenceSelector> BaseTimelineViewControl::CreateSequ
     parts.DolletResourceProvider = Abstraction()->DolletResourceProvider();
     parts.ToggleUI = [this](bool show) { ToggleUI(show, false); };
     parts.ToggleInput = [this](bool on) { ToggleInput(on); };
+    parts.RequestHighRefreshRate = [this](HighRefreshRateType type)
+    {
+        if (auto* presentation = Presentation())
+            presentation->TriggerHighRefreshRate(type);
+    };
     return std::make_unique<DirectingStepChangeSelector>(std::move(parts));
 }
 

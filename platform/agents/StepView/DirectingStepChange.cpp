@@ -94,7 +94,7 @@ DirectingStepChangeSelector::DirectingStepChangeSelector(DirectingStepChangePart
         parts.TimelineContext, navigation, visualizer, bag, _standIns->ElementOverview, multiBuild,
         _bagService, rightVsWrong, _standIns->AdvancedCallouts, _standIns->AlignmentElements, _timeline,
         nullptr, video, image, augmentations, std::move(parts.ToggleUI), std::move(parts.ToggleInput),
-        nullptr, std::move(parts.DolletResourceProvider));
+        std::move(parts.RequestHighRefreshRate), std::move(parts.DolletResourceProvider));
 }
 
 DirectingStepChangeSelector::~DirectingStepChangeSelector() = default;

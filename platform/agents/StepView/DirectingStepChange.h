@@ -74,6 +74,9 @@ struct DirectingStepChangeParts
     std::shared_ptr<DolletAnimation::IDolletResourceProvider> DolletResourceProvider;
     std::function<void(bool)> ToggleUI;
     std::function<void(bool)> ToggleInput;
+    /// Asks for a high frame rate of the content type, for the frame (a transition animating the
+    /// 3D view asks every frame).
+    std::function<void(HighRefreshRateType)> RequestHighRefreshRate;
 };
 
 class DirectingStepChangeSelector final : public ITransitionSequenceSelector

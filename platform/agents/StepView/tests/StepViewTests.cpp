@@ -1006,6 +1006,15 @@ TEST_P(FigureStepViewTest, AForwardChangeFromAStepThatCompletesAFigureCelebrates
     EXPECT_EQ(timeline.Cursor(), figureAt + 1);
     EXPECT_EQ(rigs(), 1u);
     EXPECT_EQ(bursts(), 1u);
+    // The figure moves on in the 3D view while it waits: it keeps asking for the high frame rate.
+    auto* presentation = dynamic_cast<PAC::Presentation*>(hub.GetUIPresentationSortOrder());
+    ASSERT_NE(presentation, nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        presentation->CleanHighRefreshRateDirtyFlag(HighRefreshRateType::ThreeDimensional);
+        Frames(1);
+        EXPECT_TRUE(presentation->DidHighRefreshRateJustChange(HighRefreshRateType::ThreeDimensional));
+    }
     switch (end)
     {
         case CelebrationEnd::Next:
