@@ -227,6 +227,18 @@ TEST(StepPlayer, AForwardChangeFromAStepThatCompletesAFigureCelebratesIt)
     EXPECT_EQ(std::count(transcript.back().Transitions.begin(), transcript.back().Transitions.end(),
                          "DolletAnimationTransitionSequence"),
               0);
+    // A play that ends while the figure celebrates takes the rig along.
+    player->RunScript("next");
+    ASSERT_TRUE(transcript.back().Waiting);
+    EXPECT_EQ(
+        Engine::GameObject::FindObjectsOfType<ZORVPlatform::DolletAnimation::DolletAnimationComponent>(true)
+            .size(),
+        1u);
+    player.reset();
+    Engine::PlayerLoop::Instance().Tick(1.0f / 30.0f);
+    EXPECT_TRUE(
+        Engine::GameObject::FindObjectsOfType<ZORVPlatform::DolletAnimation::DolletAnimationComponent>(true)
+            .empty());
 }
 
 TEST(StepPlayer, AnEmptyPlayListDoesNotStart)

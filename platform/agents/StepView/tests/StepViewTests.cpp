@@ -897,6 +897,7 @@ enum class CelebrationEnd
 {
     Next,
     Back,
+    Slider,
     Close,
     NoProvider
 };
@@ -929,7 +930,8 @@ protected:
 // A forward change from the step that completes a figure (the step's figure data, and its hip,
 // torso and head among the bricks) celebrates the figure: the rig stands in the scene with its
 // burst and waits for the user. However the celebration ends (Next goes on, Back goes back, the
-// view closes), the rig and the burst are gone and the step on screen shows exactly its bricks.
+// slider jumps, the view closes), the rig and the burst are gone and the step on screen shows
+// exactly its bricks; a second visit celebrates again.
 // A container without the provider leaves the celebration out.
 TEST_P(FigureStepViewTest, AForwardChangeFromAStepThatCompletesAFigureCelebratesIt)
 {
@@ -1006,6 +1008,14 @@ TEST_P(FigureStepViewTest, AForwardChangeFromAStepThatCompletesAFigureCelebrates
     EXPECT_EQ(timeline.Cursor(), figureAt + 1);
     EXPECT_EQ(rigs(), 1u);
     EXPECT_EQ(bursts(), 1u);
+    {
+        auto* nav = dynamic_cast<ZORVPlatform::StepNavigationPresentation*>(
+            hub.StepNavigation()->GetUIPresentationSortOrder());
+        ASSERT_NE(nav, nullptr);
+        auto* raycaster = nav->GetComponent<Engine::BaseRaycaster>();
+        ASSERT_NE(raycaster, nullptr);
+        EXPECT_TRUE(raycaster->enabled()) << "Next can be pressed while the figure waits";
+    }
     // The figure moves on in the 3D view while it waits: it keeps asking for the high frame rate.
     auto* presentation = dynamic_cast<PAC::Presentation*>(hub.GetUIPresentationSortOrder());
     ASSERT_NE(presentation, nullptr);
@@ -1022,7 +1032,34 @@ TEST_P(FigureStepViewTest, AForwardChangeFromAStepThatCompletesAFigureCelebrates
             Settle();
             Frames(2);
             ExpectAt(figureAt + 1);
+            EXPECT_EQ(rigs(), 0u);
+            // Back on the figure's step and on again: the figure celebrates again, and Next ends it.
+            Send(std::make_shared<BackButtonClickedEventArgument>());
+            Settle();
+            ExpectAt(figureAt);
+            Send(std::make_shared<NextButtonClickedEventArgument>());
+            Frames(120);
+            ASSERT_EQ(sequences.size(), 3u);
+            EXPECT_EQ(
+                std::count(sequences[2].begin(), sequences[2].end(), "DolletAnimationTransitionSequence"), 1);
+            EXPECT_TRUE(hub.SequencePlayer()->IsPlaying());
+            EXPECT_EQ(rigs(), 1u);
+            Send(std::make_shared<NextButtonClickedEventArgument>());
+            Settle();
+            Frames(2);
+            ExpectAt(figureAt + 1);
             break;
+        case CelebrationEnd::Slider:
+        {
+            auto drag = std::make_shared<SliderDragEventArgument>();
+            drag->SliderIndex = figureAt - 1;
+            Send(drag);
+            Send(std::make_shared<SliderReleaseEventArgument>());
+            Settle();
+            Frames(2);
+            ExpectAt(figureAt - 1);
+            break;
+        }
         case CelebrationEnd::Back:
             Send(std::make_shared<BackButtonClickedEventArgument>());
             Settle();
@@ -1039,8 +1076,8 @@ TEST_P(FigureStepViewTest, AForwardChangeFromAStepThatCompletesAFigureCelebrates
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, FigureStepViewTest,
-                         ::testing::Values(CelebrationEnd::Next, CelebrationEnd::Back, CelebrationEnd::Close,
-                                           CelebrationEnd::NoProvider),
+                         ::testing::Values(CelebrationEnd::Next, CelebrationEnd::Back, CelebrationEnd::Slider,
+                                           CelebrationEnd::Close, CelebrationEnd::NoProvider),
                          [](const ::testing::TestParamInfo<CelebrationEnd>& info)
                          {
                              switch (info.param)
@@ -1049,6 +1086,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, FigureStepViewTest,
                                      return std::string("Next");
                                  case CelebrationEnd::Back:
                                      return std::string("Back");
+                                 case CelebrationEnd::Slider:
+                                     return std::string("Slider");
                                  case CelebrationEnd::Close:
                                      return std::string("Close");
                                  default:
