@@ -121,8 +121,27 @@ void TimelineSession::Start()
 {
     if (_appEvents)
     {
-        _pauseHandle = _appEvents->OnAppPause.Add([this](bool pause) { OnAppPause(pause); });
-        _inputHandle = _appEvents->ReceivedInput.Add([this] { Touch(); });
+        // The source is shared by every session of the factory, and an event calls the handlers it
+        // held when it began: a handler of another session that stops or drops this one would
+        // otherwise still call into it. The token ends with `Stop` (and so with the session).
+        _listening = std::make_shared<bool>(true);
+        const std::weak_ptr<bool> listening = _listening;
+        _pauseHandle = _appEvents->OnAppPause.Add(
+            [this, listening](bool pause)
+            {
+                if (!listening.expired())
+                {
+                    OnAppPause(pause);
+                }
+            });
+        _inputHandle = _appEvents->ReceivedInput.Add(
+            [this, listening]
+            {
+                if (!listening.expired())
+                {
+                    Touch();
+                }
+            });
     }
     UpdateTouch();
 }
@@ -136,6 +155,7 @@ void TimelineSession::Stop()
     }
     _pauseHandle = 0;
     _inputHandle = 0;
+    _listening.reset();
 }
 
 void TimelineSession::UpdateTouch()

@@ -145,6 +145,8 @@ private:
     std::shared_ptr<TimelineTrackingContext> _context;
     Engine::EventHandle _pauseHandle = 0;
     Engine::EventHandle _inputHandle = 0;
+    /// Held while the session listens; its handlers do nothing once it has expired.
+    std::shared_ptr<bool> _listening;
     /// Expires with the session (what `InvokeSKUExit` checks after the handlers ran).
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

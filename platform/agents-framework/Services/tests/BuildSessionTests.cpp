@@ -159,6 +159,66 @@ TEST_F(BuildSessionTest, HandlerMayDropTheSessionItsEndReportsOn)
     }
 }
 
+// Sessions made by the factory share one app-events source. An end handler of one session that
+// stops or drops another one, while both hear the same input or resume, leaves the other deaf
+// from then on: it does not end once more, and a dropped one is not reached at all.
+TEST_F(BuildSessionTest, SessionStoppedOrDroppedByAnotherSessionsEndHearsNoMore)
+{
+    struct Case
+    {
+        const char* name;
+        bool drop;  // drop the other session, or only end it by hand
+        void (*end)(IAppEvents& events);
+    };
+    const Case cases[] = {
+        {"late input, manual exit", false, [](IAppEvents& e) { e.ReceivedInput.Invoke(); }},
+        {"late input, dropped", true, [](IAppEvents& e) { e.ReceivedInput.Invoke(); }},
+        {"late resume, manual exit", false,
+         [](IAppEvents& e)
+         {
+             e.OnAppPause.Invoke(true);
+             e.OnAppPause.Invoke(false);
+         }},
+        {"late resume, dropped", true,
+         [](IAppEvents& e)
+         {
+             e.OnAppPause.Invoke(true);
+             e.OnAppPause.Invoke(false);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<char, ExitType>> ends;
+        auto first = std::make_unique<TimelineSession>(events, persistence,
+                                                       std::make_shared<TimelineTrackingContext>());
+        auto second = std::make_unique<TimelineSession>(events, persistence,
+                                                        std::make_shared<TimelineTrackingContext>());
+        second->OnSKUExit.Add([&ends](const TimelineTrackingContext& r)
+                              { ends.emplace_back('b', r.ExitType); });
+        first->OnSKUExit.Add(
+            [&](const TimelineTrackingContext& r)
+            {
+                ends.emplace_back('a', r.ExitType);
+                if (second == nullptr)
+                    return;
+                if (c.drop)
+                    second.reset();
+                else
+                    second->ManualExit();
+            });
+        Wait(1000);
+        c.end(*events);
+        const ExitType late = ends.empty() ? ExitType::NotDetermined : ends.front().second;
+        std::vector<std::pair<char, ExitType>> expected{{'a', late}};
+        if (!c.drop)
+            expected.emplace_back('b', ExitType::ManualExit);
+        EXPECT_EQ(ends, expected);
+        first.reset();
+        second.reset();
+    }
+}
+
 TEST_F(BuildSessionTest, StepsAreRecordedByIdThenNameThenNull)
 {
     NewSession();
