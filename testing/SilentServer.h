@@ -6,6 +6,8 @@
 //   ... server.Connections() counts the connections made so far (each stays open, unanswered).
 #include <gtest/gtest.h>
 
+#include "testing/LoopbackListener.h"
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,18 +24,9 @@ class SilentServer
 public:
     SilentServer()
     {
-        _socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (_socket < 0 || ::bind(_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(_socket, 8) != 0 ||
-            ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        {
-            ADD_FAILURE() << "no loopback socket";
-        }
-        _base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+        const auto [listener, port] = ListenOnLoopback(8);
+        _socket = listener;
+        _base = "http://127.0.0.1:" + std::to_string(port) + "/";
         _url = _base + "never";
     }
     ~SilentServer()

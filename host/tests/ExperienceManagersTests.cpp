@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "host/ExperienceManagers.h"
 
@@ -48,6 +49,7 @@
 #include "platform/agents/StepView/TimelineViewParts.h"
 #include "platform/loading/Quality/QualityManager.h"
 #include "testing/LoopbackContentServer.h"
+#include "testing/LoopbackListener.h"
 #include "testing/ModelSdkLogCapture.h"
 #include "testing/TempFolder.h"
 
@@ -650,15 +652,7 @@ class HeldProbeServer
 public:
     HeldProbeServer()
     {
-        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(_listener, 16);
-        ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        _port = ntohs(address.sin_port);
+        std::tie(_listener, _port) = ZorvTesting::ListenOnLoopback(16);
         _thread = std::thread([this] { Serve(); });
     }
     ~HeldProbeServer()

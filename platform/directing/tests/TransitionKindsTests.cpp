@@ -395,20 +395,22 @@ public:
     }
 };
 
+// A bag service whose bags hold nothing and whose loose elements are `loose`.
+struct LooseBagService
+{
+    std::vector<VEXO::ModelSDK::Model::BrickInfo> loose;
+    std::vector<VEXO::ModelSDK::Model::BrickInfo> GetBricksForBag(int) { return {}; }
+    std::vector<VEXO::ModelSDK::Model::BrickInfo> GetLooseBricks(const ZORVPlatform::DataModels::BiStep&)
+    {
+        return loose;
+    }
+    void MarkBagAsOpened(int) {}
+};
+
 // Each loose element is pictured once per look, its texture named after the bag and the brick;
 // young builders read the count as the amount, everyone else as "3x".
 TEST_F(KindsTest, LooseElementPicturesAreNamedAfterTheBagAndTheBrick)
 {
-    struct LooseBagService
-    {
-        std::vector<VEXO::ModelSDK::Model::BrickInfo> loose;
-        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetBricksForBag(int) { return {}; }
-        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetLooseBricks(const ZORVPlatform::DataModels::BiStep&)
-        {
-            return loose;
-        }
-        void MarkBagAsOpened(int) {}
-    };
     struct RecordingBag final : public ZORVPlatform::Directing::Agents::BagVisualizer::IBagVisualizerControl
     {
         std::vector<ZORVPlatform::Directing::Agents::BagVisualizer::LooseElementViewInfo> looseElements;
@@ -458,16 +460,6 @@ TEST_F(KindsTest, LooseElementPicturesAreNamedAfterTheBagAndTheBrick)
 TEST_F(KindsTest, LooseElementBricksGiveBackTheirMaterialReferences)
 {
     using VEXO::ModelSDK::Assets::MaterialReferenceCounter;
-    struct LooseBagService
-    {
-        std::vector<VEXO::ModelSDK::Model::BrickInfo> loose;
-        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetBricksForBag(int) { return {}; }
-        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetLooseBricks(const ZORVPlatform::DataModels::BiStep&)
-        {
-            return loose;
-        }
-        void MarkBagAsOpened(int) {}
-    };
     struct QuietBag final : public ZORVPlatform::Directing::Agents::BagVisualizer::IBagVisualizerControl
     {
         size_t shown = 0;

@@ -35,6 +35,14 @@ protected:
         configured = data;
     }
     ZORVPlatform::Gesture::GestureEvents& Events() { return control->GestureRecognizer().Events(); }
+    /// A new view and agent for the next case of a table: a disposed agent's view is destroyed at
+    /// the end of the frame.
+    void StartAgain()
+    {
+        TearDown();
+        bricks.clear();
+        SetUp();
+    }
 
     std::shared_ptr<StepCameraData> configured;
 };
@@ -335,11 +343,7 @@ TEST_F(ControlTest, ASceneTutorialPlayingOnAfterTheDisposalReachesNoOne)
     {
         SCOPED_TRACE(name);
         if (!first)
-        {
-            TearDown();
-            bricks.clear();
-            SetUp();
-        }
+            StartAgain();
         first = false;
         Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
         auto tutorial = std::make_shared<ZORVPlatform::Agents::StepView::TutorialAnimation>();
@@ -447,12 +451,7 @@ TEST_F(ControlTest, ACameraMoveEndingAfterTheDisposalReachesNoOne)
     {
         SCOPED_TRACE(name);
         if (!first)
-        {
-            // A new view and agent: the disposed agent's view is destroyed at the end of the frame.
-            TearDown();
-            bricks.clear();
-            SetUp();
-        }
+            StartAgain();
         first = false;
         Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
         // Panned away, so that the reset has a way to go.
