@@ -150,9 +150,10 @@ class Runs(Host):
             header = struct.pack("!BB", 0x81, 0x80 | len(data))
             connection.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
 
-        # Frames of 10 ns: the module's 100 ms before it loads last seconds, long enough for the client.
+        # Frames of 0.1 ms: the module's 100 ms before it loads take a thousand frames, long enough for
+        # the client to connect, and few enough for a sanitizer build to reach the load in time.
         env = dict(os.environ, HOME=self.home)
-        host = subprocess.Popen([HOST, "--fixed-step", "0.00001", "--websocket-api", str(port),
+        host = subprocess.Popen([HOST, "--fixed-step", "0.0001", "--websocket-api", str(port),
                                  "--websocket-token-file", token], stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=env)
         self.addCleanup(lambda: host.poll() is None and host.kill())
@@ -169,7 +170,7 @@ class Runs(Host):
             connection.sendall(("GET /TavroWebsocketApi?token=s3cret HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                 "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
                                 "\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
-            connection.settimeout(30)
+            connection.settimeout(120)
             received = b""
             while b"\r\n\r\n" not in received:
                 chunk = connection.recv(65536)

@@ -784,12 +784,14 @@ TEST_F(TweenTest, NestedTweenStopsWhereItsLoopEndEndedASequenceItPlaysIn)
                 top->Append(seq);
             }
             bool ended = false;
+            // Not held by the callback: the sequence holds the tween that holds the callback.
+            Sequence* const playing = top.get();
             nested->OnStepComplete(
-                [&, top]
+                [&, playing]
                 {
                     if (!std::exchange(ended, true))
                     {
-                        complete ? top->Complete() : top->Kill();
+                        complete ? playing->Complete() : playing->Kill();
                     }
                 });
             Step(0.75f);
