@@ -291,6 +291,12 @@ void InterfaceEvents::ApplicationOnBeforeRender()
         e.orientation = handler->GetCurrentOrientation();
         OrientationChanged.Invoke(e.orientation);
     }
+    // A screen of no size (a window minimised, a surface not made yet) has no width to classify
+    // and nothing to lay out: the last real size stays until the screen has one again. Taken as a
+    // width of 0 points it would make a tablet a phone for that frame, and the orientation manager
+    // would apply the phone's orientations.
+    if (w <= 0 || h <= 0)
+        return;
     if (w == e.width && h == e.height)
         return;
     if (w != e.width)

@@ -261,6 +261,33 @@ TEST_F(DisplayUtilityTest, ARotationRaisesOrientationBreakpointAndResolutionInOn
     EXPECT_EQ(recorded.events, (std::vector<std::string>{"resolution 1536x1900"}));
 }
 
+TEST_F(DisplayUtilityTest, AScreenOfNoSizeForAFrameIsNoChange)
+{
+    // A screen that reports 0 pixels (a window minimised, a surface not made yet) has no width in
+    // points to classify: a tablet stays a tablet and nobody is told of a resolution of nothing.
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 1536}, std::pair{2048, 0}})
+    {
+        SCOPED_TRACE(Engine::Format("{0}x{1}", width, height));
+        Use(MosskitTesting::LandscapeTablet);
+        Recorded recorded;
+        recorded.Follow();
+        Engine::Screen::SetResolution(width, height);
+        Frames(1);
+        EXPECT_TRUE(recorded.events.empty());
+        EXPECT_EQ(DisplayUtility::GetLayout(), DeviceLayout::Desktop);
+        EXPECT_TRUE(DisplayUtility::IsTablet());
+
+        Engine::Screen::SetResolution(2048, 1536);
+        Frames(1);
+        EXPECT_TRUE(recorded.events.empty());
+
+        // A real size after it is a change as usual.
+        Engine::Screen::SetResolution(1536, 2048);
+        Frames(1);
+        EXPECT_EQ(recorded.events, (std::vector<std::string>{"breakpoint 2", "resolution 1536x2048"}));
+    }
+}
+
 TEST_F(DisplayUtilityTest, QuittingStopsTheChecksAndForgetsTheScreen)
 {
     Use(MosskitTesting::LandscapeTablet);

@@ -240,6 +240,25 @@ TEST_F(OrientationManagerTest, AResolutionChangeDuringARefreshStartsNoSecondOne)
     EXPECT_EQ(handler->calls, (Calls{"auto 0011", "set 5", "set 5"}));
 }
 
+TEST_F(OrientationManagerTest, AScreenOfNoSizeForAFrameKeepsATabletInItsOwnOrientations)
+{
+    Use(MosskitTesting::LandscapeTablet);
+    DisplayUtility::SetOrientationHandler(handler);
+    handler->current = O::LandscapeLeft;
+    OrientationManager manager({O::Portrait}, std::vector<O>{O::LandscapeLeft, O::LandscapeRight});
+    Settle(manager);
+    handler->calls.clear();
+
+    Engine::Screen::SetResolution(0, 0);
+    Frames(1);
+    Engine::Screen::SetResolution(2048, 1536);
+    Frames(1);
+    Settle(manager);
+    // Not the phone's portrait: the tablet was never asked to turn.
+    EXPECT_EQ(handler->calls, Calls{});
+    EXPECT_EQ(handler->current, O::LandscapeLeft);
+}
+
 TEST_F(OrientationManagerTest, AFailingHandlerEndsTheRefreshAndLaterOnesStillRun)
 {
     handler->current = O::LandscapeLeft;
