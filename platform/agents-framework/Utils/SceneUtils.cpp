@@ -223,7 +223,13 @@ std::string SceneManagerExtensions::GetScenePathBySceneNameFromBuildSettings(con
     const std::string ending = sceneName + SceneFileExtension;
     for (const auto& path : Engine::SceneManager::BuildScenePaths())
     {
-        if (path.ends_with(ending))
+        // The name ends at the extension and starts a file name: "Main" is not the scene "MyMain".
+        if (!path.ends_with(ending))
+        {
+            continue;
+        }
+        const std::size_t start = path.size() - ending.size();
+        if (start == 0 || path[start - 1] == '/' || path[start - 1] == '\\')
         {
             return path;
         }

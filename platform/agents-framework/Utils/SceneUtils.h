@@ -77,7 +77,8 @@ struct ToggleGroupExtensions
 struct SceneManagerExtensions
 {
     static constexpr const char* SceneFileExtension = ".unity";
-    /// The first build-scene path ending with `sceneName` + the scene-file extension; "" when none.
+    /// The first build-scene path ending with `sceneName` + the scene-file extension, where the name
+    /// starts the path or follows a folder separator; "" when none.
     static std::string GetScenePathBySceneNameFromBuildSettings(const std::string& sceneName);
 };
 

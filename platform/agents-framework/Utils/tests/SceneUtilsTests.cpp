@@ -200,6 +200,23 @@ TEST_F(SceneUtilsTest, TogglesScenesClicksAndLayers)
     EXPECT_EQ(hidden->layer, 0);
 }
 
+TEST_F(SceneUtilsTest, ScenePathMatchesTheWholeSceneFileName)
+{
+    // A scene whose file name only ends with the asked name is another scene, as is every scene
+    // for an empty name.
+    Engine::SceneManager::SetBuildScenes(
+        {"Assets/Scenes/MyMain.unity", "Assets/Scenes/Main.unity", "Main.unity", "Assets/Other/Main.unity"});
+    EXPECT_EQ(SceneManagerExtensions::GetScenePathBySceneNameFromBuildSettings("Main"),
+              "Assets/Scenes/Main.unity");
+    EXPECT_EQ(SceneManagerExtensions::GetScenePathBySceneNameFromBuildSettings("Scenes/Main"),
+              "Assets/Scenes/Main.unity");
+    EXPECT_EQ(SceneManagerExtensions::GetScenePathBySceneNameFromBuildSettings("yMain"), "");
+    EXPECT_EQ(SceneManagerExtensions::GetScenePathBySceneNameFromBuildSettings(""), "");
+
+    Engine::SceneManager::SetBuildScenes({"Main.unity"});
+    EXPECT_EQ(SceneManagerExtensions::GetScenePathBySceneNameFromBuildSettings("Main"), "Main.unity");
+}
+
 TEST_F(SceneUtilsTest, SizeFitAndBreakpointComponents)
 {
     auto* box = Engine::GameObject::CreateUI("box");
