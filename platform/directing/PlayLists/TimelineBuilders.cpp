@@ -294,6 +294,12 @@ void DeepTimelineBuilder::AddMediaSteps()
             {
                 continue;
             }
+            // An empty id names no step; it would match the steps without an id of their own
+            // (overview and closing steps) and take them and everything between into the story.
+            if (startId.empty() || endId.empty())
+            {
+                continue;
+            }
             const auto start = std::find_if(list.begin(), list.end(), [&](const TimelineStepPtr& step)
                                             { return step && Utils::StepInfoExtensions::MatchesId(*step, startId); });
             const auto endReverse = std::find_if(list.rbegin(), list.rend(), [&](const TimelineStepPtr& step)

@@ -318,6 +318,44 @@ TEST(DeepPlayList, AThemedStoryRangeIsThemedFromItsFirstStep)
     }
 }
 
+// A range end (start or end) whose step entry has no id names no step: it must not match the steps
+// without an id of their own (overview and closing steps) and pull them and the steps between in.
+TEST(DeepPlayList, AStoryRangeEndOfNoIdContributesNoSteps)
+{
+    namespace Enrichment = ZORVPlatform::Enrichment;
+    struct Case
+    {
+        const char* name;
+        bool startWithoutId;
+        bool endWithoutId;
+    };
+    for (const Case& c : {Case{"start without id", true, false}, Case{"end without id", false, true},
+                          Case{"both without id", true, true}})
+    {
+        SCOPED_TRACE(c.name);
+        MultiBuildModel model;
+        KordlStep* r0 = model.data.GetStepByName("r0", -1);
+        KordlStep* r2 = model.data.GetStepByName("r2", -1);
+        ASSERT_TRUE(r0 && r2);
+        auto bag = std::make_shared<Enrichment::BagOpeningData>();
+        bag->BagNumber = "1";
+        auto range = std::make_shared<Enrichment::StepRangesData>();
+        range->Steps = {{r0->Name, c.startWithoutId ? "" : r0->KordlId},
+                        {r2->Name, c.endWithoutId ? "" : r2->KordlId}};
+        range->StartStep = 1;
+        range->EndStep = 2;
+        Enrichment::EnrichmentDataModel enrichment;
+        Enrichment::StoryData story;
+        story.Name = "Root";
+        story.Story = {bag, range};
+        enrichment.Paths.push_back(story);
+        model.data.EnrichmentData = &enrichment;
+
+        auto list = model.Build(TimelineType::Deep);
+        EXPECT_EQ(NamesOf(*list), (std::vector<std::string>{"BagOpening-1"}));
+    }
+}
+
 TEST(ShallowPlayList, TheLastCopyOfAMultiBuildEndsWithItsOverviewStep)
 {
     MultiBuildModel model;
