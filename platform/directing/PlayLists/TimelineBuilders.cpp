@@ -360,9 +360,11 @@ void DeepTimelineBuilder::AddMediaSteps()
                     first = i;
                 }
             }
-            else if (dynamic_cast<const MediaStep*>(step) != nullptr &&
-                     Utils::StepInfoExtensions::MatchesName(*step, item->GetTrackingId().value_or("")))
+            else if (const auto* media = dynamic_cast<const MediaStep*>(step);
+                     media && media->StoryItem == item)
             {
+                // The item's own step: tracking ids repeat (videos without a tracking name,
+                // images of one folder), so a name would find an earlier item's step.
                 first = i;
             }
         }

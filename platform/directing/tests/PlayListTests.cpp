@@ -356,6 +356,44 @@ TEST(DeepPlayList, AStoryRangeEndOfNoIdContributesNoSteps)
     }
 }
 
+// Media items often share a tracking id (videos without a tracking name, images in one folder):
+// each themed item's theme starts at its own media step, not at the first one of that name.
+TEST(DeepPlayList, ThemedMediaItemsOfOneTrackingIdEachThemeFromTheirOwnStep)
+{
+    namespace Enrichment = ZORVPlatform::Enrichment;
+    MultiBuildModel model;
+    KordlStep* r0 = model.data.GetStepByName("r0", -1);
+    KordlStep* r2 = model.data.GetStepByName("r2", -1);
+    ASSERT_TRUE(r0 && r2);
+    const auto themedVideo = []
+    {
+        auto video = std::make_shared<Enrichment::VideoMediaData>();
+        video->FranchiseData = std::make_shared<ZORVPlatform::FranchiseData>();
+        return video;
+    };
+    auto first = themedVideo();
+    auto second = themedVideo();
+    auto range = std::make_shared<Enrichment::StepRangesData>();
+    range->StartStepUuid = r0->KordlId;
+    range->EndStepUuid = r2->KordlId;
+    Enrichment::EnrichmentDataModel enrichment;
+    Enrichment::StoryData story;
+    story.Name = "Root";
+    story.Story = {first, range, second};
+    enrichment.Paths.push_back(story);
+    model.data.EnrichmentData = &enrichment;
+
+    auto list = model.Build(TimelineType::Deep);
+    const auto& steps = list->Timeline();
+    ASSERT_EQ(NamesOf(*list), (std::vector<std::string>{"Video-", "r0", "a0_M0", "a0_M1", "a0_M2",
+                                                        "a0_M2_MBO", "r1", "r2", "Video-"}));
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i)
+    {
+        EXPECT_EQ(steps[i]->StyledThemeOverride.get(), first->FranchiseData.get()) << steps[i]->Name;
+    }
+    EXPECT_EQ(steps.back()->StyledThemeOverride.get(), second->FranchiseData.get());
+}
+
 TEST(ShallowPlayList, TheLastCopyOfAMultiBuildEndsWithItsOverviewStep)
 {
     MultiBuildModel model;
