@@ -96,6 +96,16 @@ bool InstructionsTimeline::IsLastInList(const TimelineStep* step) const
     return it != _placements.end() && it->second.IsLast;
 }
 
+std::shared_ptr<DataModels::ViewInfo> InstructionsTimeline::CurrentViewOf(DataModels::BiStep& step) const
+{
+    const auto kept = _currentViews.find(&step);
+    if (kept != _currentViews.end())
+    {
+        return kept->second;
+    }
+    return Playing != nullptr && Playing != this ? Playing->ViewBeforePlaying(step) : step.CurrentView;
+}
+
 void InstructionsTimeline::SetRecomputedCameras(DataModels::ViewInfo& view,
                                                 std::shared_ptr<Directing::Timeline::StepCameraData> cameraData,
                                                 std::shared_ptr<Directing::Timeline::StepCameraData> enlargedCameraData)

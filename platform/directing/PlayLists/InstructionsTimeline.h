@@ -124,6 +124,9 @@ public:
     /// The list's own index of a step; -1 for a step it does not hold.
     int IndexOf(const TimelineStep* step) const;
     bool IsLastInList(const TimelineStep* step) const;
+    /// The view the step shows in this list: the one this list switched it to, else the step's own
+    /// (a view another playing list switched the shared step to is that list's).
+    std::shared_ptr<DataModels::ViewInfo> CurrentViewOf(DataModels::BiStep& step) const;
     /// Cameras the list computed for a view of a shared step: kept here and written into the view
     /// while the list plays.
     void SetRecomputedCameras(DataModels::ViewInfo& view,

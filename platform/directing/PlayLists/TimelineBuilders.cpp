@@ -429,7 +429,13 @@ void ShallowTimelineBuilder::SetTimeline()
 void ShallowTimelineBuilder::AddCustomSteps()
 {
     auto last = std::dynamic_pointer_cast<DataModels::KordlStep>(LastBiStep(_instructionTimeline.Timeline()));
-    if (last == nullptr || !PlacesSomething(*last, last->CurrentView.get()))
+    if (last == nullptr)
+    {
+        return;
+    }
+    // The step is shared: while another list plays, its current view may be one that list chose.
+    const auto current = _instructionTimeline.CurrentViewOf(*last);
+    if (!PlacesSomething(*last, current.get()))
     {
         return;
     }
@@ -447,7 +453,7 @@ void ShallowTimelineBuilder::AddCustomSteps()
     }
     const auto& view = last->HasSpecialEop && !last->ExtraViews.empty() && last->ExtraViews.front()
                            ? last->ExtraViews.front()
-                           : last->CurrentView;
+                           : current;
     if (!view)
     {
         return;

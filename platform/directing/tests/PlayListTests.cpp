@@ -468,6 +468,32 @@ TEST(PlayListState, AListBuiltWhileAnotherPlaysShowsTheStepsOwnViews)
     }
 }
 
+// The closing step of a shallow list built while another list plays copies the last step's own
+// view, not the view the playing list switched the shared step to.
+TEST(PlayListState, AShallowListBuiltWhileAnotherPlaysClosesWithTheStepsOwnView)
+{
+    MultiBuildModel model;
+    KordlStep* r2 = model.data.GetStepByName("r2", -1);
+    ASSERT_TRUE(r2);
+    auto* own = TimelineTest::MakeSceneBrick(model.m.NewBrick("b-own", 3001));
+    auto* other = TimelineTest::MakeSceneBrick(model.m.NewBrick("b-other", 3002));
+    r2->Bricks.insert(own);
+    r2->CurrentView = ViewWith({own});
+    r2->MainView = r2->CurrentView;
+    auto old = model.Build(TimelineType::Shallow);
+    old->StartPlaying();
+    old->SetCurrentView(*r2, ViewWith({other}));
+
+    auto opened = model.Build(TimelineType::Shallow);
+    auto closing = std::dynamic_pointer_cast<CustomBiStep>(opened->Timeline().back());
+    ASSERT_TRUE(closing);
+    ASSERT_TRUE(closing->MainView);
+    EXPECT_EQ(closing->MainView->ActiveBricks(), (std::vector<ZORVPlatform::DataModels::SceneBrick*>{own}));
+    old->Dispose();
+    Engine::DestroyImmediate(own->gameObject());
+    Engine::DestroyImmediate(other->gameObject());
+}
+
 /// Every computed camera is a new one whose reference depth counts the computations.
 class CountingCameraProcessor final : public IStepCameraProcessor
 {
