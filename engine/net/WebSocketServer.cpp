@@ -8,6 +8,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/ScopeExit.h"
 #include "engine/net/WebSocketChannel.h"
 
 namespace Engine
@@ -248,14 +249,21 @@ private:
                 server->ToMain(
                     [server, id, waiting, cost, text = std::move(text)]
                     {
+                        // Handled also when the handler throws (the main thread's queue logs it):
+                        // left counted, such messages would hold the peer's reading for good.
+                        const Engine::ScopeExit handled(
+                            [&]
+                            {
+                                const std::size_t before = waiting->fetch_sub(cost);
+                                if (before >= ResumeBelowInput && before - cost < ResumeBelowInput)
+                                {
+                                    server->WithSession(id,
+                                                        [](Session& session) { session.ResumeIfDrained(); });
+                                }
+                            });
                         if (server->settings.onMessage)
                         {
                             server->settings.onMessage(id, text);
-                        }
-                        const std::size_t before = waiting->fetch_sub(cost);
-                        if (before >= ResumeBelowInput && before - cost < ResumeBelowInput)
-                        {
-                            server->WithSession(id, [](Session& session) { session.ResumeIfDrained(); });
                         }
                     });
             },

@@ -72,7 +72,8 @@ struct WebSocketServerSettings
 /// order their events happened, and never after `Dispose`. Call every member on the main thread.
 /// A connection whose messages waiting for the main thread pass 16 MiB (with a small cost per
 /// message) is read no further until half of that is handled, so a peer that sends faster than
-/// the main thread handles cannot fill the memory. An upgrade request without a valid
+/// the main thread handles cannot fill the memory (a message whose `onMessage` throws counts as
+/// handled; the main thread's queue logs the failure). An upgrade request without a valid
 /// "Sec-WebSocket-Key" (16 bytes in base64) is refused with 400.
 /// A refused request is logged as a warning ("WebSocket client refused: Unauthorized"), a connection
 /// that fails while open as an error. When accepting fails (no descriptors left), the server logs it

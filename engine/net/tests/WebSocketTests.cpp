@@ -721,6 +721,42 @@ TEST_F(WebSocketTest, AServerDisposedFromTheMessageThatResumesReadingIsFreed)
     EXPECT_TRUE(StepUntil([&] { return heldByServer.expired(); })) << "the disposed server is still alive";
 }
 
+// A message whose handler throws is still handled as far as reading goes: a peer whose messages
+// all failed was read no further once 16 MiB of them had come, so its later messages, and its
+// close, were never heard.
+TEST_F(WebSocketTest, MessagesWhoseHandlerThrowsStillLetThePeerBeReadOn)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    RawSocket client(port);
+    ASSERT_TRUE(client.Connected());
+    client.Send(UpgradeRequest(port));
+    ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+    ASSERT_TRUE(StepUntil([&] { return server.ids.size() == 1; }));
+    ZorvTesting::EngineLogCapture log;
+    int failed = 0;
+    server.reply = [&](ConnectionId, const std::string& text)
+    {
+        if (text != "last")
+        {
+            ++failed;
+            throw std::runtime_error("the handler fails");
+        }
+    };
+    // 300 messages of 60000 bytes: past the 16 MiB that hold reading while they wait.
+    const std::string frame = ClientFrame(std::string(60000, 'y'));
+    for (int i = 0; i < 300; ++i)
+    {
+        client.Send(frame);
+    }
+    client.Send(ClientFrame("last"));
+    EXPECT_TRUE(
+        StepUntil([&] { return server.Count("message " + std::to_string(server.ids[0]) + " last") == 1; }))
+        << failed << " messages failed";
+    EXPECT_EQ(failed, 300);
+}
+
 // A connection the server closes ends even when the peer never answers the close, or never takes
 // what was queued before it: such a peer used to keep its connection, and its place, for good.
 TEST_F(WebSocketTest, APeerThatIgnoresTheCloseIsCutOff)
