@@ -457,6 +457,10 @@ void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline
     SetupStepNavigation();
     if (_timelinePlayer != nullptr)
         _timelinePlayer->SetBeforeStepChange(nullptr);
+    // A press whose cancelled change opened this path (from the handler of the step change that
+    // change reports) goes on with the old player when the opening returns: like the old
+    // selector, it stays until the next path is opened.
+    _replacedTimelinePlayer = std::move(_timelinePlayer);
     _timelinePlayer = std::make_unique<Directing::Timeline::TimelinePlaying::TimelinePlayer>(_timeline);
     _timelinePlayer->SetBeforeStepChange([this](const TimelineStepPtr& step) { OnBeforeStepChange(step.get()); });
     // The sequence the old selector built may still be ending (a path opened from a handler of its
@@ -664,10 +668,17 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
         {
             if (_stepDragStart == nullptr)
                 _stepDragStart = current;
+            // The cursor moves first, so that a change cut short ends knowing the step asked for.
             _timelinePlayer->OnStepRequest(e->SliderIndex);
-            if (_transitionSequencePlayer->IsPlaying())
-                _transitionSequencePlayer->CancelPlayback();
-            HandleSelectTransition(true);
+            const int asked = _timeline->Cursor();
+            if (!CancelChangeForJump())
+            {
+                // A change ordered from the report of the step the cut change reached went first;
+                // the drag lands last.
+                if (_timeline->Cursor() != asked)
+                    _timelinePlayer->OnStepRequest(e->SliderIndex);
+                HandleSelectTransition(true);
+            }
         }
     }
     else if (auto* e = As<ShowStepNavigationEventArgument>(argument))
@@ -1150,10 +1161,19 @@ void BaseTimelineViewControl::GoToStep(const std::string& stepName)
         VEXOLogger::LogError(LogCategory, "Invalid step {0}", stepName);
         return;
     }
-    if (_transitionSequencePlayer->IsPlaying())
-        _transitionSequencePlayer->CancelPlayback();
+    if (CancelChangeForJump())
+        return;
     _timelinePlayer->OnStepRequest(target);
     HandleSelectTransition(true);
+}
+
+bool BaseTimelineViewControl::CancelChangeForJump()
+{
+    if (_transitionSequencePlayer == nullptr || !_transitionSequencePlayer->IsPlaying())
+        return false;
+    const IInstructionsTimeline* before = _timeline.get();
+    _transitionSequencePlayer->CancelPlayback();
+    return _timeline.get() != before || IsDisposed();
 }
 
 // ---- videos ----

@@ -127,6 +127,10 @@ protected:
     // ---- step changes ----
     virtual void HandleSelectTransition(bool instant);
     void HandleSelectInstantTransition() { HandleSelectTransition(true); }
+    /// Ends the change under way before a jump (the slider, `GoToStep`); true when its end left
+    /// nothing to jump in: the handler of the step change it reported opened another path or
+    /// disposed the view.
+    bool CancelChangeForJump();
     virtual void OnTransitionInitialize(ITransitionSequence& transitionSequence);
     virtual void OnTransitionComplete(ITransitionSequence& transitionSequence);
     virtual void ToggleInput(bool on);
@@ -196,6 +200,8 @@ protected:
     std::shared_ptr<Directing::Timeline::IExplosionsManager> _explosionsManager;
     std::shared_ptr<IInstructionsTimeline> _timeline;
     std::unique_ptr<ITimelinePlayer> _timelinePlayer;
+    /// The player of the path opened before this one (see `OpenTimeline`).
+    std::unique_ptr<ITimelinePlayer> _replacedTimelinePlayer;
     std::unique_ptr<ITransitionSequencePlayer> _transitionSequencePlayer;
     TimelineStep* _stepDragStart = nullptr;
     /// The results of the tutorials shown on the current step.

@@ -2257,3 +2257,121 @@ TEST_F(StepViewTest, AFailingTransitionIsReportedAndTheViewGoesOn)
         ExpectAt(0);
     }
 }
+
+// A change cut short by a jump (the slider, a step's name, Back) still reports the step it
+// reached; a change ordered in answer to that report goes before the jump, so the jump lands
+// last: the screen, the slider and the cursor all show the step jumped to.
+TEST_F(StepViewTest, AJumpThatCutsAChangeShortLandsAfterAChangeOrderedFromItsReport)
+{
+    struct Case
+    {
+        const char* name;
+        int target;
+        std::function<void(BaseTimelineViewControl&)> jump;
+    };
+    const std::vector<Case> cases = {
+        {"go to a step", 3,
+         [](BaseTimelineViewControl& hub) { hub.GoToStep(hub.Timeline()->Timeline()[3]->Name); }},
+        {"slider", 3,
+         [](BaseTimelineViewControl& hub)
+         {
+             auto drag = std::make_shared<SliderDragEventArgument>();
+             drag->SliderIndex = 3;
+             hub.Notify(drag);
+         }},
+        // Back goes back from the step the ordered change went to.
+        {"back", 3,
+         [](BaseTimelineViewControl& hub)
+         { hub.Notify(std::make_shared<BackButtonClickedEventArgument>()); }},
+    };
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+    Settle();
+    ASSERT_GE(hub.Timeline()->StepCount(), 5);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        hub.GoToStep(hub.Timeline()->Timeline()[1]->Name);
+        Settle();
+        ExpectAt(1);
+        bool ordered = false;
+        root->onEvent = [&](const PAC::EventArgumentPtr& argument)
+        {
+            auto* changed = dynamic_cast<StepChangedEventArgument*>(argument.get());
+            if (changed == nullptr || ordered || changed->StepInfo != hub.Timeline()->Timeline()[2].get())
+                return;
+            ordered = true;
+            hub.GoToStep(hub.Timeline()->Timeline()[4]->Name);
+        };
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
+        c.jump(hub);
+        Settle();
+        root->onEvent = nullptr;
+        ASSERT_TRUE(ordered);
+        EXPECT_FALSE(hub.SequencePlayer()->IsPlaying());
+        ExpectAt(c.target);
+        Frames(30);
+        ExpectAt(c.target);
+    }
+}
+
+// A jump that cuts a change short whose report opens another path (the experience moving on)
+// leaves the new path to play from its first step: the step the jump named belonged to the path
+// that is gone.
+TEST_F(StepViewTest, AJumpWhoseCutChangeOpensAnotherPathLeavesTheNewPathAtItsStart)
+{
+    const std::vector<std::pair<const char*, std::function<void(BaseTimelineViewControl&)>>> jumps = {
+        {"go to a step",
+         [](BaseTimelineViewControl& hub) { hub.GoToStep(hub.Timeline()->Timeline()[3]->Name); }},
+        {"slider",
+         [](BaseTimelineViewControl& hub)
+         {
+             auto drag = std::make_shared<SliderDragEventArgument>();
+             drag->SliderIndex = 3;
+             hub.Notify(drag);
+         }},
+        {"back", [](BaseTimelineViewControl& hub)
+         { hub.Notify(std::make_shared<BackButtonClickedEventArgument>()); }},
+    };
+    for (const auto& [name, jump] : jumps)
+    {
+        SCOPED_TRACE(name);
+        auto& hub = Open();
+        Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+        Settle();
+        hub.GoToStep(hub.Timeline()->Timeline()[1]->Name);
+        Settle();
+        ExpectAt(1);
+        Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
+        flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+        std::shared_ptr<IInstructionsTimeline> next =
+            Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
+                context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
+                context->StepCameraProcessor.get(), false, std::string(), true);
+        const IInstructionsTimeline* opened = next.get();
+        root->onEvent = [&](const PAC::EventArgumentPtr& argument)
+        {
+            if (dynamic_cast<StepChangedEventArgument*>(argument.get()) != nullptr && next != nullptr)
+                hub.OpenTimeline(std::exchange(next, nullptr));
+        };
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
+        jump(hub);
+        root->onEvent = nullptr;
+        ASSERT_EQ(next, nullptr);
+        ASSERT_EQ(hub.Timeline(), opened);
+        EXPECT_EQ(hub.Timeline()->Cursor(), 0);
+        Frames(30);
+        Send(std::make_shared<NextButtonClickedEventArgument>());  // the new path's bag
+        Settle();
+        ExpectAt(0);
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(1);
+        hub.Dispose();
+        root->controlFactory.RemoveChild(&hub);
+        Frames(1);
+        view = nullptr;
+    }
+}
