@@ -452,6 +452,9 @@ void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline
     // not refused.
     if (_transitionSequencePlayer != nullptr && _transitionSequencePlayer->IsPlaying())
         _transitionSequencePlayer->CancelPlayback();
+    // The handler of the step change that the ended change reports may have disposed the view.
+    if (IsDisposed())
+        return;
     _timeline = std::move(timeline);
     _timeline->StartPlaying();
     SetupStepNavigation();
@@ -828,7 +831,9 @@ void BaseTimelineViewControl::HandleExternalMoveCamera(std::shared_ptr<Directing
 
 void BaseTimelineViewControl::HandleSelectTransition(bool instant)
 {
-    if (_transitionSequenceSelector == nullptr || _timeline == nullptr)
+    // A press whose change ended the one under way goes on after that change's step report, whose
+    // handler may have disposed the view: a disposed view plays nothing on its children.
+    if (_transitionSequenceSelector == nullptr || _timeline == nullptr || IsDisposed())
         return;
     auto sequence = _transitionSequenceSelector->BuildSequence(_timeline->GetPreviousStep().get(), _timeline->GetCurrentStep().get(),
                                                                instant || GetSkipTransitions());

@@ -2375,3 +2375,59 @@ TEST_F(StepViewTest, AJumpWhoseCutChangeOpensAnotherPathLeavesTheNewPathAtItsSta
         view = nullptr;
     }
 }
+
+// Back, the slider, a jump or another path ends the change under way first; when the handler of
+// the step change that change reports disposes the view, nothing more is played or left behind:
+// no change runs on the freed children, no brick shows again and the tracking service keeps no
+// context calling into the view.
+TEST_F(StepViewTest, AViewDisposedFromTheReportOfAChangeItCutShortPlaysNothingMore)
+{
+    const std::vector<std::pair<const char*, std::function<void(BaseTimelineViewControl&)>>> cuts = {
+        {"back", [](BaseTimelineViewControl& hub)
+         { hub.Notify(std::make_shared<BackButtonClickedEventArgument>()); }},
+        {"slider",
+         [](BaseTimelineViewControl& hub)
+         {
+             auto drag = std::make_shared<SliderDragEventArgument>();
+             drag->SliderIndex = 3;
+             hub.Notify(drag);
+         }},
+        {"go to", [](BaseTimelineViewControl& hub) { hub.GoToStep(hub.Timeline()->Timeline()[3]->Name); }},
+        {"open another path",
+         [this](BaseTimelineViewControl& hub)
+         {
+             Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
+             flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+             hub.OpenTimeline(Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
+                 context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
+                 context->StepCameraProcessor.get(), false, std::string(), true));
+         }},
+    };
+    for (const auto& [name, cut] : cuts)
+    {
+        SCOPED_TRACE(name);
+        auto& hub = Open();
+        Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+        Settle();
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        root->onEvent = [&](const PAC::EventArgumentPtr& argument)
+        {
+            if (dynamic_cast<StepChangedEventArgument*>(argument.get()) != nullptr)
+                hub.Dispose();
+        };
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
+        cut(hub);
+        root->onEvent = nullptr;
+        EXPECT_TRUE(hub.IsDisposed());
+        EXPECT_FALSE(hub.SequencePlayer()->IsPlaying());
+        std::shared_ptr<Tracking::StepTrackingContext> stepContext;
+        EXPECT_FALSE(tracking->TryGetContext(stepContext) && stepContext != nullptr);
+        root->controlFactory.RemoveChild(&hub);
+        view = nullptr;
+        Frames(60);
+        for (SceneBrick* brick : context->TimelineData->SceneBricksList)
+            EXPECT_FALSE(brick->IsVisible()) << brick->gameObject()->name;
+    }
+}
