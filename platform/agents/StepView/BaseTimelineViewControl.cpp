@@ -455,6 +455,7 @@ void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline
     // The handler of the step change that the ended change reports may have disposed the view.
     if (IsDisposed())
         return;
+    ++_openings;
     _timeline = std::move(timeline);
     _timeline->StartPlaying();
     SetupStepNavigation();
@@ -1176,9 +1177,9 @@ bool BaseTimelineViewControl::CancelChangeForJump()
 {
     if (_transitionSequencePlayer == nullptr || !_transitionSequencePlayer->IsPlaying())
         return false;
-    const IInstructionsTimeline* before = _timeline.get();
+    const unsigned openings = _openings;
     _transitionSequencePlayer->CancelPlayback();
-    return _timeline.get() != before || IsDisposed();
+    return _openings != openings || IsDisposed();
 }
 
 // ---- videos ----

@@ -214,6 +214,9 @@ private:
     Engine::EventHandle _sequenceCompleted = 0;
     Engine::EventHandle _franchiseChanged = 0;
     bool _disposing = false;
+    /// Counts the paths opened, so that a jump sees an opening made while it ended a change (the
+    /// same timeline opened again included).
+    unsigned _openings = 0;
 };
 
 }  // namespace ZORVPlatform::Agents::AbstractTimelineView

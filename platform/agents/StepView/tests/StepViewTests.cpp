@@ -2431,3 +2431,61 @@ TEST_F(StepViewTest, AViewDisposedFromTheReportOfAChangeItCutShortPlaysNothingMo
             EXPECT_FALSE(brick->IsVisible()) << brick->gameObject()->name;
     }
 }
+
+/// A step view that can open its own path again.
+class ReopeningSamePathView final : public BaseTimelineViewControl
+{
+public:
+    using BaseTimelineViewControl::BaseTimelineViewControl;
+    void Reopen() { OpenTimeline(_timeline); }
+};
+
+// A jump whose cut change's report opens the same path again is dropped, as for another path:
+// the path opens at the step it stands on, and the cursor and the screen agree.
+TEST_F(StepViewTest, AJumpWhoseCutChangeOpensThePathAgainIsDropped)
+{
+    auto options = std::make_shared<TimelineOptions>();
+    options->TimelineContext = context;
+    options->SkipMedia = true;
+    options->TimelineSelectionFlags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+    auto* agents = dynamic_cast<PAC::AgentFactory*>(root->agentFactory.get());
+    ASSERT_NE(agents, nullptr);
+    auto* presentation = agents->GetPresentationFactory().Create<BaseTimelineViewPresentation>(
+        canvas->transform(), nullptr, false);
+    auto made = PAC::MakeControl<ReopeningSamePathView>(
+        presentation,
+        std::make_unique<BaseTimelineViewAbstraction>(options, tracking,
+                                                      agents->GetPlatformAppSettingsController()),
+        root.get());
+    ReopeningSamePathView& hub = *made;
+    view = &hub;
+    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+    Settle();
+    hub.GoToStep(hub.Timeline()->Timeline()[1]->Name);
+    Settle();
+    ExpectAt(1);
+    bool reopened = false;
+    root->onEvent = [&](const PAC::EventArgumentPtr& argument)
+    {
+        if (dynamic_cast<StepChangedEventArgument*>(argument.get()) != nullptr && !reopened)
+        {
+            reopened = true;
+            hub.Reopen();
+        }
+    };
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
+    hub.GoToStep(hub.Timeline()->Timeline()[3]->Name);
+    root->onEvent = nullptr;
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(hub.Timeline()->Cursor(), 2);
+    Frames(30);
+    if (hub.SequencePlayer()->IsPlaying())
+        Send(std::make_shared<NextButtonClickedEventArgument>());  // a bag the opening shows
+    Settle();
+    ExpectAt(2);
+    hub.Dispose();
+    made.reset();
+    Frames(1);
+    view = nullptr;
+}
