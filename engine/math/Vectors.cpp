@@ -29,6 +29,23 @@ double LengthInDouble(std::initializer_list<float> components)
     return std::sqrt(sum);
 }
 
+// The angle in degrees between two vectors whose squared lengths multiply past the float range,
+// worked out in double, where they still fit.
+float AngleInDouble(std::initializer_list<float> from, std::initializer_list<float> to)
+{
+    double dot = 0.0;
+    for (auto a = from.begin(), b = to.begin(); a != from.end(); ++a, ++b)
+    {
+        dot += double(*a) * *b;
+    }
+    const double denominator = LengthInDouble(from) * LengthInDouble(to);
+    if (!(denominator >= kEpsilonNormalSqrt))
+    {
+        return 0.0f;
+    }
+    return float(std::acos(std::clamp(dot / denominator, -1.0, 1.0)) * (180.0 / 3.14159265358979323846));
+}
+
 std::string Format(const char* format, double a, double b, double c = 0.0, double d = 0.0)
 {
     char buffer[128];
@@ -82,6 +99,10 @@ Vector2 Vector2::ClampMagnitude(Vector2 v, float maxLength)
 float Vector2::Angle(Vector2 from, Vector2 to)
 {
     const float denominator = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
+    if (std::isinf(denominator))
+    {
+        return AngleInDouble({from.x, from.y}, {to.x, to.y});
+    }
     if (denominator < kEpsilonNormalSqrt)
     {
         return 0.0f;
@@ -92,7 +113,13 @@ float Vector2::Angle(Vector2 from, Vector2 to)
 
 float Vector2::SignedAngle(Vector2 from, Vector2 to)
 {
-    return Angle(from, to) * Mathf::Sign(from.x * to.y - from.y * to.x);
+    float cross = from.x * to.y - from.y * to.x;
+    if (std::isnan(cross))
+    {
+        // Both products past the float range.
+        cross = float(double(from.x) * to.y - double(from.y) * to.x);
+    }
+    return Angle(from, to) * Mathf::Sign(cross);
 }
 
 std::string Vector2::ToString() const { return Format("(%.2f, %.2f)", x, y); }
@@ -124,8 +151,11 @@ Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) { return SlerpUnclamped(a,
 
 Vector3 Vector3::SlerpUnclamped(Vector3 a, Vector3 b, float t)
 {
-    const double lenA = a.magnitude();
-    const double lenB = b.magnitude();
+    // Lengths whose squares pass the float range are taken in double.
+    const float magnitudeA = a.magnitude();
+    const float magnitudeB = b.magnitude();
+    const double lenA = std::isinf(magnitudeA) ? LengthInDouble({a.x, a.y, a.z}) : magnitudeA;
+    const double lenB = std::isinf(magnitudeB) ? LengthInDouble({b.x, b.y, b.z}) : magnitudeB;
     if (lenA < 1e-6 || lenB < 1e-6)
     {
         return LerpUnclamped(a, b, t);
@@ -193,9 +223,27 @@ Vector3 Vector3::ClampMagnitude(Vector3 v, float maxLength)
     return v;
 }
 
+namespace
+{
+
+// v's part along `normal`, for a normal whose squared length passes the float range.
+Vector3 HugeNormalPart(Vector3 v, Vector3 normal)
+{
+    const double length = LengthInDouble({normal.x, normal.y, normal.z});
+    const double nx = normal.x / length, ny = normal.y / length, nz = normal.z / length;
+    const double along = v.x * nx + v.y * ny + v.z * nz;
+    return {float(nx * along), float(ny * along), float(nz * along)};
+}
+
+}  // namespace
+
 Vector3 Vector3::Project(Vector3 v, Vector3 onNormal)
 {
     const float sqr = Dot(onNormal, onNormal);
+    if (std::isinf(sqr))
+    {
+        return HugeNormalPart(v, onNormal);
+    }
     if (sqr < Mathf::Epsilon)
     {
         return zero;
@@ -210,6 +258,10 @@ Vector3 Vector3::ProjectOnPlane(Vector3 v, Vector3 planeNormal)
     {
         return v;
     }
+    if (std::isinf(sqr))
+    {
+        return v - HugeNormalPart(v, planeNormal);
+    }
     return v - planeNormal * (Dot(v, planeNormal) / sqr);
 }
 
@@ -221,6 +273,10 @@ Vector3 Vector3::Reflect(Vector3 direction, Vector3 normal)
 float Vector3::Angle(Vector3 from, Vector3 to)
 {
     const float denominator = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
+    if (std::isinf(denominator))
+    {
+        return AngleInDouble({from.x, from.y, from.z}, {to.x, to.y, to.z});
+    }
     if (denominator < kEpsilonNormalSqrt)
     {
         return 0.0f;
@@ -231,7 +287,17 @@ float Vector3::Angle(Vector3 from, Vector3 to)
 
 float Vector3::SignedAngle(Vector3 from, Vector3 to, Vector3 axis)
 {
-    return Angle(from, to) * Mathf::Sign(Dot(axis, Cross(from, to)));
+    float side = Dot(axis, Cross(from, to));
+    if (std::isnan(side))
+    {
+        // The cross product went past the float range (an infinite component times a zero one
+        // of the axis, or two infinite terms of opposite sign).
+        const double cx = double(from.y) * to.z - double(from.z) * to.y;
+        const double cy = double(from.z) * to.x - double(from.x) * to.z;
+        const double cz = double(from.x) * to.y - double(from.y) * to.x;
+        side = float(axis.x * cx + axis.y * cy + axis.z * cz);
+    }
+    return Angle(from, to) * Mathf::Sign(side);
 }
 
 std::string Vector3::ToString() const { return Format("(%.2f, %.2f, %.2f)", x, y, z); }

@@ -238,6 +238,41 @@ TEST(Vector3, ClampAndMoveTowardsAlongHugeOffsets)
     EXPECT_NEAR(moved.y, 2.0f, 1e-5f);
 }
 
+// Angles, projections and turns of long vectors: the products of their squared lengths pass the
+// float range long before the vectors do (two vectors of length 5e9 already), and the result
+// is that of the directions and lengths, as for short ones.
+TEST(Vector3, AnglesProjectionsAndSlerpsOfHugeVectors)
+{
+    constexpr float kMax = std::numeric_limits<float>::max();
+    struct AngleCase
+    {
+        Vector3 from, to, axis;
+        float angle, signedAngle;
+    };
+    const AngleCase angles[] = {
+        {{5e9f, 0, 0}, {5e9f, 0, 0}, Vector3::up, 0, 0},
+        {{1e10f, 0, 0}, {0, 1e10f, 0}, Vector3::forward, 90, 90},
+        {{1e20f, 1e20f, 0}, {1e20f, 0, 0}, Vector3::forward, 45, -45},
+        {{1e20f, 1e20f, 0}, {1e20f, 0, 0}, Vector3::up, 45, 45},
+        {{0, 0, 3e30f}, {0, 0, -1}, Vector3::up, 180, 180},
+        {{kMax, 0, 0}, {0, 0, kMax}, Vector3::up, 90, -90},
+    };
+    for (const AngleCase& c : angles)
+    {
+        EXPECT_NEAR(Vector3::Angle(c.from, c.to), c.angle, 1e-3f) << c.from.ToString() << c.to.ToString();
+        EXPECT_NEAR(Vector3::SignedAngle(c.from, c.to, c.axis), c.signedAngle, 1e-3f)
+            << c.from.ToString() << c.to.ToString() << c.axis.ToString();
+    }
+    EXPECT_NEAR(Vector2::Angle(Vector2(5e9f, 0), Vector2(5e9f, 5e9f)), 45.0f, 1e-3f);
+    EXPECT_NEAR(Vector2::SignedAngle(Vector2(0, 1e20f), Vector2(-1e20f, 0)), 90.0f, 1e-3f);
+
+    ExpectNear(Vector3::Project(Vector3(2, 3, 0), Vector3(0, 1e20f, 0)), Vector3(0, 3, 0), 1e-5f);
+    ExpectNear(Vector3::ProjectOnPlane(Vector3(2, 3, 0), Vector3(0, -1e20f, 0)), Vector3(2, 0, 0), 1e-5f);
+
+    const Vector3 turned = Vector3::Slerp(Vector3(1e20f, 0, 0), Vector3(0, 1e20f, 0), 0.5f);
+    ExpectNear(turned / 1e20f, Vector3(std::sqrt(0.5f), std::sqrt(0.5f), 0), 1e-5f);
+}
+
 TEST(Vector3, AnglesAndSignedAngles)
 {
     struct Case
