@@ -1354,7 +1354,6 @@ void XmlWriter::BeginMarkup()
 
 void XmlWriter::WriteEscaped(std::string_view text, bool attribute)
 {
-    CheckCharacters(text);
     for (char c : text)
     {
         switch (c)
@@ -1414,6 +1413,8 @@ void XmlWriter::WriteAttributeString(std::string_view name, std::string_view val
     {
         throw XmlException("Duplicate attribute '" + std::string(name) + "'");
     }
+    // Checked before anything is written: a refused value leaves the element as it was.
+    CheckCharacters(value);
     attributes.emplace_back(name);
     _out += ' ';
     _out += name;
@@ -1428,6 +1429,7 @@ void XmlWriter::WriteString(std::string_view text)
     {
         throw XmlException("Text cannot be written outside the root element");
     }
+    CheckCharacters(text);
     CloseStartTag();
     _open.back().mixed = true;
     _open.back().hasChildren = true;
@@ -1497,6 +1499,8 @@ void XmlWriter::WriteProcessingInstruction(std::string_view target, std::string_
 
 void XmlWriter::WriteElementString(std::string_view name, std::string_view text)
 {
+    // The text is checked before the element starts, so that a refused text writes nothing.
+    CheckCharacters(text);
     WriteStartElement(name);
     if (!text.empty())
     {

@@ -1066,6 +1066,39 @@ TEST(XmlWriter, EnforcesDocumentConformance)
         });
 }
 
+// A call the writer refuses writes nothing: a caller that goes on after the error (leaving out
+// the value it could not write) still gets a document that reads back.
+TEST(XmlWriter, ARefusedCallLeavesTheDocumentAsItWas)
+{
+    const std::string bad = "bad \x01 char";
+    struct Case
+    {
+        const char* name;
+        void (*refused)(XmlWriter&, const std::string&);
+    };
+    const Case cases[] = {
+        {"attribute", [](XmlWriter& w, const std::string& text) { w.WriteAttributeString("k", text); }},
+        {"text", [](XmlWriter& w, const std::string& text) { w.WriteString(text); }},
+        {"element", [](XmlWriter& w, const std::string& text) { w.WriteElementString("e", text); }},
+    };
+    for (const Case& c : cases)
+    {
+        XmlWriterSettings settings;
+        settings.indent = false;
+        settings.writeDeclaration = false;
+        XmlWriter w(settings);
+        w.WriteStartElement("root");
+        EXPECT_THROW(c.refused(w, bad), XmlException) << c.name;
+        // The name of a refused attribute is free for the value written in its place.
+        w.WriteAttributeString("k", "good");
+        w.WriteElementString("e", "x");
+        w.WriteEndDocument();
+        EXPECT_EQ(w.Text(), R"(<root k="good"><e>x</e></root>)") << c.name;
+        const XmlDocument doc = XmlDocument::Parse(w.Text());
+        EXPECT_EQ(doc.DocumentElement().Attribute("k").Value(), "good") << c.name;
+    }
+}
+
 // Without the writer's own declaration, one written as the first markup is still the
 // declaration, and the document reads back.
 TEST(XmlWriter, ADeclarationWrittenByHandOpensTheDocument)
