@@ -171,6 +171,16 @@ bool RequestOperator::ValidPriority(int priority) const
     return FindTier(priority) != nullptr;
 }
 
+bool RequestOperator::StillStarting(const Entity& entity) const
+{
+    // Looked up in the entity's tier as it is now: a callback may have moved it to another one.
+    const Tier* t = FindTier(entity.Priority);
+    if (t == nullptr)
+        return false;
+    auto it = t->members.find(&entity);
+    return it != t->members.end() && it->second.running;
+}
+
 bool RequestOperator::TierExists(int tier) const
 {
     return FindTier(tier) != nullptr;
@@ -767,6 +777,11 @@ void RequestOperator::Update()
         std::weak_ptr<RequestOperator> weakSelf = keepAlive;
         for (const auto& entity : collected)
         {
+            // An earlier start of this frame may have stopped this one (a group that stops its
+            // other members when one fails in its first step), and maybe queued it again: only a
+            // member still marked as started runs; a new scheduling starts in a later frame.
+            if (!StillStarting(*entity))
+                continue;
             EntityResultHandler result = [weakSelf](EntityStatus s, const std::shared_ptr<Entity>& e)
             {
                 if (auto self = weakSelf.lock())

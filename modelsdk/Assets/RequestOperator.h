@@ -138,6 +138,8 @@ private:
     Tier* FindTier(int tier);
     const Tier* FindTier(int tier) const;
     bool ValidPriority(int priority) const;
+    // Whether an entity the per-frame update collected is still in its tier, marked as started.
+    bool StillStarting(const Entity& entity) const;
     void AddToTier(int tier, const std::shared_ptr<Entity>& entity, bool waiting);
     bool RemoveFromTier(int tier, const Entity* entity);
     void StopSingleAsset(const std::shared_ptr<Entity>& entity);

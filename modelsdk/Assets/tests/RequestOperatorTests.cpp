@@ -147,6 +147,65 @@ TEST_F(RequestOperatorTest, StopAllOnFailCancelsTheOthersAndFinishesOnce)
     EXPECT_EQ(op->CurrentAssetDownloads(), 0);
 }
 
+TEST_F(RequestOperatorTest, AMemberStoppedByAnEarlierStartOfTheSameFrameIsNotStarted)
+{
+    // All three start in one frame; the first fails in its first step (it cannot be loaded), and
+    // its group stops the other two before the frame reaches them.
+    struct Case
+    {
+        const char* name;
+        bool rescheduleSecond;  // a listener of the failure queues the second member again
+    };
+    const Case cases[] = {{"stopped", false}, {"stopped and queued again", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        transport->sent.clear();
+        auto invalid = MakeAsset("http://host/invalid");
+        invalid->MarkedInvalid = true;
+        auto b = MakeAsset("http://host/b");
+        auto d = MakeAsset("http://host/d");
+        transport->Script("http://host/b", {Ok("x", 2)});
+        std::vector<S> finished;
+        Recorder again;
+        op->ScheduleMany(
+            std::vector<std::shared_ptr<Entity>>{invalid, b, d}, nullptr, 1,
+            [&](S s)
+            {
+                finished.push_back(s);
+                if (c.rescheduleSecond)
+                    op->ScheduleSingle(b, again.Handler(), 1);
+            },
+            true);
+        Frame();
+        EXPECT_EQ(finished, std::vector<S>{S::FailedData});
+        EXPECT_EQ(d->EntityStatus, S::Cancelled);
+        if (!c.rescheduleSecond)
+        {
+            EXPECT_EQ(b->EntityStatus, S::Cancelled);
+            EXPECT_EQ(transport->sent.size(), 0u);
+            EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+            Frames(4);
+            EXPECT_EQ(b->EntityStatus, S::Cancelled);
+            EXPECT_EQ(transport->sent.size(), 0u);
+        }
+        else
+        {
+            // The new load starts in a frame of its own and counts as a running download.
+            Frame();
+            EXPECT_EQ(transport->SentTo("http://host/b"), 1);
+            EXPECT_EQ(op->CurrentAssetDownloads(), 1);
+            Frames(4);
+            EXPECT_EQ(b->EntityStatus, S::Complete);
+            EXPECT_EQ(again.statuses, std::vector<S>{S::Complete});
+            EXPECT_EQ(transport->SentTo("http://host/b"), 1);
+        }
+        EXPECT_EQ(transport->SentTo("http://host/d"), 0);
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+        EXPECT_EQ(op->TierCount(1), 0u);
+    }
+}
+
 TEST_F(RequestOperatorTest, AGroupCountsTheReportItGetsWhenAnEarlierListenerChangedTheEntity)
 {
     // One asset in two groups: the first group's finish callback releases it (a draft done
