@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/scene/GameObject.h"
 #include "platform/loading/DataModels/Timeline/IsRotatedResult.h"
@@ -77,6 +78,38 @@ TEST(Fitting, Combine)
     EXPECT_EQ(invalid.min, (Vector3{2, 0, 0}));
     EXPECT_EQ(invalid.max, (Vector3{3, 2, 0.5f}));
     EXPECT_EQ(invalid.size, (Vector3{1, 2, 0.5f}));
+}
+
+// Boxes of the model become engine fittings with x negated, so a fitting made from a box holds
+// its larger x in `min`: widening by another box must still give the box around both.
+TEST(Fitting, CombineOfModelBoxesSpansBoth)
+{
+    struct Case
+    {
+        VEXO::QUIBLib::Box first;
+        VEXO::QUIBLib::Box second;
+        Vector3 lo;
+        Vector3 hi;
+    };
+    const std::vector<Case> cases{
+        // model x 0 .. 1 and 2 .. 3: engine x -3 .. 0
+        {{0, 0, 0, 1, 1, 1}, {2, 0, 0, 3, 1, 1}, {-3, 0, 0}, {0, 1, 1}},
+        // the second box inside the first changes nothing
+        {{0, 0, 0, 4, 4, 4}, {1, 1, 1, 2, 2, 2}, {-4, 0, 0}, {0, 4, 4}},
+        // boxes apart on every axis
+        {{0, 0, 0, 1, 1, 1}, {-3, -2, 5, -2, -1, 6}, {-1, -2, 0}, {3, 1, 6}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        Fitting fitting(cases[i].first);
+        fitting.Combine(cases[i].second);
+        EXPECT_EQ(Vector3::Min(fitting.min, fitting.max), cases[i].lo);
+        EXPECT_EQ(Vector3::Max(fitting.min, fitting.max), cases[i].hi);
+        EXPECT_EQ(fitting.corners[0], cases[i].lo);
+        EXPECT_EQ(fitting.corners[4], cases[i].hi);
+        EXPECT_EQ(fitting.size, cases[i].hi - cases[i].lo);
+    }
 }
 
 class FittingSpaces : public ZorvTesting::SceneFixture

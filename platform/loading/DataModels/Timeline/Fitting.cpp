@@ -105,8 +105,12 @@ void Fitting::Combine(const VEXO::QUIBLib::Box& other)
     {
         if (IsValid())
         {
-            min = Vector3::Min(min, otherMin);
-            max = Vector3::Max(max, otherMax);
+            // The corners are not sorted (a model box turned into engine coordinates has its
+            // larger x in `min`): the box around both is taken from the sorted extents.
+            const Vector3 lo = Vector3::Min(Vector3::Min(min, max), Vector3::Min(otherMin, otherMax));
+            const Vector3 hi = Vector3::Max(Vector3::Max(min, max), Vector3::Max(otherMin, otherMax));
+            min = lo;
+            max = hi;
         }
         else
         {
