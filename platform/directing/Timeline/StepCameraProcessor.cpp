@@ -178,13 +178,18 @@ std::shared_ptr<Fitting> StepCameraProcessor::ConstructCustomFitting(const std::
     std::optional<Engine::Bounds> all;
     for (SceneBrick* brick : live)
     {
-        brick->CalculateBounds(true);
+        // A brick that draws nothing has no bounds (its stand-in is an empty box at the world's
+        // origin): taking it in would stretch the box to the origin.
+        if (!brick->CalculateBounds(true))
+            continue;
         const Engine::Bounds bounds = brick->GetBrickBounds();
         if (all)
             all->Encapsulate(bounds);
         else
             all = bounds;
     }
+    if (!all)
+        all = Engine::Bounds();
     const Vector3 lo = all->min();
     const Vector3 hi = all->max();
     // Corner k: bit 4 maximum x, bit 2 maximum y, bit 1 maximum z; 7 - k is opposite.

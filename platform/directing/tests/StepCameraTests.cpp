@@ -16,7 +16,10 @@
 #include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
 #include "instructions/Model/Model.h"
+#include "modelsdk/Model/SceneBrick.h"
 #include "platform/directing/Rendering/CameraPositioningBehaviour.h"
 #include "platform/directing/Timeline/CameraPositionSolver.h"
 #include "platform/directing/Timeline/StepCameraProcessor.h"
@@ -558,3 +561,40 @@ TEST_F(StepCameras, AScreenWithoutWidthOrHeightGivesPaddingsNoShareAndCustomOrth
 }
 
 }  // namespace
+
+namespace
+{
+// A scene brick at `center` whose one renderer draws a cube of edge `size`; none without a size.
+VEXO::ModelSDK::Model::SceneBrick* FittingBrick(Vector3 center, std::optional<float> size)
+{
+    auto* object = Engine::GameObject::Create("brick");
+    object->transform()->SetPosition(center);
+    auto* brick = object->AddComponent<VEXO::ModelSDK::Model::SceneBrick>();
+    if (size)
+    {
+        auto mesh = std::make_shared<Engine::Mesh>();
+        const float h = *size / 2;
+        mesh->SetVertices({{-h, -h, -h}, {h, h, h}, {h, -h, h}});
+        object->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
+        brick->Renderers.push_back(object->AddComponent<Engine::MeshRenderer>());
+    }
+    return brick;
+}
+}  // namespace
+
+// A brick that draws nothing has no bounds: it does not pull the box to the world's origin.
+TEST_F(StepCameras, ABrickFittingLeavesOutBricksThatDrawNothing)
+{
+    StepCameraProcessor processor(nullptr, false, {}, false);
+    auto* drawn = FittingBrick({10, 10, 10}, 2.0f);
+    auto* empty = FittingBrick({10, 10, 10}, std::nullopt);
+    for (const auto& bricks :
+         std::vector<std::vector<ZORVPlatform::DataModels::SceneBrick*>>{{drawn, empty}, {empty, drawn}})
+    {
+        const auto fitting = processor.ConstructCustomFitting(bricks);
+        ASSERT_TRUE(fitting);
+        EXPECT_EQ(Vector3::Min(fitting->min, fitting->max), (Vector3{9, 9, 9}));
+        EXPECT_EQ(Vector3::Max(fitting->min, fitting->max), (Vector3{11, 11, 11}));
+    }
+    processor.Cleanup();
+}
