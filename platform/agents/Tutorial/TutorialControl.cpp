@@ -36,7 +36,7 @@ void TutorialControl::OnConstruct()
                                              { Notify(std::make_shared<TutorialStartedEventArgument>(animation)); });
     _ended = view->OnTutorialEnded.Add([this](bool didComplete)
                                        { Notify(std::make_shared<TutorialFinishedEventArgument>(didComplete)); });
-    _skipped = view->OnTutorialSkippedEarly.Add([this](const std::string& name) { Abstraction()->RevertTutorial(name); });
+    _skipped = view->OnTutorialSkippedEarly.Add([this](const std::string& name) { OnSkippedEarly(name); });
 }
 
 void TutorialControl::OnDispose()
@@ -50,6 +50,38 @@ void TutorialControl::OnDispose()
     // takes its show back, as every other early end does.
     view->ForceEndCurrentTutorial();
     view->OnTutorialSkippedEarly.Remove(_skipped);
+}
+
+void TutorialControl::OnSkippedEarly(const std::string& name)
+{
+    Abstraction()->RevertTutorial(name);
+    if (_ending > 0)
+        _revertedEarly.push_back(name);
+}
+
+template <class End>
+void TutorialControl::EndAndRevert(End&& end, std::string name, bool revertData)
+{
+    // One show is taken back once: the early end's revert and the one asked for here would
+    // otherwise both lower the count, and an earlier, real show would be forgotten.
+    const std::size_t mark = _revertedEarly.size();
+    ++_ending;
+    try
+    {
+        end();
+    }
+    catch (...)
+    {
+        --_ending;
+        _revertedEarly.resize(mark);
+        throw;
+    }
+    --_ending;
+    auto first = _revertedEarly.begin() + static_cast<std::ptrdiff_t>(mark);
+    const bool reverted = std::find(first, _revertedEarly.end(), name) != _revertedEarly.end();
+    _revertedEarly.resize(mark);
+    if (revertData && !reverted)
+        Abstraction()->RevertTutorial(name);
 }
 
 void TutorialControl::RegisterTutorial(std::shared_ptr<TutorialAnimation> tutorialAnimation)
@@ -129,9 +161,7 @@ void TutorialControl::StopCurrentTutorial(bool revertData)
     const std::string name = view->GetCurrentTutorialName();
     if (name.empty())
         return;
-    view->ForceEndCurrentTutorial();
-    if (revertData)
-        Abstraction()->RevertTutorial(name);
+    EndAndRevert([view] { view->ForceEndCurrentTutorial(); }, name, revertData);
 }
 
 void TutorialControl::HandleTutorialActionPerformed(const std::string& key)
@@ -142,10 +172,14 @@ void TutorialControl::HandleTutorialActionPerformed(const std::string& key)
 
 void TutorialControl::HandleTutorialAborted(const std::string& key, bool revertData)
 {
-    if (ITutorialPresentation* view = Presentation())
-        view->ForceEndTutorial(key);
-    if (revertData)
-        Abstraction()->RevertTutorial(key);
+    ITutorialPresentation* view = Presentation();
+    EndAndRevert(
+        [view, &key]
+        {
+            if (view != nullptr)
+                view->ForceEndTutorial(key);
+        },
+        key, revertData);
 }
 
 bool TutorialControl::IsTutorialPlaying()

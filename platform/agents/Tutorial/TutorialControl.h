@@ -44,9 +44,16 @@ protected:
 
 private:
     bool CanPlayTutorial(const TutorialAnimation& tutorial, const DataModels::BiStep* step, int originalStepIndex);
+    /// Ends the view's tutorial through `end` and then, with `revertData`, takes back the show of
+    /// `name`, unless the end took that show back already (an end within the first quarter second).
+    template <class End>
+    void EndAndRevert(End&& end, std::string name, bool revertData);
+    void OnSkippedEarly(const std::string& name);
 
     std::vector<std::pair<std::string, std::shared_ptr<TutorialAnimation>>> _tutorialAnimations;
     Engine::EventHandle _willPlay = 0, _ended = 0, _skipped = 0;
+    std::vector<std::string> _revertedEarly;  // shows taken back by early ends, while an end runs
+    int _ending = 0;
 };
 
 void RegisterTutorialAgent();

@@ -273,6 +273,69 @@ TEST_F(TutorialTest, ATutorialEndedWithinItsFirstQuarterSecondIsNotCounted)
     EXPECT_TRUE(Stored().State[0].TutorialShowCount.empty());
 }
 
+TEST_F(TutorialTest, AnEarlyEndThatAlsoRevertsTakesBackOnlyItsOwnShow)
+{
+    // An end within the first quarter second already takes the show back; a stop or abort that
+    // asks for the revert as well must not take back an earlier show too.
+    struct Row
+    {
+        const char* how;
+        void (*end)(TutorialControl&);
+    };
+    const Row rows[] = {
+        {"stop with revertData", [](TutorialControl& c) { c.StopCurrentTutorial(true); }},
+        {"abort by name with revertData",
+         [](TutorialControl& c) { c.HandleTutorialAborted("TUTORIAL_MOVE", true); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.how);
+        Engine::PlayerPrefs::DeleteAll();
+        auto* abstraction = Open("A");
+        auto rotate = control->GetPendingTutorial(Type::Scene, Step(2, 2).get(), -1);
+        ASSERT_NE(rotate, nullptr);
+        control->PlayTutorial(rotate);
+        Run(1.0f);
+        control->StopCurrentTutorial(false);
+        ASSERT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), 1) << "the first show counts";
+
+        control->PlayTutorial(rotate);
+        EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), 2);
+        Run(0.1f);
+        row.end(*control);
+        EXPECT_FALSE(control->IsTutorialPlaying());
+        EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), 1)
+            << "the earlier show was taken back too";
+        EXPECT_EQ(Stored().State[0].TutorialShowCount.count("TUTORIAL_MOVE"), 1u) << "stored";
+    }
+
+    // The step view's way: its scene refuses the tutorial in answer to the start event and aborts
+    // it with revertData before it has played a frame.
+    struct Refusing : ZORVPlatform::PAC::IMediator
+    {
+        TutorialControl* control = nullptr;
+        void Notify(const ZORVPlatform::PAC::EventArgumentPtr& argument) override
+        {
+            if (auto* started = dynamic_cast<TutorialStartedEventArgument*>(argument.get()))
+                control->HandleTutorialAborted(started->TutorialAnimation->Name, true);
+        }
+    } refusing;
+    control->Dispose();
+    view = Engine::Instantiate(Engine::Resources::LoadTemplate(TutorialPresentation::TemplatePath))
+               ->GetComponent<TutorialPresentation>();
+    auto abstractionOwned = std::make_unique<TutorialAbstraction>("A", persistence);
+    TutorialAbstraction* abstraction = abstractionOwned.get();
+    ASSERT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), 1);
+    control = ZORVPlatform::PAC::MakeControl<TutorialControl>(view, std::move(abstractionOwned), &refusing);
+    refusing.control = control.get();
+    control->PlayTutorial(control->GetPendingTutorial(Type::Scene, Step(2, 2).get(), -1));
+    EXPECT_FALSE(control->IsTutorialPlaying());
+    EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), 1)
+        << "the refused show took an earlier one with it";
+    control->Dispose();
+    control.reset();
+}
+
 TEST_F(TutorialTest, ATutorialEndedByTheDisposalKeepsTheEarlySkipRuleAndTellsTheParentNothing)
 {
     struct Row
