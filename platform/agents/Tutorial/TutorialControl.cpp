@@ -122,8 +122,20 @@ void TutorialControl::PlayTutorial(std::shared_ptr<TutorialAnimation> tutorial)
     ITutorialPresentation* view = Presentation();
     if (view == nullptr || tutorial == nullptr || view->IsTutorialPlaying())
         return;
-    Abstraction()->SetHasShownTutorial(tutorial->Name);
-    view->PlayTutorial(std::move(tutorial));
+    const std::string name = tutorial->Name;
+    // Counted before it plays (the start event's listeners read the count); an animation that
+    // cannot be built never becomes current, and its show is taken back.
+    Abstraction()->SetHasShownTutorial(name);
+    try
+    {
+        view->PlayTutorial(std::move(tutorial));
+    }
+    catch (...)
+    {
+        if (view->GetCurrentTutorialName() != name)
+            Abstraction()->RevertTutorial(name);
+        throw;
+    }
 }
 
 bool TutorialControl::CanPlayTutorial(const TutorialAnimation& tutorial, const DataModels::BiStep* step,

@@ -523,6 +523,15 @@ TEST_F(TutorialTest, AnUnbalancedAnimationFailsToPlayWithoutLeavingAHandOrATutor
     EXPECT_EQ(view->GetCurrentTutorialName(), C::RotateTutorialName);
     Run(0.4f);
     EXPECT_TRUE(left->gameObject()->activeSelf());
+
+    // Asked for as a pending tutorial (the form that counts its shows), it fails without counting
+    // a show that never played.
+    control->StopCurrentTutorial(false);
+    EXPECT_THROW(control->PlayTutorial(broken), std::logic_error);
+    EXPECT_FALSE(control->IsTutorialPlaying());
+    EXPECT_EQ(control->GetCurrentTutorialState().TutorialName, "");
+    EXPECT_EQ(Stored().State[0].TutorialShowCount.count("BROKEN"), 0u)
+        << "a show that never played was counted";
 }
 
 TEST_F(TutorialTest, ATutorialStartedWhenTheLastOneEndsIsTheOneThatPlays)
