@@ -230,6 +230,24 @@ protected:
                                       : nullptr;
         return slider != nullptr ? slider->GetProgressValue() : -1;
     }
+    /// The path on screen plays from its start: Next shows its first step, then its second.
+    void ExpectItPlaysFromItsStart()
+    {
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(0);
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(1);
+    }
+    /// Disposes the view and lets it go, so that the next case of a table opens a new one.
+    void CloseView(BaseTimelineViewControl& hub)
+    {
+        hub.Dispose();
+        root->controlFactory.RemoveChild(&hub);
+        Frames(1);
+        view = nullptr;
+    }
     /// The timeline's step at `index` is on screen: exactly its view's active bricks are visible,
     /// the camera stands at its view's camera, the progress shows it.
     void ExpectAt(int index)
@@ -597,16 +615,8 @@ TEST_F(StepViewTest, OpeningAnotherPathDuringAChangePlaysTheNewPath)
         root->onEvent = nullptr;
         ASSERT_EQ(hub.Timeline(), next.get());
         EXPECT_TRUE(hub.SequencePlayer()->IsPlaying()) << "the new path's bag waits";
-        Send(std::make_shared<NextButtonClickedEventArgument>());
-        Settle();
-        ExpectAt(0);
-        Send(std::make_shared<NextButtonClickedEventArgument>());
-        Settle();
-        ExpectAt(1);
-        hub.Dispose();
-        root->controlFactory.RemoveChild(&hub);
-        Frames(1);
-        view = nullptr;
+        ExpectItPlaysFromItsStart();
+        CloseView(hub);
     }
 }
 
@@ -2363,16 +2373,8 @@ TEST_F(StepViewTest, AJumpWhoseCutChangeOpensAnotherPathLeavesTheNewPathAtItsSta
         ASSERT_EQ(hub.Timeline(), opened);
         EXPECT_EQ(hub.Timeline()->Cursor(), 0);
         Frames(30);
-        Send(std::make_shared<NextButtonClickedEventArgument>());  // the new path's bag
-        Settle();
-        ExpectAt(0);
-        Send(std::make_shared<NextButtonClickedEventArgument>());
-        Settle();
-        ExpectAt(1);
-        hub.Dispose();
-        root->controlFactory.RemoveChild(&hub);
-        Frames(1);
-        view = nullptr;
+        ExpectItPlaysFromItsStart();  // the first Next ends the new path's bag
+        CloseView(hub);
     }
 }
 
