@@ -230,6 +230,25 @@ protected:
                                       : nullptr;
         return slider != nullptr ? slider->GetProgressValue() : -1;
     }
+    /// A step view of the derived class `View` over the sample's first path, made as the factory
+    /// row makes the base one; it is the view the helpers drive.
+    template <class View>
+    std::unique_ptr<View> MakeDerivedView()
+    {
+        auto options = std::make_shared<TimelineOptions>();
+        options->TimelineContext = context;
+        options->SkipMedia = true;
+        options->TimelineSelectionFlags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+        auto& agents = dynamic_cast<PAC::AgentFactory&>(*root->agentFactory);
+        auto* presentation = agents.GetPresentationFactory().Create<BaseTimelineViewPresentation>(
+            canvas->transform(), nullptr, false);
+        auto made = PAC::MakeControl<View>(presentation,
+                                           std::make_unique<BaseTimelineViewAbstraction>(
+                                               options, tracking, agents.GetPlatformAppSettingsController()),
+                                           root.get());
+        view = made.get();
+        return made;
+    }
     /// The path on screen plays from its start: Next shows its first step, then its second.
     void ExpectItPlaysFromItsStart()
     {
@@ -2106,21 +2125,8 @@ TEST_F(StepViewTest, APathOpenedWhenAPressMovesTheStepLeavesThePressToFinish)
     for (const bool back : {false, true})
     {
         SCOPED_TRACE(back ? "back press" : "next press");
-        auto options = std::make_shared<TimelineOptions>();
-        options->TimelineContext = context;
-        options->SkipMedia = true;
-        options->TimelineSelectionFlags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
-        auto* agents = dynamic_cast<PAC::AgentFactory*>(root->agentFactory.get());
-        ASSERT_NE(agents, nullptr);
-        auto* presentation = agents->GetPresentationFactory().Create<BaseTimelineViewPresentation>(
-            canvas->transform(), nullptr, false);
-        auto made = PAC::MakeControl<ReopeningTimelineView>(
-            presentation,
-            std::make_unique<BaseTimelineViewAbstraction>(options, tracking,
-                                                          agents->GetPlatformAppSettingsController()),
-            root.get());
+        auto made = MakeDerivedView<ReopeningTimelineView>();
         ReopeningTimelineView& hub = *made;
-        view = &hub;
         Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
         Settle();
         Send(std::make_shared<NextButtonClickedEventArgument>());
@@ -2446,21 +2452,8 @@ public:
 // the path opens at the step it stands on, and the cursor and the screen agree.
 TEST_F(StepViewTest, AJumpWhoseCutChangeOpensThePathAgainIsDropped)
 {
-    auto options = std::make_shared<TimelineOptions>();
-    options->TimelineContext = context;
-    options->SkipMedia = true;
-    options->TimelineSelectionFlags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
-    auto* agents = dynamic_cast<PAC::AgentFactory*>(root->agentFactory.get());
-    ASSERT_NE(agents, nullptr);
-    auto* presentation = agents->GetPresentationFactory().Create<BaseTimelineViewPresentation>(
-        canvas->transform(), nullptr, false);
-    auto made = PAC::MakeControl<ReopeningSamePathView>(
-        presentation,
-        std::make_unique<BaseTimelineViewAbstraction>(options, tracking,
-                                                      agents->GetPlatformAppSettingsController()),
-        root.get());
+    auto made = MakeDerivedView<ReopeningSamePathView>();
     ReopeningSamePathView& hub = *made;
-    view = &hub;
     Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
     Settle();
     hub.GoToStep(hub.Timeline()->Timeline()[1]->Name);
