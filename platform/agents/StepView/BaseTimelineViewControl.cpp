@@ -449,11 +449,9 @@ void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline
     if (IsDisposed())
         return;
     // A change of the path left still playing ends first, so that the new path's first change is
-    // not refused.
-    if (_transitionSequencePlayer != nullptr && _transitionSequencePlayer->IsPlaying())
-        _transitionSequencePlayer->CancelPlayback();
-    // The handler of the step change that the ended change reports may have disposed the view.
-    if (IsDisposed())
+    // not refused. The handler of the step change that the ended change reports may have disposed
+    // the view, or opened a path itself: that one stays, as for a jump.
+    if (CancelChangeForJump())
         return;
     ++_openings;
     _timeline = std::move(timeline);

@@ -127,9 +127,9 @@ protected:
     // ---- step changes ----
     virtual void HandleSelectTransition(bool instant);
     void HandleSelectInstantTransition() { HandleSelectTransition(true); }
-    /// Ends the change under way before a jump (the slider, `GoToStep`); true when its end left
-    /// nothing to jump in: the handler of the step change it reported opened another path or
-    /// disposed the view.
+    /// Ends the change under way before a jump (the slider, `GoToStep`, an opening); true when its
+    /// end left nothing to jump in: the handler of the step change it reported opened another path
+    /// or disposed the view.
     bool CancelChangeForJump();
     virtual void OnTransitionInitialize(ITransitionSequence& transitionSequence);
     virtual void OnTransitionComplete(ITransitionSequence& transitionSequence);

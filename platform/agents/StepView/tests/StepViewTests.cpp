@@ -2332,9 +2332,9 @@ TEST_F(StepViewTest, AJumpThatCutsAChangeShortLandsAfterAChangeOrderedFromItsRep
     }
 }
 
-// A jump that cuts a change short whose report opens another path (the experience moving on)
-// leaves the new path to play from its first step: the step the jump named belonged to the path
-// that is gone.
+// A jump (or the opening of a path) that cuts a change short whose report opens another path (the
+// experience moving on) leaves the new path to play from its first step: the step the jump named,
+// or the path it opened, belonged to the view as it was before.
 TEST_F(StepViewTest, AJumpWhoseCutChangeOpensAnotherPathLeavesTheNewPathAtItsStart)
 {
     const std::vector<std::pair<const char*, std::function<void(BaseTimelineViewControl&)>>> jumps = {
@@ -2349,6 +2349,16 @@ TEST_F(StepViewTest, AJumpWhoseCutChangeOpensAnotherPathLeavesTheNewPathAtItsSta
          }},
         {"back", [](BaseTimelineViewControl& hub)
          { hub.Notify(std::make_shared<BackButtonClickedEventArgument>()); }},
+        // Opening one more path is dropped as well: the path the handler opened stays.
+        {"open a third path",
+         [this](BaseTimelineViewControl& hub)
+         {
+             Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
+             flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+             hub.OpenTimeline(Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
+                 context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
+                 context->StepCameraProcessor.get(), false, std::string(), true));
+         }},
     };
     for (const auto& [name, jump] : jumps)
     {
