@@ -515,6 +515,14 @@ std::string UpgradeRequest(std::uint16_t port, const std::string& key = "dGhlIHN
            "\r\nSec-WebSocket-Version: 13\r\n\r\n";
 }
 
+// Upgrades a bare client's connection to the server at `port` to a websocket.
+void Upgrade(RawSocket& client, std::uint16_t port)
+{
+    ASSERT_TRUE(client.Connected());
+    client.Send(UpgradeRequest(port));
+    ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+}
+
 // `count` bare clients of the loopback server, connected one after another, `apart` between them.
 std::vector<std::unique_ptr<RawSocket>> RawClients(std::uint16_t port, int count,
                                                    std::chrono::milliseconds apart = 0ms)
@@ -627,9 +635,7 @@ TEST_F(WebSocketTest, InputWaitingForTheMainThreadIsBounded)
     ASSERT_TRUE(server.started);
     const std::uint16_t port = server.server->Port();
     RawSocket client(port);
-    ASSERT_TRUE(client.Connected());
-    client.Send(UpgradeRequest(port));
-    ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+    ASSERT_NO_FATAL_FAILURE(Upgrade(client, port));
     const std::string frame = ClientFrame(std::string(1000, 'x'));
     constexpr int messages = 48 * 1024;  // 48 MiB in all
     std::atomic<int> sent{0};
@@ -664,9 +670,7 @@ TEST_F(WebSocketTest, AConnectionHeldFromReadingEndsWithTheServer)
     ASSERT_TRUE(server->started);
     const std::uint16_t port = server->server->Port();
     RawSocket client(port);
-    ASSERT_TRUE(client.Connected());
-    client.Send(UpgradeRequest(port));
-    ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+    ASSERT_NO_FATAL_FAILURE(Upgrade(client, port));
     ASSERT_TRUE(StepUntil([&] { return server->ids.size() == 1; }));
     // More than the sockets buffer: the write waits for a reader that never comes.
     server->server->Send(server->ids[0], std::string(std::size_t{32} << 20, 'x'));
@@ -696,9 +700,7 @@ TEST_F(WebSocketTest, AServerDisposedFromTheMessageThatResumesReadingIsFreed)
     ASSERT_TRUE(server->started);
     const std::uint16_t port = server->server->Port();
     RawSocket client(port);
-    ASSERT_TRUE(client.Connected());
-    client.Send(UpgradeRequest(port));
-    ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+    ASSERT_NO_FATAL_FAILURE(Upgrade(client, port));
     ASSERT_TRUE(StepUntil([&] { return server->ids.size() == 1; }));
     // Each message counts 60000 bytes and 256 for its post: reading holds once 279 of them wait
     // (16 MiB), and handling the 140th of those brings what waits below 8 MiB, which resumes it.
@@ -730,9 +732,7 @@ TEST_F(WebSocketTest, MessagesWhoseHandlerThrowsStillLetThePeerBeReadOn)
     ASSERT_TRUE(server.started);
     const std::uint16_t port = server.server->Port();
     RawSocket client(port);
-    ASSERT_TRUE(client.Connected());
-    client.Send(UpgradeRequest(port));
-    ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+    ASSERT_NO_FATAL_FAILURE(Upgrade(client, port));
     ASSERT_TRUE(StepUntil([&] { return server.ids.size() == 1; }));
     ZorvTesting::EngineLogCapture log;
     int failed = 0;
@@ -776,9 +776,7 @@ TEST_F(WebSocketTest, APeerThatIgnoresTheCloseIsCutOff)
     for (const auto& c : cases)
     {
         RawSocket client(port);
-        ASSERT_TRUE(client.Connected()) << c.name;
-        client.Send(UpgradeRequest(port));
-        ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101") << c.name;
+        ASSERT_NO_FATAL_FAILURE(Upgrade(client, port)) << c.name;
         ASSERT_TRUE(StepUntil([&] { return server.ids.size() == opened + 1; })) << c.name;
         ++opened;
         const ConnectionId id = server.ids.back();
@@ -824,9 +822,7 @@ TEST_F(WebSocketTest, APeerThatKeepsItsSocketAfterTheCloseIsLetGo)
     {
         clients.push_back(std::make_unique<RawSocket>(port));
         RawSocket& client = *clients.back();
-        ASSERT_TRUE(client.Connected()) << c.name;
-        client.Send(UpgradeRequest(port));
-        ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101") << c.name;
+        ASSERT_NO_FATAL_FAILURE(Upgrade(client, port)) << c.name;
         ASSERT_TRUE(StepUntil([&] { return server.ids.size() == opened + 1; })) << c.name;
         ++opened;
         client.Send(c.sent);
@@ -1099,9 +1095,7 @@ TEST_F(WebSocketTest, ACloseWithoutStatusCodeIsReportedAs1005)
     {
         SCOPED_TRACE(reported);
         RawSocket client(port);
-        ASSERT_TRUE(client.Connected());
-        client.Send(UpgradeRequest(port));
-        ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+        ASSERT_NO_FATAL_FAILURE(Upgrade(client, port));
         const std::size_t closes = server.Count("close");
         // A masked close frame (zero key).
         client.Send(std::string("\x88", 1) + static_cast<char>(0x80 | payload.size()) + std::string(4, '\0') +

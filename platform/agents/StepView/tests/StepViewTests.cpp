@@ -230,6 +230,15 @@ protected:
                                       : nullptr;
         return slider != nullptr ? slider->GetProgressValue() : -1;
     }
+    /// A new play list of the sample's first path (deep), as the experience opens one.
+    std::shared_ptr<IInstructionsTimeline> NewFirstPath()
+    {
+        Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
+        flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+        return Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
+            context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
+            context->StepCameraProcessor.get(), false, std::string(), true);
+    }
     /// A step view of the derived class `View` over the sample's first path, made as the factory
     /// row makes the base one; it is the view the helpers drive.
     template <class View>
@@ -558,11 +567,7 @@ TEST_F(StepViewTest, ADisposedViewTakesNoMoreInput)
         {"open another path",
          [this](BaseTimelineViewControl& hub)
          {
-             Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
-             flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
-             auto other = Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
-                 context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
-                 context->StepCameraProcessor.get(), false, std::string(), true);
+             auto other = NewFirstPath();
              const IInstructionsTimeline* before = hub.Timeline();
              hub.OpenTimeline(other);
              EXPECT_EQ(hub.Timeline(), before);
@@ -608,12 +613,7 @@ TEST_F(StepViewTest, OpeningAnotherPathDuringAChangePlaysTheNewPath)
         SCOPED_TRACE(when == When::WhileTheBagWaits ? "while the bag waits"
                                                     : "when a step change is reported");
         auto& hub = Open();
-        Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
-        flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
-        std::shared_ptr<IInstructionsTimeline> next =
-            Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
-                context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
-                context->StepCameraProcessor.get(), false, std::string(), true);
+        std::shared_ptr<IInstructionsTimeline> next = NewFirstPath();
         Frames(30);
         ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
         if (when == When::WhileTheBagWaits)
@@ -2133,11 +2133,7 @@ TEST_F(StepViewTest, APathOpenedWhenAPressMovesTheStepLeavesThePressToFinish)
         Settle();
         ExpectAt(1);
 
-        Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
-        flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
-        hub.reopenWith = Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
-            context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
-            context->StepCameraProcessor.get(), false, std::string(), true);
+        hub.reopenWith = NewFirstPath();
         const IInstructionsTimeline* next = hub.reopenWith.get();
         auto& pressed = back ? hub.backHandlers : hub.nextHandlers;
         const std::shared_ptr<HandlerLife> life = pressed.back();
@@ -2350,15 +2346,7 @@ TEST_F(StepViewTest, AJumpWhoseCutChangeOpensAnotherPathLeavesTheNewPathAtItsSta
         {"back", [](BaseTimelineViewControl& hub)
          { hub.Notify(std::make_shared<BackButtonClickedEventArgument>()); }},
         // Opening one more path is dropped as well: the path the handler opened stays.
-        {"open a third path",
-         [this](BaseTimelineViewControl& hub)
-         {
-             Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
-             flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
-             hub.OpenTimeline(Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
-                 context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
-                 context->StepCameraProcessor.get(), false, std::string(), true));
-         }},
+        {"open a third path", [this](BaseTimelineViewControl& hub) { hub.OpenTimeline(NewFirstPath()); }},
     };
     for (const auto& [name, jump] : jumps)
     {
@@ -2369,12 +2357,7 @@ TEST_F(StepViewTest, AJumpWhoseCutChangeOpensAnotherPathLeavesTheNewPathAtItsSta
         hub.GoToStep(hub.Timeline()->Timeline()[1]->Name);
         Settle();
         ExpectAt(1);
-        Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
-        flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
-        std::shared_ptr<IInstructionsTimeline> next =
-            Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
-                context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
-                context->StepCameraProcessor.get(), false, std::string(), true);
+        std::shared_ptr<IInstructionsTimeline> next = NewFirstPath();
         const IInstructionsTimeline* opened = next.get();
         root->onEvent = [&](const PAC::EventArgumentPtr& argument)
         {
@@ -2411,15 +2394,7 @@ TEST_F(StepViewTest, AViewDisposedFromTheReportOfAChangeItCutShortPlaysNothingMo
              hub.Notify(drag);
          }},
         {"go to", [](BaseTimelineViewControl& hub) { hub.GoToStep(hub.Timeline()->Timeline()[3]->Name); }},
-        {"open another path",
-         [this](BaseTimelineViewControl& hub)
-         {
-             Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
-             flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
-             hub.OpenTimeline(Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
-                 context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
-                 context->StepCameraProcessor.get(), false, std::string(), true));
-         }},
+        {"open another path", [this](BaseTimelineViewControl& hub) { hub.OpenTimeline(NewFirstPath()); }},
     };
     for (const auto& [name, cut] : cuts)
     {
