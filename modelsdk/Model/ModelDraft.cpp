@@ -231,12 +231,15 @@ std::shared_ptr<BrickDraft> ModelDraft::MakeDraft(QUIBLib::Brick* brick) const
 void ModelDraft::PopulateFromBricks(const std::vector<QUIBLib::Brick*>& bricks)
 {
     BricksMap.clear();
+    _listedBricks.clear();
     EntityArray list;
     std::unordered_set<const Entity*> seen;
+    std::unordered_set<const QUIBLib::Brick*> walked;
     for (QUIBLib::Brick* brick : bricks)
     {
-        if (brick == nullptr)
+        if (brick == nullptr || !walked.insert(brick).second)
             continue;
+        _listedBricks.push_back(brick);
         const std::string key = Storage::BrickStore::DraftKey(*brick);
         std::shared_ptr<BrickDraft> draft;
         if (!Storage::BrickStore::GetBrickDraft(key, draft) || !draft)

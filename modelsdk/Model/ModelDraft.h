@@ -59,6 +59,9 @@ public:
 
     // The draft of a brick; none when the brick has none.
     std::shared_ptr<BrickDraft> GetBrickDraft(const QUIBLib::Brick* brick) const;
+    // Every brick the draft walked (of the model, or of the sub-build's steps), once each, in
+    // order; those without a draft included.
+    const std::vector<QUIBLib::Brick*>& ListedBricks() const { return _listedBricks; }
 
     LoadMethod GetLoadMethod() const { return _loadMethod; }
     const std::string& KordlUrl() const { return _kordlUrl; }
@@ -86,6 +89,7 @@ private:
     std::string _kordlUrl;
     std::string _skuId;
     std::string _vxId;
+    std::vector<QUIBLib::Brick*> _listedBricks;
     // The model file's text when the draft was made from it (kept so an unloaded draft can run
     // again).
     std::optional<std::string> _kordlText;

@@ -287,12 +287,11 @@ std::pair<Engine::GameObject*, ModelErrorLoadCode> ModelGenerator::BuildModel(co
             registered = true;
         }
         int placed = 0;
-        if (draft != nullptr && draft->QuibModel != nullptr)
+        if (draft != nullptr)
         {
-            for (QUIBLib::Brick* brick : draft->QuibModel->Bricks)
+            // The bricks the draft listed: a sub-build draft has no model of its own.
+            for (QUIBLib::Brick* brick : draft->ListedBricks())
             {
-                if (brick == nullptr)
-                    continue;
                 const std::shared_ptr<BrickDraft> brickDraft = draft->GetBrickDraft(brick);
                 if (brickDraft == nullptr)
                 {

@@ -70,7 +70,8 @@ public:
                                                  const std::string& kordl, const std::string& url, const std::string& skuId,
                                                  const std::string& vxId, bool interruptOnFail);
 
-    /// Builds the loaded draft's bricks in model order under a new root named `name`. A brick
+    /// Builds the loaded draft's bricks in the order it listed them (the model's, or the
+    /// sub-build's steps') under a new root named `name`. A brick
     /// without a draft is skipped with a warning; a brick whose set-up fails stops the build with
     /// `InconsistentData` (the bricks built so far stay under the root). With `registerInstance`
     /// the draft is tracked with the root. Any exception gives (none, `Unknown`): the partial tree

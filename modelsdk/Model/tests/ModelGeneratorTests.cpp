@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "DraftTestSupport.h"
+#include "SceneTestSupport.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
+#include "instructions/Queries/StepQueries.h"
 #include "modelsdk/Assets/CompoundEntityTracker.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
 #include "modelsdk/Model/ModelGenerator.h"
 #include "modelsdk/Model/SceneBrick.h"
-#include "DraftTestSupport.h"
-#include "SceneTestSupport.h"
 #include "testing/EngineLogCapture.h"
 #include "testing/ModelSdkLogCapture.h"
 
@@ -290,5 +291,48 @@ TEST_F(ModelGeneratorTest, ABuildStoppedByAnExceptionLeavesNothingBehind)
     EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<VEXO::ModelSDK::Model::SceneBrick>(true).empty());
     EXPECT_EQ(VEXO::ModelSDK::Assets::MaterialReferenceCounter::GetRefCount("23_ShinyPlastic"), 0);
     EXPECT_TRUE(tracker.Drafts().empty());
+    tracker.Clear();
+}
+
+// The build walks the bricks the draft listed: a draft over a sub-build (which reads no model of
+// its own) builds the bricks its steps bring in, in their order, and the brick without a draft
+// (a sticker, no product ids) is passed over with its warning.
+TEST_F(ModelGeneratorTest, ASubBuildDraftBuildsTheBricksOfItsSteps)
+{
+    std::pair<int32_t, int32_t> version;
+    auto experience = VEXO::QUIBLib::BuildingExperienceFactory::Create(
+        ReadFile(SampleContent() / "products/70001/models/CRATE1.kordl"), version,
+        VEXO::QUIBLib::BuildingExperienceFactory::Options::None);
+    ASSERT_FALSE(experience->BuildingInstructions.empty());
+    auto* subBuild = experience->BuildingInstructions.front()->RootSubBuild;
+    auto draft = std::make_shared<VEXO::ModelSDK::Model::ModelSubBuildDraft>(provider, subBuild);
+    ASSERT_EQ(Load(draft), EntityStatus::Complete);
+
+    ZorvTesting::ModelSdkLogCapture log;
+    auto& tracker = VEXO::ModelSDK::Providers::CompoundEntityTracker::Instance();
+    tracker.Clear();
+    const auto [root, code] = ModelGenerator::BuildModel(draft, false, "Model", true);
+    EXPECT_EQ(code, ModelErrorLoadCode::None);
+    ASSERT_NE(root, nullptr);
+    std::vector<std::string> expected;
+    std::vector<const VEXO::QUIBLib::Brick*> seen;
+    for (const auto* brick : VEXO::ModelSDK::SubBuildExtensions::GetBricks(subBuild))
+    {
+        if (std::find(seen.begin(), seen.end(), brick) != seen.end() ||
+            draft->GetBrickDraft(brick) == nullptr)
+            continue;
+        seen.push_back(brick);
+        expected.push_back(std::to_string(brick->Design.Id) + "-" + std::to_string(expected.size()));
+    }
+    ASSERT_EQ(expected.size(), 7u);
+    std::vector<std::string> names;
+    for (int i = 0; i < root->transform()->childCount(); ++i)
+        names.push_back(root->transform()->GetChild(i)->gameObject()->name);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ModelGenerator::SceneMap().size(), 7u);
+    EXPECT_EQ(log.Messages(VEXO::ModelSDK::Logging::LogLevel::Warn, "ModelSDK.ModelGenerator").size(), 1u);
+
+    root->GetComponent<VEXO::ModelSDK::Model::CompoundEntityInstance>()->Destroy(true);
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
     tracker.Clear();
 }
