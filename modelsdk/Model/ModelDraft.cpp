@@ -105,6 +105,9 @@ void ModelDraft::CacheFailedAssets()
     // A model file the reader refused keeps its reason.
     if (ErrorCode == ModelErrorLoadCode::Unsupported || ErrorCode == ModelErrorLoadCode::Unknown)
         return;
+    // The code recorded for an earlier load of this draft (cancelled, or with a brick that failed
+    // then) does not carry over to this one.
+    ErrorCode = ModelErrorLoadCode::None;
     std::unordered_set<const Entity*> seen;
     if (dataEntities)
     {

@@ -54,7 +54,7 @@ public:
     void SetBrickDraftsState(ModelSDK::EntityStatus targetStatus);
     // Records what failed: the model file (`MissingModelRecipe`), else every failed asset of
     // every brick draft (`BadBrickDownload`); a cancelled load gives `Cancelled`; an error of
-    // the model file's reader is kept.
+    // the model file's reader is kept; a load where nothing failed gives `None`.
     void CacheFailedAssets();
 
     // The draft of a brick; none when the brick has none.

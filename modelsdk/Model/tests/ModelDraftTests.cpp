@@ -239,6 +239,25 @@ TEST_F(ModelDraftTest, ACancelledLoadIsCancelled)
     EXPECT_TRUE(draft->FailedAssets.empty());
 }
 
+// A load that was cancelled and then run again to its end records nothing: the code of the
+// load that was given up is not reported for the one that completed.
+TEST_F(ModelDraftTest, ALoadRunAgainAfterItWasCancelledReportsNoError)
+{
+    auto draft = std::make_shared<ModelDraft>(provider, LoadMethod::WEB, ModelUrl("TUG1"), "", "", true);
+    Engine::CancellationTokenSource cancel;
+    auto task = RequestOperatorAsync::LoadEntity(draft, cancel.Token());
+    ASSERT_TRUE(RunUntil([&] { return draft->IsPartial(); }));
+    cancel.Cancel();
+    ASSERT_TRUE(draft->IsCancelled()) << ToString(draft->EntityStatus);
+    draft->CacheFailedAssets();
+    ASSERT_EQ(draft->ErrorCode, ModelErrorLoadCode::Cancelled);
+
+    ASSERT_EQ(Load(draft), S::Complete);
+    draft->CacheFailedAssets();
+    EXPECT_EQ(draft->ErrorCode, ModelErrorLoadCode::None);
+    EXPECT_TRUE(draft->FailedAssets.empty());
+}
+
 TEST_F(ModelDraftTest, BrickDraftsStateIsSetOnEveryDataEntity)
 {
     auto draft = std::make_shared<ModelDraft>(provider, SampleModelText("DOCK1"), true);
