@@ -17,7 +17,7 @@ namespace VEXO::ModelSDK::Model
 // The assets one brick needs: the geometry bundle of every part (for a part with a variant the
 // variant's geometry and the design's default geometry) and the brick's decoration brief when it
 // has one. Identical bricks share one draft (see `Storage::BrickStore`). The brick is not owned:
-// its model must outlive the draft.
+// its model must outlive the draft (a model draft hands its drafts the model to keep).
 class BrickDraft : public CompoundEntity
 {
 public:
@@ -28,6 +28,11 @@ public:
     BrickDraft(std::shared_ptr<AssetProvider> provider, QUIBLib::Brick* brick, EntityArray resourceEntities);
 
     QUIBLib::Brick* Brick = nullptr;
+
+    // Keeps the model that `Brick` belongs to for as long as this draft is in use: the scene
+    // bricks built from the draft hold it and point into that model, which a model draft that
+    // reads its file again would otherwise free under them.
+    void KeepModel(std::shared_ptr<const QUIBLib::Model> model) { _model = std::move(model); }
 
     // The normalised progress of the data entities.
     float Progress() override;
@@ -41,6 +46,9 @@ protected:
     void PopulateBaseEntities() override;
     void ReadRecipe() override;
     void PopulateDataEntities() override;
+
+private:
+    std::shared_ptr<const QUIBLib::Model> _model;
 };
 
 }  // namespace VEXO::ModelSDK::Model

@@ -249,7 +249,10 @@ void ModelDraft::PopulateFromBricks(const std::vector<QUIBLib::Brick*>& bricks)
         {
             draft = MakeDraft(brick);
             if (draft)
+            {
+                draft->KeepModel(QuibModel);
                 Storage::BrickStore::AddBrickDraft(key, draft);
+            }
         }
         if (!draft)
             continue;

@@ -336,3 +336,43 @@ TEST_F(ModelGeneratorTest, ASubBuildDraftBuildsTheBricksOfItsSteps)
     Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
     tracker.Clear();
 }
+
+// Two builds of one draft: destroying the first with its assets sets the draft back to Init, and
+// loading it again reads its model file again. The bricks of the second build, still standing,
+// point into the model read first: it stays as long as they do.
+TEST_F(ModelGeneratorTest, ASecondBuildOfADraftKeepsItsModelWhenTheDraftIsReadAgain)
+{
+    auto draft = ModelGenerator::MakeModel(provider, LoadMethod::WEB,
+                                           ReadFile(SampleContent() / "products/70001/models/CRATE1.kordl"),
+                                           "", "", "", true);
+    ASSERT_EQ(Load(draft), EntityStatus::Complete);
+    auto& tracker = VEXO::ModelSDK::Providers::CompoundEntityTracker::Instance();
+    tracker.Clear();
+    const auto [first, firstCode] = ModelGenerator::BuildModel(draft, false, "First", true);
+    const auto [second, secondCode] = ModelGenerator::BuildModel(draft, false, "Second", true);
+    ASSERT_EQ(firstCode, ModelErrorLoadCode::None);
+    ASSERT_EQ(secondCode, ModelErrorLoadCode::None);
+    const std::weak_ptr<VEXO::QUIBLib::Model> model = draft->QuibModel;
+    const Engine::Ref<Engine::GameObject> secondRoot(second);
+
+    first->GetComponent<VEXO::ModelSDK::Model::CompoundEntityInstance>()->Destroy(true);
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
+    ASSERT_TRUE(draft->IsInit());
+    ASSERT_EQ(Load(draft), EntityStatus::Complete);
+    ASSERT_NE(draft->QuibModel, model.lock());
+
+    ASSERT_TRUE(secondRoot.IsAlive());
+    auto bricks = second->GetComponentsInChildren<VEXO::ModelSDK::Model::SceneBrick>(true);
+    ASSERT_FALSE(bricks.empty());
+    EXPECT_FALSE(model.expired()) << "the standing bricks point into a freed model";
+    if (auto kept = model.lock())
+    {
+        for (const auto* brick : bricks)
+            EXPECT_NE(std::find(kept->Bricks.begin(), kept->Bricks.end(), brick->Brick), kept->Bricks.end());
+    }
+
+    second->GetComponent<VEXO::ModelSDK::Model::CompoundEntityInstance>()->Destroy(true);
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
+    EXPECT_TRUE(model.expired()) << "the model outlives the bricks built from it";
+    tracker.Clear();
+}
