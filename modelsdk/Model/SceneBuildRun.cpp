@@ -109,6 +109,9 @@ std::shared_ptr<ModelDraft> SceneBuildRun::Load(std::shared_ptr<ModelDraft> draf
     }
     if (!draft->QuibModel)
     {
+        // The draft's code names the cause (a model file that is not there, a cancelled load, the
+        // reader's refusal) once its failures are recorded.
+        draft->CacheFailedAssets();
         error = "the model file could not be read (" + ToString(status) + ", " + ToString(draft->ErrorCode) + ")";
         if (!draft->ErrorMessage.empty())
             error += ": " + draft->ErrorMessage;

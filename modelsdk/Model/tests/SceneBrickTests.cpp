@@ -195,6 +195,35 @@ TEST_F(SceneBuildTest, ALoadGivenUpOnEndsLaterWithoutReachingTheCallThatGaveUp)
     }
 }
 
+// A model that does not load says why with the code of its cause, never None.
+TEST_F(SceneBuildTest, AModelThatDoesNotLoadNamesTheCodeOfItsCause)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> text;  // none: no file
+        const char* code;
+    };
+    std::string newer =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KORDL versionMajor=\"99\" versionMinor=\"3\" "
+        "name=\"T\"><Bricks></Bricks><BuildingInstructions /></KORDL>";
+    const std::vector<Case> cases = {
+        {"missing", std::nullopt, "MissingModelRecipe"},
+        {"unsupported", newer, "Unsupported"},
+        {"garbled", std::string("<KORDL versionMajor=\"9\" versionMinor=\"3\"><Bricks><Brick"), "Unknown"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path file = root / (std::string(c.name) + ".kordl");
+        if (c.text)
+            std::ofstream(file) << *c.text;
+        std::string error;
+        EXPECT_EQ(run->Load(file, "70001", "T1", error), nullptr);
+        EXPECT_NE(error.find(std::string(", ") + c.code + ")"), std::string::npos) << error;
+    }
+}
+
 TEST_F(SceneBuildTest, EveryBrickOfTheSampleProductBuildsWithLibraryColoursSharedCommonPartsAndDecorations)
 {
     for (const char* model : {"CRATE1", "DOCK1", "TUG1"})
