@@ -375,4 +375,16 @@ TEST_F(ModelGeneratorTest, ASecondBuildOfADraftKeepsItsModelWhenTheDraftIsReadAg
     Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
     EXPECT_TRUE(model.expired()) << "the model outlives the bricks built from it";
     tracker.Clear();
+
+    // A draft let go of while its built model stands: the bricks keep their model.
+    auto dropped = ModelGenerator::MakeModel(provider, LoadMethod::WEB,
+                                             ReadFile(SampleContent() / "products/70001/models/CRATE1.kordl"),
+                                             "", "", "", true);
+    ASSERT_EQ(Load(dropped), EntityStatus::Complete);
+    const std::weak_ptr<VEXO::QUIBLib::Model> droppedModel = dropped->QuibModel;
+    const auto [standing, standingCode] = ModelGenerator::BuildModel(dropped, false, "Standing", false);
+    ASSERT_EQ(standingCode, ModelErrorLoadCode::None);
+    dropped.reset();
+    EXPECT_FALSE(droppedModel.expired()) << "the standing bricks point into a freed model";
+    Engine::DestroyImmediate(standing);
 }
