@@ -66,7 +66,7 @@ std::string BrickStore::DraftKey(const QUIBLib::Brick& brick)
 {
     if (!brick.Parts.empty() && brick.Parts.front() != nullptr &&
         brick.Parts.front()->PartType == QUIBLib::Part::Type::Sticker)
-        return ModelSDK::BrickExtensions::ResourceTag(brick);
+        return "sticker:" + ModelSDK::BrickExtensions::ResourceTag(brick);
     std::string key = std::to_string(brick.Design.Id);
     for (const QUIBLib::Part* part : brick.Parts)
     {

@@ -31,7 +31,9 @@ public:
     static std::size_t Count();
     // The tag bricks share a draft under: the resource tag, except that the decoration-brief id is
     // set apart from the design and variant ids, so that design 300 with brief 1 and design 3001
-    // without a brief do not share geometry.
+    // without a brief do not share geometry, and that a sticker brick's persistent id (free text
+    // of the model file) is set apart from the design keys, so that a sticker with the id "3001"
+    // is no brick of design 3001.
     static std::string DraftKey(const QUIBLib::Brick& brick);
 };
 

@@ -2,14 +2,15 @@
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/MeshRenderer.h"
+#include "instructions/Queries/BrickQueries.h"
 #include "modelsdk/Assets/CompoundEntityTracker.h"
 #include "modelsdk/Model/BrickInfo.h"
-#include "testing/ModelSdkLogCapture.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
 #include "modelsdk/Model/DebugData.h"
 #include "modelsdk/Model/ModelDraft.h"
 #include "modelsdk/Model/SceneBrick.h"
 #include "modelsdk/Model/StickerDraft.h"
+#include "testing/ModelSdkLogCapture.h"
 
 namespace
 {
@@ -166,6 +167,26 @@ TEST_F(BrickDraftTest, BricksOfOneLookShareADraftAndTheBriefIsNotMixedIntoTheDes
     EXPECT_NE(draft->GetBrickDraft(bricks[0]), draft->GetBrickDraft(bricks[1]));
     EXPECT_EQ(draft->GetBrickDraft(bricks[1]), draft->GetBrickDraft(bricks[2]));
     EXPECT_EQ(draft->GetDataEntities()->size(), 2u);
+}
+
+// A sticker brick shares drafts by its persistent id, free text of the model file: one that reads
+// like another brick's design id is still no brick of that design.
+TEST_F(BrickDraftTest, AStickerWhosePersistentIdReadsLikeADesignIdSharesNoDraftWithThatDesign)
+{
+    const std::string text = R"(<?xml version="1.0" encoding="utf-8"?>
+<KORDL versionMajor="9" versionMinor="3" name="T"><Bricks>
+<Brick uuid="a" designID="3001;1" itemNos="2"><Part uuid="pa" designID="3001;1" materials="1:ShinyPlastic"><Bone uuid="pa-b" position="0,0,0" rotation="0,0,0,1" /></Part></Brick>
+<Brick uuid="3001" designID="99001;1" itemNos="9900101"><Part uuid="ps" partType="Sticker" designID="99001;1" decoration="70001_1:front"><Sticker anchor="0.5,0.5" stuckToPartRef="pa" /></Part></Brick>
+</Bricks></KORDL>)";
+    auto draft = std::make_shared<ModelDraft>(provider, text, true);
+    const auto& bricks = draft->QuibModel->Bricks;
+    ASSERT_EQ(bricks.size(), 2u);
+    ASSERT_TRUE(VEXO::ModelSDK::BrickExtensions::IsStickerBrick(*bricks[1]));
+    EXPECT_NE(Storage::BrickStore::DraftKey(*bricks[0]), Storage::BrickStore::DraftKey(*bricks[1]));
+    ASSERT_NE(draft->GetBrickDraft(bricks[0]), nullptr);
+    // Without product and model ids a sticker brick has no draft.
+    EXPECT_EQ(draft->GetBrickDraft(bricks[1]), nullptr);
+    EXPECT_EQ(draft->GetDataEntities()->size(), 1u);
 }
 
 TEST_F(DraftFixture, ASubBuildDraftLoadsTheBricksOfItsSteps)
