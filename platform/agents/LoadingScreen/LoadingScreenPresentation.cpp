@@ -80,6 +80,23 @@ void LoadingScreenPresentation::OnCloned(const Engine::CloneMap& map)
         map.Remap(b);
 }
 
+void LoadingScreenPresentation::InternalOnDestroy()
+{
+    // The screen goes (its agent disposed, its scene unloaded) while an animated show, a delayed
+    // hide or a flight back waits; their routines stopped with it. Each ends as a hide ends it:
+    // the show as cancelled, the hide's completion and the flight's action are called, so nobody
+    // waits on them for good.
+    _showRoutine.reset();
+    _hideRoutine.reset();
+    _flyBackRoutine.reset();
+    if (auto failed = std::exchange(_showFailed, nullptr))
+        failed();
+    if (auto complete = std::exchange(_hideComplete, nullptr))
+        complete();
+    if (auto action = std::exchange(_flyBackAction, nullptr))
+        action();
+}
+
 void LoadingScreenPresentation::SetBackButton(std::function<void()> onClick)
 {
     if (backButton == nullptr)

@@ -101,6 +101,7 @@ public:
 protected:
     void Update() override;
     void OnCloned(const Engine::CloneMap& map) override;
+    void InternalOnDestroy() override;
 
 private:
     void CleanUp();

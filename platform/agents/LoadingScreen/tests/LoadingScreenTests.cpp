@@ -54,6 +54,13 @@ protected:
         Engine::PlayerLoop::Reset(true);
         Engine::InstallSceneSystems();
         Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+        Renew();
+    }
+    /// A new view and agent in place of the current ones (which are disposed).
+    void Renew()
+    {
+        if (control)
+            control->Dispose();
         auto* go = Engine::Instantiate(Engine::Resources::LoadTemplate(LoadingScreenPresentation::TemplatePath));
         view = go->GetComponent<LoadingScreenPresentation>();
         audio = std::make_shared<ZORVPlatform::Audio::SilentAudioManager>();
@@ -340,6 +347,59 @@ TEST_F(LoadingScreenTest, AHideDuringADelayedHideCallsItsCompletionOnce)
         Frames(100);
         EXPECT_EQ(completions, 1);
         control->Hide();
+    }
+}
+
+// A screen that goes (its agent disposed, its view destroyed at the end of the frame) while a
+// delayed hide, an animated show or a flight back waits ends it as a hide would: the delayed
+// hide's completion runs and the flight back's task completes, the animated show's task is
+// cancelled.
+TEST_F(LoadingScreenTest, WhatWaitsWhenTheScreenGoesEnds)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(4, 4);
+    auto sprite = Engine::Sprite::Create(texture, Engine::Rect(0, 0, 4, 4), {0.5f, 0.5f});
+    const char* kinds[] = {"delayed hide", "delayed hide task", "animated show in flight",
+                           "animated show waiting", "flight back"};
+    for (const std::string kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        Renew();
+        Engine::CancellationTokenSource source;
+        Engine::Task<void> waiting;
+        int hideCompletions = 0;
+        if (kind == "delayed hide")
+        {
+            control->ShowLoading(std::make_shared<Progress>(), nullptr);
+            control->HideAnimated([&] { ++hideCompletions; });
+        }
+        else if (kind == "delayed hide task")
+        {
+            control->ShowLoading(std::make_shared<Progress>(), nullptr);
+            waiting = control->HideAnimatedTask();
+        }
+        else if (kind == "flight back")
+        {
+            control->ShowLoading(std::make_shared<Progress>(), nullptr);
+            waiting = control->CancelAnimatedLoad({10, 10, 0});
+        }
+        else
+        {
+            waiting = control->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), sprite, {200, 100},
+                                                         {0, 0, 0}, source.Token());
+        }
+        Frames(kind == "animated show waiting" ? 30 : 4);  // 0.2 s: before the hide's completion
+        ASSERT_EQ(hideCompletions, 0);
+        ASSERT_TRUE(kind == "delayed hide" || !waiting.IsCompleted());
+        Engine::Ref<Engine::GameObject> screen(view->gameObject());
+        control->Dispose();
+        Frames(1);
+        ASSERT_EQ(screen.Get(), nullptr) << "the view is destroyed at the end of the frame";
+        if (kind == "delayed hide")
+            EXPECT_EQ(hideCompletions, 1);
+        else if (kind.rfind("animated show", 0) == 0)
+            EXPECT_TRUE(waiting.IsCanceled());
+        else
+            EXPECT_TRUE(waiting.IsCompletedSuccessfully());
     }
 }
 
