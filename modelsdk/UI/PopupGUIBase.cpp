@@ -13,6 +13,11 @@ namespace VEXO::ModelSDK
 
 void PopupGUIBase::Start()
 {
+    // A popup asked for before the engine started the component (in the frame it was made) has
+    // set the panels up and recorded its showing; clearing them would lose the panels for good
+    // (`SetupPanels` runs once), so its slide out and every later request would find none.
+    if (_setupDone)
+        return;
     _popupPanels.clear();
     _panelSleepTimers.clear();
 }

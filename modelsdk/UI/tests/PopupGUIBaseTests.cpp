@@ -151,4 +151,31 @@ TEST_F(PopupGUIBaseTest, ClosingTwiceRunsTheActionOnce)
     }
 }
 
+// A popup asked for in the frame the component is made, before the engine starts it: the panels
+// set up then stay known, and the one shown stays asleep.
+TEST_F(PopupGUIBaseTest, APopupAskedForBeforeTheFirstFrameKeepsItsPanels)
+{
+    auto* early = Engine::GameObject::Create("EarlyGui")->AddComponent<TestPopups>();
+    early->AllPopupPanels = {panel};
+    early->PopupsCanvasGroup = group;
+    early->PanelTweenDuration = 0.4f;
+    early->DimDuration = 0.2f;
+    early->PopupSleepTime = 5.0f;
+    int first = 0, locked = 0;
+    early->ShowPopUpPanel("Rate", false, {}, [&] { ++first; });
+    for (int i = 0; i < 6; ++i)
+        Frame();
+    EXPECT_NEAR(panel->transform()->position().y, 120.0f, 1e-4f);
+    EXPECT_TRUE(early->DiscardPopup());
+    for (int i = 0; i < 6; ++i)
+        Frame();
+    EXPECT_EQ(first, 1);
+    EXPECT_NEAR(panel->transform()->position().y, -100.0f, 1e-4f);
+    EXPECT_NO_THROW(early->ShowPopUpPanel("Rate", false, [&] { ++locked; }));
+    EXPECT_EQ(locked, 1) << "shown a moment ago: still asleep";
+    EXPECT_FALSE(early->ActivePopup().has_value());
+    EXPECT_NO_THROW(early->ShowPopUpPanel("Rate", true));
+    EXPECT_TRUE(early->ActivePopup().has_value());
+}
+
 }  // namespace
