@@ -240,11 +240,16 @@ void LoadingScreenPresentation::Hide(PAC::Callback onComplete)
 
 void LoadingScreenPresentation::CleanUp()
 {
+    // Hidden during an animated show, a delayed hide or a flight back: it ends with the screen.
+    // Its task ends, or its completion or action runs, once the screen is cleaned up, so what
+    // whoever waited on it asks for there (a new show, say) is not undone by the rest of this.
+    std::function<void()> showFailed = StopAnimatedShow();
+    std::function<void()> hideComplete = StopDelayedHide();
+    std::function<void()> flyBackAction = StopFlyBack();
     _progress = 0.0f;
     _blinkIndex = 0;
     StopBlink();
     SetProgress(0.0f);
-    EndAnimatedShow();
     if (loadingProgress != nullptr)
         loadingProgress->SetActive(false);
     if (progressSlider != nullptr)
@@ -254,10 +259,9 @@ void LoadingScreenPresentation::CleanUp()
     if (loadingBackground != nullptr)
         loadingBackground->gameObject()->SetActive(false);
     gameObject()->SetActive(false);
-    // Hidden during a delayed hide or a flight back: it ends with the screen, and its completion
-    // or action runs now.
-    CancelDelayedHide();
-    EndFlyBack();
+    for (auto* ended : {&showFailed, &hideComplete, &flyBackAction})
+        if (*ended)
+            (*ended)();
 }
 
 void LoadingScreenPresentation::HideAfterFinished(std::function<void()> onComplete)
@@ -269,15 +273,21 @@ void LoadingScreenPresentation::HideAfterFinished(std::function<void()> onComple
         _hideRoutine = StartCoroutine(DelayedHide());
         return;
     }
+    CleanUp();
     if (onComplete)
         onComplete();
-    CleanUp();
 }
 
 void LoadingScreenPresentation::CancelDelayedHide()
 {
     // A show (or another hide) while a delayed hide waits: the hide stops before its clean-up,
     // and a completion it had not called yet is called now, so whoever waits on it goes on.
+    if (auto complete = StopDelayedHide())
+        complete();
+}
+
+std::function<void()> LoadingScreenPresentation::StopDelayedHide()
+{
     if (_hideRoutine)
     {
         StopCoroutine(_hideRoutine);
@@ -285,8 +295,7 @@ void LoadingScreenPresentation::CancelDelayedHide()
         if (startingBackground != nullptr)  // its fade may have begun
             startingBackground->color = WithAlpha(startingBackground->color, 1.0f);
     }
-    if (auto complete = std::exchange(_hideComplete, nullptr))
-        complete();
+    return std::exchange(_hideComplete, nullptr);
 }
 
 Engine::Routine LoadingScreenPresentation::DelayedHide()
@@ -443,40 +452,52 @@ void LoadingScreenPresentation::CancelAnimatedLoad(Engine::Vector3 targetPositio
         loadingBackground->color = WithAlpha(loadingBackground->color, 1.0f);
     if (progressSlider != nullptr)
         progressSlider->SetActive(false);
-    EndAnimatedShow();
     if (!gameObject()->activeInHierarchy())
     {
+        CleanUp();
         if (action)
             action();
-        CleanUp();
         return;
     }
     _flyBackAction = std::move(action);
     _flyBackRoutine = StartCoroutine(FlyBack(targetPosition));
+    // The animated show ends once the flight is under way: a show that its waiter asks for ends
+    // the flight in turn and stays.
+    EndAnimatedShow();
 }
 
 void LoadingScreenPresentation::EndAnimatedShow()
 {
     // A show, a hide or a flight back while the animated show flies in or waits for preloading:
     // the show stops, and its task ends as cancelled, so whoever waits on it goes on.
+    if (auto failed = StopAnimatedShow())
+        failed();
+}
+
+std::function<void()> LoadingScreenPresentation::StopAnimatedShow()
+{
     if (_showRoutine)
         StopCoroutine(_showRoutine);
     _showRoutine.reset();
-    if (auto failed = std::exchange(_showFailed, nullptr))
-        failed();
+    return std::exchange(_showFailed, nullptr);
 }
 
 void LoadingScreenPresentation::EndFlyBack()
 {
     // A show, a hide or another flight back while a flight back runs: the flight stops, and an
     // action it had not called yet is called now, so whoever waits on it goes on.
+    if (auto action = StopFlyBack())
+        action();
+}
+
+std::function<void()> LoadingScreenPresentation::StopFlyBack()
+{
     if (_flyBackRoutine)
     {
         StopCoroutine(_flyBackRoutine);
         _flyBackRoutine.reset();
     }
-    if (auto action = std::exchange(_flyBackAction, nullptr))
-        action();
+    return std::exchange(_flyBackAction, nullptr);
 }
 
 Engine::Routine LoadingScreenPresentation::FlyBack(Engine::Vector3 targetPosition)
@@ -508,9 +529,7 @@ Engine::Routine LoadingScreenPresentation::FlyBack(Engine::Vector3 targetPositio
             loadingBackground->color = WithAlpha(loadingBackground->color, 1.0f - Ease(t));
     }
     _flyBackRoutine.reset();
-    if (auto action = std::exchange(_flyBackAction, nullptr))
-        action();
-    CleanUp();
+    CleanUp();  // which calls the action once the screen is cleaned up
 }
 
 }  // namespace ZORVPlatform::Agents::LoadingScreen

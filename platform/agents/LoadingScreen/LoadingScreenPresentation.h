@@ -109,6 +109,11 @@ private:
     Engine::Routine Blink(Engine::Image* brick);
     Engine::Routine DelayedHide();
     void CancelDelayedHide();
+    /// Stop the animated show, the delayed hide or the flight back and hand back what it had not
+    /// called yet (its failure, completion or action), for the caller to call.
+    std::function<void()> StopAnimatedShow();
+    std::function<void()> StopDelayedHide();
+    std::function<void()> StopFlyBack();
     Engine::Routine FlyIn(Engine::Vector3 startPosition, std::function<void()> onComplete,
                           std::function<void()> onFailed, std::function<bool()> isCancel);
     Engine::Routine FlyBack(Engine::Vector3 targetPosition);

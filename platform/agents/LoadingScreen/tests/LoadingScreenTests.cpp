@@ -304,6 +304,72 @@ TEST_F(LoadingScreenTest, WhatEndsTheAnimatedShowEarlyEndsItsTask)
     }
 }
 
+// Whoever waits on a hide, a flight back or an animated show that one of them ends may show the
+// screen again as soon as it hears of the end: that new show stays, the rest of the hide does not
+// take it off the screen.
+TEST_F(LoadingScreenTest, AShowAskedForWhenAHideOrAFlightEndsStays)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(4, 4);
+    auto sprite = Engine::Sprite::Create(texture, Engine::Rect(0, 0, 4, 4), {0.5f, 0.5f});
+    // Shows the screen again once `task` has ended, completed or cancelled.
+    auto showAfter = [](Engine::Task<void> task, LoadingScreenControl* screen,
+                        std::shared_ptr<Progress> progress) -> Engine::Task<void>
+    {
+        try
+        {
+            co_await task;
+        }
+        catch (const Engine::OperationCanceledException&)
+        {
+        }
+        screen->ShowLoading(progress, nullptr);
+    };
+    const char* kinds[] = {"hide ends the animated show",        "delayed hide ends the animated show",
+                           "flight back ends the animated show", "flight back",
+                           "flight back of a hidden screen",     "delayed hide of a hidden screen"};
+    for (const std::string kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        auto next = std::make_shared<Progress>();
+        Engine::CancellationTokenSource source;
+        std::optional<Engine::Task<void>> waiter;
+        if (kind.find("animated show") != std::string::npos)
+        {
+            auto shown = control->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), sprite, {200, 100},
+                                                            {0, 0, 0}, source.Token());
+            Frames(30);
+            waiter = showAfter(shown, control.get(), next);
+            if (kind.rfind("hide", 0) == 0)
+                control->Hide();
+            else if (kind.rfind("delayed hide", 0) == 0)
+                control->HideAnimated(nullptr);
+            else
+                (void)control->CancelAnimatedLoad({10, 10, 0});
+        }
+        else if (kind == "flight back")
+        {
+            control->ShowLoading(std::make_shared<Progress>(), nullptr);
+            waiter = showAfter(control->CancelAnimatedLoad({10, 10, 0}), control.get(), next);
+        }
+        else if (kind == "flight back of a hidden screen")
+        {
+            view->CancelAnimatedLoad({10, 10, 0}, [&] { control->ShowLoading(next, nullptr); });
+        }
+        else
+        {
+            control->HideAnimated([&] { control->ShowLoading(next, nullptr); });
+        }
+        Frames(100);  // 5 s: past the delayed hide and the flight back
+        ASSERT_TRUE(!waiter || waiter->IsCompletedSuccessfully());
+        EXPECT_TRUE(view->gameObject()->activeSelf()) << "the new show was taken off the screen";
+        EXPECT_TRUE(view->progressSlider->activeSelf());
+        EXPECT_TRUE(view->loadingProgress->activeSelf());
+        next->Report(0.5f);
+        EXPECT_EQ(view->BlinkIndex(), 4) << "the new show's bar follows its progress";
+        control->Hide();
+    }
+}
+
 TEST_F(LoadingScreenTest, AShowDuringADelayedHideCancelsItAndStartsFromAnEmptyBar)
 {
     // The new show comes before the hide's completion (0.2 s) or after it, while the hide waits (1 s).
