@@ -325,10 +325,13 @@ void PopupManagerControl::ShowNext()
     IPopupManagerPresentation* view = Presentation();
     if (_popupQueue.empty())
     {
-        auto handlers = OnPopupClosed.Handlers();
-        auto closed = [handlers]
+        // The report goes to the handlers subscribed once the layer has faded out: one removed
+        // meanwhile (its owner gone) is not called, nor is anyone when the manager itself is gone.
+        auto closed = [this, life = std::weak_ptr<const char>(_life)]
         {
-            for (const auto& handler : handlers)
+            if (life.expired())
+                return;
+            for (const auto& handler : OnPopupClosed.Handlers())
                 Guarded("OnPopupClosed", "", handler);
         };
         if (view != nullptr)

@@ -89,6 +89,7 @@ private:
     std::shared_ptr<Audio::IAudioManager> _audioManager;
     std::optional<PopupTemplets> _overridePopupTemplets;
     std::vector<Engine::EventHandle> _presentationHandles;
+    std::shared_ptr<const char> _life = std::make_shared<const char>('\0');  // gone with the manager
 };
 
 }  // namespace ZORVPlatform::Agents::PopupManager

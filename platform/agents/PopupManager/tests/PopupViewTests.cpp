@@ -284,6 +284,36 @@ TEST_F(PopupViewTest, ShowingTheLayerWhileItFadesOutKillsTheFadeAndStillReportsT
     EXPECT_EQ(view->backgroundImage->color, view->endColor);
 }
 
+// The close report goes to the handlers subscribed when it is made: one removed while the layer
+// fades out (its owner gone, say) hears nothing, whether the fade ends or a new popup kills it.
+TEST_F(PopupViewTest, AHandlerRemovedWhileTheLayerFadesOutIsNotCalled)
+{
+    for (const bool killed : {false, true})
+    {
+        SCOPED_TRACE(killed ? "fade killed by a new popup" : "fade ends");
+        int removedCalls = 0, keptCalls = 0;
+        const auto removed = manager->OnPopupClosed.Add([&] { ++removedCalls; });
+        const auto kept = manager->OnPopupClosed.Add([&] { ++keptCalls; });
+        manager->ShowPopup(Request("Neither"));
+        Frames(30);
+        manager->ClosePopup();
+        Frames(5);
+        ASSERT_TRUE(view->IsFading());
+        manager->OnPopupClosed.Remove(removed);
+        if (killed)
+            manager->ShowPopup(Request("Neither"));
+        Frames(30);
+        EXPECT_EQ(removedCalls, 0) << "a removed handler was called";
+        EXPECT_EQ(keptCalls, 1);
+        manager->OnPopupClosed.Remove(kept);
+        if (killed)
+        {
+            manager->ClosePopup();
+            Frames(30);
+        }
+    }
+}
+
 TEST_F(PopupViewTest, ThePanelDrawsItsBackgroundOverItsOwnRectangle)
 {
     struct Case
