@@ -16,6 +16,7 @@ void LoadingScreenAbstraction::Unsubscribe()
             _progresses[i]->RemoveOnReport(_handles[i]);
     _handles.clear();
     _progresses.clear();
+    _subscription.reset();
 }
 
 void LoadingScreenAbstraction::SetProgressObjects(const std::vector<ProgressObject>& subscribableProgresses)
@@ -23,11 +24,20 @@ void LoadingScreenAbstraction::SetProgressObjects(const std::vector<ProgressObje
     Unsubscribe();
     _progresses = subscribableProgresses;
     _progressObjectAmount = static_cast<int>(_progresses.size());
+    // A report that is under way when its listener is removed still reaches it (a listener before
+    // it may have shown the next load, or let this screen go): only the current subscription
+    // passes reports on.
+    _subscription = std::make_shared<const char>('\0');
+    const std::weak_ptr<const char> current = _subscription;
     for (std::size_t i = 0; i < _progresses.size(); ++i)
     {
         const int index = static_cast<int>(i);
-        _handles.push_back(_progresses[i] ? _progresses[i]->AddOnReport([this, index](float v)
-                                                                        { OnProgressReported.Invoke(v, index); })
+        _handles.push_back(_progresses[i] ? _progresses[i]->AddOnReport(
+                                                [this, index, current](float v)
+                                                {
+                                                    if (!current.expired())
+                                                        OnProgressReported.Invoke(v, index);
+                                                })
                                           : 0);
     }
 }

@@ -39,6 +39,7 @@ private:
     int _progressObjectAmount = 0;
     std::vector<ProgressObject> _progresses;
     std::vector<Engine::EventHandle> _handles;
+    std::shared_ptr<const char> _subscription;  // renewed with each subscription, gone with it
 };
 
 class LoadingScreenControl : public PAC::Control<ILoadingScreenPresentation, ILoadingScreenAbstraction>,

@@ -145,6 +145,27 @@ TEST_F(LoadingScreenTest, ANewShowSubscribesAgainAndLeavesOtherListenersAlone)
     EXPECT_FLOAT_EQ(control->Progress(), 0.5f);
 }
 
+// A listener of the old progress object that shows the next load from its report (the host moving
+// on when a load is done): the screen's own listener of the old object, which that report still
+// reaches, no longer counts the old value for the new object.
+TEST_F(LoadingScreenTest, AReportOfTheOldObjectAfterANewShowDoesNotCount)
+{
+    auto first = std::make_shared<Progress>();
+    auto second = std::make_shared<Progress>();
+    first->AddOnReport(
+        [&](float v)
+        {
+            if (v >= 1.0f)
+                control->ShowLoading(second, nullptr);
+        });
+    control->ShowLoading(first, nullptr);
+    first->Report(1.0f);
+    EXPECT_FLOAT_EQ(control->Progress(), 0.0f) << "the first load's 1 was counted for the second";
+    EXPECT_FLOAT_EQ(view->ShownProgress(), 0.0f);
+    second->Report(0.5f);
+    EXPECT_FLOAT_EQ(control->Progress(), 0.5f);
+}
+
 TEST_F(LoadingScreenTest, BackRequestsCarryWhetherToAnimate)
 {
     control->ShowLoading(std::make_shared<Progress>(), nullptr);
