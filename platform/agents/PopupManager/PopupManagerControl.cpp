@@ -340,10 +340,17 @@ void PopupManagerControl::ShowNext()
             closed();
         return;
     }
-    if (_popupQueue.front().Serial == _shownSerial)
+    const QueuedPopup& head = _popupQueue.front();
+    if (head.Serial == _shownSerial)
         return;  // already on screen (asked for by a close callback)
-    ShowView(_popupQueue.front());
-    SetClearQueueToggleValue(_popupQueue.front().Data.ClearQueueToggle);
+    const std::uint64_t serial = head.Serial;
+    const bool clearQueue = head.Data.ClearQueueToggle;
+    ShowView(head);
+    // The view's spawn callback may have closed this popup, asked for one that outranks it or
+    // disposed the manager: then the queue has moved on (the next head set the flag, or the queue
+    // is empty) and this popup's flag is not the one on screen.
+    if (_shownSerial == serial && Find(serial) != _popupQueue.end())
+        SetClearQueueToggleValue(clearQueue);
 }
 
 void PopupManagerControl::ClosePopup()

@@ -47,9 +47,14 @@ public:
     std::string GetTypeName() const override { return "RecordingPresentation"; }
     std::vector<std::string> calls;
     bool toggle = false;
+    int toggleSets = 0;
+    /// Runs as the popup view's spawn callback does, once the view is shown.
+    std::function<void()> onSpawned;
     void ShowPopup(const PopupData& popupData, bool immediate) override
     {
         calls.push_back("show " + popupData.name + (immediate ? " immediate" : ""));
+        if (auto spawned = std::exchange(onSpawned, nullptr))
+            spawned();
     }
     void HideCurrentPopup(std::function<void()> onComplete, bool) override { if (onComplete) onComplete(); }
     void CloseCurrentPopup(std::function<void()> onComplete, bool) override
@@ -58,7 +63,11 @@ public:
         if (onComplete)
             onComplete();
     }
-    void SetClearQueueToggleValue(bool value) override { toggle = value; }
+    void SetClearQueueToggleValue(bool value) override
+    {
+        toggle = value;
+        ++toggleSets;
+    }
     void SetDefaultPopupManagerTemplet(const PopupTemplets&) override {}
     void Show(ZORVPlatform::PAC::Callback onComplete) override
     {
@@ -476,6 +485,43 @@ TEST_F(PopupFixture, APopupWhoseCloseCallbackDisposesTheManagerClosesOnce)
         EXPECT_EQ(log, c.expected);
         EXPECT_TRUE(Queued().empty());
         MakeManager();
+    }
+}
+
+// The spawn callback of the only popup closes it, dismisses it or disposes the manager: the queue is
+// empty when the view's show returns, and the manager reads no head that is not there.
+TEST_F(PopupFixture, APopupThatItsSpawnCallbackClosesLeavesAnEmptyQueue)
+{
+    const char* kinds[] = {"close", "dismiss", "dispose"};
+    for (const std::string kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        if (manager->IsDisposed())
+        {
+            manager.reset();
+            MakeManager();
+        }
+        log.clear();
+        int closedReports = 0;
+        const auto reports = manager->OnPopupClosed.Add([&] { ++closedReports; });
+        view->onSpawned = [&]
+        {
+            if (kind == "close")
+                manager->ClosePopup();
+            else if (kind == "dismiss")
+                manager->DismissActivePopup();
+            else
+                manager->Dispose();
+        };
+        view->toggleSets = 0;
+        manager->ShowPopup(Request("Cleaner", &log));
+        EXPECT_TRUE(manager->Queue().empty());
+        EXPECT_EQ(view->toggleSets, 0) << "the clear-queue flag was set from a head that is gone";
+        EXPECT_FALSE(manager->ShouldClearQueue());
+        const Names closes = kind == "dismiss" ? Names{} : Names{"Cleaner closed by 2", "Cleaner OnClose"};
+        EXPECT_EQ(log, closes) << "a dismissed popup runs no callback, a closed one its two";
+        EXPECT_EQ(closedReports, kind == "dispose" ? 0 : 1) << "the layer hid";
+        manager->OnPopupClosed.Remove(reports);
     }
 }
 
