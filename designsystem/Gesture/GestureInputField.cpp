@@ -23,6 +23,19 @@ void GestureInputField::OnDrag(Engine::PointerEventData& eventData)
     InvokeTouchEvent(eventData, GestureInputData::InputType::Drag);
 }
 
+void GestureInputField::OnEndDrag(Engine::PointerEventData& eventData)
+{
+    // The event system releases the pressed object before it ends the drag: a pointer still held
+    // here came down on an element inside the surface, which had its press taken back when the
+    // drag began, and whose release then went to nobody. Without it the pointer would stay active
+    // in the recognizers, its gesture never ending and the next touch joining it.
+    const bool held =
+        std::any_of(_pressed.begin(), _pressed.end(),
+                    [&](const GestureInputData& p) { return p.PointerId == eventData.pointerId; });
+    if (held)
+        InvokeTouchEvent(eventData, GestureInputData::InputType::PointerUp);
+}
+
 void GestureInputField::InvokeTouchEvent(Engine::PointerEventData& eventData, GestureInputData::InputType type)
 {
     if (_inputProcessor)

@@ -2,7 +2,9 @@
 // A UI surface that reports every pointer down, pointer up and drag as a gesture sample; an
 // optional input processor sees each raw event first, and used events go no further. Hidden or
 // switched off, it reports the pointers still down on it as cancelled, since their drags and
-// releases no longer reach it.
+// releases no longer reach it. A pointer that came down on an element inside it and was then
+// dragged over it gets no release (the event system took the press back from that element): its
+// end of drag is its release.
 
 #include <memory>
 #include <vector>
@@ -25,7 +27,8 @@ public:
 class GestureInputField : public Engine::Component,
                           public Engine::IPointerDownHandler,
                           public Engine::IPointerUpHandler,
-                          public Engine::IDragHandler
+                          public Engine::IDragHandler,
+                          public Engine::IEndDragHandler
 {
 public:
     using TouchHandler = std::function<void(const GestureInputData&)>;
@@ -34,6 +37,9 @@ public:
     void OnPointerDown(Engine::PointerEventData& eventData) override;
     void OnPointerUp(Engine::PointerEventData& eventData) override;
     void OnDrag(Engine::PointerEventData& eventData) override;
+    /// The release of a dragged pointer whose release goes elsewhere (it came down on an element
+    /// inside the surface); nothing for one released here already.
+    void OnEndDrag(Engine::PointerEventData& eventData) override;
 
     void SetInputProcessor(std::shared_ptr<IInputProcessor> processor) { _inputProcessor = std::move(processor); }
     /// A cancel sample for each pointer reported down and not yet released, at its latest position:

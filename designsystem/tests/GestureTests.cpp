@@ -12,7 +12,11 @@
 #include "designsystem/Gesture/GestureStates.h"
 #include "designsystem/Gesture/LongPressEvent.h"
 #include "designsystem/tests/EffectsFixture.h"
+#include "engine/core/PlayerLoop.h"
 #include "engine/scene/input/Input.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/EventSystem.h"
+#include "engine/scene/ui/Graphic.h"
 #include "modelsdk/Utils/DeviceFacts.h"
 
 using namespace ZORVPlatform::Gesture;
@@ -497,6 +501,61 @@ TEST_F(GestureTest, LongPressDoesNotFireForAPressCutShortByHidingTheElement)
         EXPECT_EQ(fired, 1);
         press->OnPointerUp(e);
     }
+}
+
+// A finger that comes down on an element inside the surface (a button, a held element) and then
+// drags is the surface's to drag: the event system takes the press back from the element, and the
+// release goes to nobody. The surface still ends the finger when its drag ends, so the gesture
+// ends there and the next touch starts afresh.
+TEST_F(GestureTest, AFingerThatCameDownOnAnElementInsideTheSurfaceEndsWhereItsDragEnds)
+{
+    Engine::PlayerLoop::Reset(true);
+    Engine::InstallSceneSystems();
+    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+    Engine::GameObject* root = Engine::GameObject::CreateUI("View");
+    root->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    root->AddComponent<Engine::Canvas>();
+    root->AddComponent<Engine::GraphicRaycaster>();
+    Engine::GameObject* surface = Engine::GameObject::CreateUI("Surface", root->transform());
+    surface->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    surface->AddComponent<Engine::Image>()->color = Engine::Color(0, 0, 0, 0);
+    auto* field = surface->AddComponent<GestureInputField>();
+    // An element in the middle of the surface that takes presses.
+    Engine::GameObject* element = Engine::GameObject::CreateUI("Element", surface->transform());
+    element->GetComponent<Engine::RectTransform>()->SetSizeDelta({400, 400});
+    element->AddComponent<Engine::Image>();
+    element->AddComponent<LongPressEvent>();
+
+    GestureStateMachine machine;
+    GestureLog log(machine);
+    field->TouchEvent.Add([&](const GestureInputData& d) { machine.SetGestureInput(d); });
+    const Vector2 middle{585, 1266};
+    const auto touch = [](Engine::TouchPhase phase, Vector2 at)
+    {
+        Engine::Input::InjectTouch(0, phase, at);
+        Frames(1);
+    };
+
+    touch(Engine::TouchPhase::Began, middle);
+    for (int i = 1; i <= 4; ++i)
+        touch(Engine::TouchPhase::Moved, {middle.x, middle.y + 40.0f * static_cast<float>(i)});
+    touch(Engine::TouchPhase::Ended, {middle.x, middle.y + 160.0f});
+    const std::vector<std::string> lines = log.Take();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(lines.begin(), lines.begin() + 2)),
+              (std::vector<std::string>{"touch+", "orbit+"}));
+    EXPECT_EQ((std::vector<std::string>(lines.end() - 2, lines.end())),
+              (std::vector<std::string>{"orbit-", "touch-"}));
+    EXPECT_TRUE(machine.activeInputs().empty());
+    EXPECT_EQ(machine.currentState(), machine.idleState());
+
+    // Down on the surface beside the element, a still press and release is a tap.
+    const Vector2 beside{100, 100};
+    touch(Engine::TouchPhase::Began, beside);
+    touch(Engine::TouchPhase::Ended, beside);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch-"}));
+    Engine::UninstallSceneSystems();
+    Engine::PlayerLoop::Reset(true);
 }
 
 }  // namespace
