@@ -31,6 +31,17 @@ class GestureInputField : public Engine::Component,
                           public Engine::IEndDragHandler
 {
 public:
+    GestureInputField() = default;
+    /// A copy keeps the input processor; it has no listeners and no pointers down.
+    GestureInputField(const GestureInputField& other)
+        : Component(other),
+          IPointerDownHandler(other),
+          IPointerUpHandler(other),
+          IDragHandler(other),
+          IEndDragHandler(other),
+          _inputProcessor(other._inputProcessor)
+    {
+    }
     using TouchHandler = std::function<void(const GestureInputData&)>;
     std::string GetTypeName() const override { return "GestureInputField"; }
 

@@ -25,6 +25,18 @@ using ZORVPlatform::DesignSystem::SafeZoneSettings;
 class BaseSafeZoneComponent : public Engine::Component
 {
 public:
+    BaseSafeZoneComponent() = default;
+    /// A copy keeps the apply flags; it finds its own rectangle, canvas scaler and root when it is
+    /// enabled, and follows the device and its root through subscriptions of its own.
+    BaseSafeZoneComponent(const BaseSafeZoneComponent& other)
+        : Component(other),
+          ApplyLeft(other.ApplyLeft),
+          ApplyTop(other.ApplyTop),
+          ApplyRight(other.ApplyRight),
+          ApplyBottom(other.ApplyBottom)
+    {
+    }
+
     bool ApplyLeft = true;
     bool ApplyTop = true;
     bool ApplyRight = true;
@@ -95,6 +107,12 @@ public:
 class SafeZonesSimpleComponent : public BaseSafeZoneComponent, public ZORVPlatform::DesignSystem::SafeZoneValues
 {
 public:
+    SafeZonesSimpleComponent() = default;
+    /// A copy keeps the eight values and makes its own settings object.
+    SafeZonesSimpleComponent(const SafeZonesSimpleComponent& other)
+        : BaseSafeZoneComponent(other), SafeZoneValues(other)
+    {
+    }
     std::string GetTypeName() const override { return "SafeZonesSimpleComponent"; }
 
     void Configure() override;

@@ -376,6 +376,43 @@ void ApplyCut(Cut cut, Engine::GameObject* parent, Engine::GameObject* go, Engin
     }
 }
 
+// A copied surface keeps its input processor and reports to listeners of its own, about its own
+// pointers only.
+TEST_F(GestureTest, ACopiedSurfaceReportsItsOwnPointersToItsOwnListeners)
+{
+    struct Counting : IInputProcessor
+    {
+        int seen = 0;
+        void ProcessInput(Engine::PointerEventData& /*eventData*/) override { ++seen; }
+    };
+    auto processor = std::make_shared<Counting>();
+    Engine::GameObject* go = Rect("Surface", 400, 400);
+    auto* field = go->AddComponent<GestureInputField>();
+    field->SetInputProcessor(processor);
+    int originalSamples = 0;
+    field->TouchEvent.Add([&](const GestureInputData&) { ++originalSamples; });
+    Engine::PointerEventData a;
+    a.pointerId = 0;
+    field->OnPointerDown(a);
+
+    Engine::GameObject* copyObject = nullptr;
+    ASSERT_NO_THROW(copyObject = Engine::Instantiate(go));
+    auto* copy = copyObject->GetComponent<GestureInputField>();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->TouchEvent.Empty());
+    EXPECT_TRUE(copy->CancelSamples().empty());
+    std::vector<int> copySamples;
+    copy->TouchEvent.Add([&](const GestureInputData& d) { copySamples.push_back(d.PointerId); });
+    Engine::PointerEventData b;
+    b.pointerId = 1;
+    copy->OnPointerDown(b);
+    EXPECT_EQ(copySamples, std::vector<int>{1});
+    EXPECT_EQ(processor->seen, 2);
+    EXPECT_EQ(originalSamples, 1);
+    ASSERT_EQ(field->CancelSamples().size(), 1u);
+    EXPECT_EQ(field->CancelSamples()[0].PointerId, 0);
+}
+
 // Hidden or switched off while fingers are down, the surface gets none of their drags and releases
 // (events reach active objects only). The fingers it held are dropped then: the gesture ends without
 // a tap, and once shown again a one-finger drag orbits instead of being taken for a tap beside a

@@ -254,6 +254,54 @@ TEST_F(SafeZoneTest, TwoComponentsOnOneObjectDeferOneWayAndFollowTheDevice)
     }
 }
 
+// A view carrying safe zones can be copied: each copy keeps the settings and apply flags and
+// insets its own rectangle, follows the device itself, and going away leaves the original
+// following it.
+TEST_F(SafeZoneTest, ACopiedViewInsetsItsOwnRectangleAndBothFollowTheDevice)
+{
+    Notched(88.0f, 0.0f);
+    GameObject* canvas = Canvas();
+    GameObject* view = GameObject::CreateUI("View", canvas->transform());
+    auto* simple = view->AddComponent<SafeZonesSimpleComponent>();
+    simple->ScreenTopInnerPadding = 8;
+    simple->ApplyLeft = false;
+    simple->Refresh();
+    GameObject* inner = GameObject::CreateUI("Inner", view->transform());
+    auto* fromSettings = inner->AddComponent<SafeZonesFromSettingsComponent>();
+    auto settings = std::make_shared<SafeZoneSettings>();
+    settings->ScreenTopMinMargin = 80;
+    fromSettings->SetSettingsObject(settings);
+    fromSettings->Refresh();
+    ASSERT_FLOAT_EQ(TopOffset(simple), 52.0f);
+    ASSERT_FLOAT_EQ(TopOffset(fromSettings), 28.0f);
+
+    GameObject* copy = nullptr;
+    ASSERT_NO_THROW(copy = Engine::Instantiate(view, canvas->transform()));
+    auto* simpleCopy = copy->GetComponent<SafeZonesSimpleComponent>();
+    auto* innerCopy =
+        copy->transform()->GetChild(0)->gameObject()->GetComponent<SafeZonesFromSettingsComponent>();
+    ASSERT_NE(simpleCopy, nullptr);
+    ASSERT_NE(innerCopy, nullptr);
+    EXPECT_EQ(simpleCopy->ScreenTopInnerPadding, 8);
+    EXPECT_FALSE(simpleCopy->ApplyLeft);
+    EXPECT_EQ(innerCopy->SettingsObject, settings);
+    EXPECT_EQ(innerCopy->RootComponent(), simpleCopy);
+    innerCopy->Refresh();
+    EXPECT_FLOAT_EQ(TopOffset(simpleCopy), 52.0f);
+    EXPECT_FLOAT_EQ(TopOffset(innerCopy), 28.0f);
+
+    // A taller screen (the extra height goes to the notch) reaches the copy and the original
+    // alike; once the copy is gone, the original still follows the device.
+    Engine::Screen::SetResolution(1170, 2600);
+    Frames(1);
+    EXPECT_FLOAT_EQ(TopOffset(simple), 86.0f);
+    EXPECT_FLOAT_EQ(TopOffset(simpleCopy), 86.0f);
+    Engine::DestroyImmediate(copy);
+    Engine::Screen::SetResolution(1170, 2532);
+    Frames(1);
+    EXPECT_FLOAT_EQ(TopOffset(simple), 52.0f);
+}
+
 TEST_F(SafeZoneTest, PhysicalSizeCanvasInCentimetresWarnsAndInsetsOnlyByThePaddings)
 {
     Notched(88.0f, 0.0f);
