@@ -291,7 +291,8 @@ bool SpriteOrganizer::Add(Node& node, BrickSpriteData& sprite, float hPadding, f
     }
     const float w = std::ceil(sprite.maxSize.x);
     const float h = std::ceil(sprite.maxSize.y);
-    if (node.width < w || node.height < h)
+    // Written as "at least w wide and h high" so that a size that is not a number never fits.
+    if (!(node.width >= w && node.height >= h))
     {
         return false;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
@@ -202,4 +203,28 @@ TEST(SpriteFlipData, ByStickerRotation)
     CustomBounds bounds(Vector3{1, 1, 1});
     bounds.Encapsulate(Vector3{0, 3, 1});
     EXPECT_EQ(bounds.Size(), (Vector3{1, 2, 0}));
+}
+
+// A sprite whose size is not a number (a framing over broken vertices) or that cannot shrink to
+// a finite size (infinite bounds: infinity times the fit factor 0 is not a number) has no place
+// in any node: it never "fits" with a rectangle of NaN that would be handed to the camera.
+TEST(SpritePacking, ASpriteWithoutAFiniteSizeFindsNoPlace)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (Vector2 size :
+         {Vector2{nan, 10}, Vector2{10, nan}, Vector2{nan, nan}, Vector2{inf, 10}, Vector2{10, inf}})
+    {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        auto bad = Sprite(size.x, size.y);
+        bad->maxSize = bad->size;
+        EXPECT_FALSE(SpriteOrganizer::OrganizeSprites({bad.get()}, 100, 100, 2, 2));
+
+        BrickSpriteService service;
+        service.AddItem(Sprite(size.x, size.y));
+        EXPECT_EQ(service.ComputeViewports(100, 100, 1.0f, 1.0f), 0.0f);
+        const Engine::Rect& v = service.Items()[0]->viewport;
+        for (float value : {v.x, v.y, v.width, v.height})
+            EXPECT_FALSE(std::isnan(value));
+    }
 }
