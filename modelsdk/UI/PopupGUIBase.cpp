@@ -98,10 +98,9 @@ void PopupGUIBase::StartHiding(const Action& callback)
 {
     // One slide out per popup: a second close while it runs (a double tap) would run a second
     // action after the popup is gone.
-    if (_hiding)
+    if (Hiding())
         return;
-    _hiding = true;
-    StartCoroutine(HidePopUpPanelRoutine(callback));
+    _hideRoutine = StartCoroutine(HidePopUpPanelRoutine(callback));
 }
 
 void PopupGUIBase::ThirdActionHandler(Engine::Object* someObj)
@@ -125,7 +124,8 @@ Engine::Routine PopupGUIBase::HidePopUpPanelRoutine(Action callback)
     if (PopupsCanvasGroup != nullptr)
         PopupsCanvasGroup->blocksRaycasts = false;
     _activePopup.reset();
-    _hiding = false;
+    // Over: the callback may show and close the next popup.
+    _hideRoutine.reset();
     if (callback)
         callback();
 }

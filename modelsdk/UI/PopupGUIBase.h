@@ -84,10 +84,13 @@ private:
     std::map<std::string, PanelPlaces> _popupPanels;
     std::map<std::string, float> _panelSleepTimers;
     void StartHiding(const Action& callback);
+    bool Hiding() const { return _hideRoutine && _hideRoutine->IsRunning(); }
 
     std::optional<SpawnedPopup> _activePopup;
     bool _setupDone = false;
-    bool _hiding = false;  // a slide out of the active popup is running
+    // The slide out of the active popup while it runs. A slide out that was ended early (the
+    // object deactivated, its routines stopped) no longer counts, so the popup can be closed again.
+    std::shared_ptr<Engine::Coroutine> _hideRoutine;
 };
 
 }  // namespace VEXO::ModelSDK

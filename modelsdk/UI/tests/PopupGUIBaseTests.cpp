@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/core/Time.h"
 #include "engine/scene/SceneRuntime.h"
@@ -176,6 +177,43 @@ TEST_F(PopupGUIBaseTest, APopupAskedForBeforeTheFirstFrameKeepsItsPanels)
     EXPECT_FALSE(early->ActivePopup().has_value());
     EXPECT_NO_THROW(early->ShowPopUpPanel("Rate", true));
     EXPECT_TRUE(early->ActivePopup().has_value());
+}
+
+// A slide out that ends before it is over (the object deactivated, or its routines stopped)
+// leaves the popup on screen; a later close still slides it out and runs its action.
+TEST_F(PopupGUIBaseTest, APopupWhoseSlideOutWasEndedCanBeClosedAgain)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TestPopups&)> interrupt;
+    };
+    const Case cases[] = {
+        {"deactivated",
+         [](TestPopups& p) { p.gameObject()->SetActive(false), p.gameObject()->SetActive(true); }},
+        {"routines stopped", [](TestPopups& p) { p.StopAllCoroutines(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int first = 0;
+        popups->ShowPopUpPanel("Rate", true, {}, [&] { ++first; });
+        for (int i = 0; i < 6; ++i)
+            Frame();
+        ASSERT_TRUE(popups->DiscardPopup());
+        Frame();
+        c.interrupt(*popups);
+        Frame();
+        ASSERT_TRUE(popups->ActivePopup().has_value());
+        EXPECT_EQ(first, 0);
+        EXPECT_TRUE(popups->DiscardPopup());
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        EXPECT_FALSE(popups->ActivePopup().has_value());
+        EXPECT_EQ(first, 1);
+        EXPECT_NEAR(panel->transform()->position().y, -100.0f, 1e-4f);
+        EXPECT_FALSE(group->blocksRaycasts);
+    }
 }
 
 }  // namespace
