@@ -24,8 +24,9 @@ void PopupGUIBase::Start()
 
 void PopupGUIBase::SetupPanels()
 {
-    for (Engine::GameObject* panel : AllPopupPanels)
+    for (const auto& entry : AllPopupPanels)
     {
+        Engine::GameObject* panel = entry.Get();
         if (panel == nullptr)
             continue;
         Engine::GameObject* top = panel->FindDeep("PanelTopBounds");
@@ -57,11 +58,11 @@ Engine::Transform* PopupGUIBase::ShowPopUpPanel(const std::string& panelName, bo
                                     std::move(third)};
         _panelSleepTimers[panelName] = now;
         StartCoroutine(ShowPopUpPanelRoutine());
-        return panel->second.transform;
+        return panel->second.transform.Get();
     }
     if (interfaceLockHandler)
         interfaceLockHandler();
-    return panel->second.transform;
+    return panel->second.transform.Get();
 }
 
 bool PopupGUIBase::DiscardPopup()
@@ -113,16 +114,16 @@ Engine::Routine PopupGUIBase::ShowPopUpPanelRoutine()
 {
     StartCoroutine(ScreenDim(true));
     co_yield SlidePanel(true);
-    if (PopupsCanvasGroup != nullptr)
-        PopupsCanvasGroup->blocksRaycasts = true;
+    if (auto* layer = PopupsCanvasGroup.Get())
+        layer->blocksRaycasts = true;
 }
 
 Engine::Routine PopupGUIBase::HidePopUpPanelRoutine(Action callback)
 {
     StartCoroutine(ScreenDim(false));
     co_yield SlidePanel(false);
-    if (PopupsCanvasGroup != nullptr)
-        PopupsCanvasGroup->blocksRaycasts = false;
+    if (auto* layer = PopupsCanvasGroup.Get())
+        layer->blocksRaycasts = false;
     _activePopup.reset();
     // Over: the callback may show and close the next popup.
     _hideRoutine.reset();
@@ -132,9 +133,11 @@ Engine::Routine PopupGUIBase::HidePopUpPanelRoutine(Action callback)
 
 Engine::Routine PopupGUIBase::ScreenDim(bool state)
 {
-    Engine::GameObject* dim = PopupsCanvasGroup != nullptr ? PopupsCanvasGroup->gameObject()->FindDeep("ScreenDim") : nullptr;
-    Engine::RawImage* image = dim != nullptr ? dim->GetComponent<Engine::RawImage>() : nullptr;
-    if (image == nullptr)
+    Engine::GameObject* dim =
+        PopupsCanvasGroup ? PopupsCanvasGroup.Get()->gameObject()->FindDeep("ScreenDim") : nullptr;
+    const Engine::Ref<Engine::RawImage> image =
+        dim != nullptr ? dim->GetComponent<Engine::RawImage>() : nullptr;
+    if (!image)
         co_return;
     const float start = state ? 0.0f : TargetDimAlpha;
     const float target = state ? TargetDimAlpha : 0.0f;
@@ -143,6 +146,8 @@ Engine::Routine PopupGUIBase::ScreenDim(bool state)
     float progress = 0.0f;
     while (progress < 1.0f)
     {
+        if (!image)
+            co_return;  // destroyed while dimming
         progress = DimDuration > 0.0f ? std::clamp(elapsed / DimDuration, 0.0f, 1.0f) : 1.0f;
         Engine::Color c = image->color;
         c.a = start + progress * (target - start);
@@ -167,8 +172,11 @@ Engine::Routine PopupGUIBase::SlidePanel(bool slideIn)
     while (progress < 1.0f)
     {
         progress = PanelTweenDuration > 0.0f ? std::clamp(elapsed / PanelTweenDuration, 0.0f, 1.0f) : 1.0f;
+        Engine::Transform* transform = places.transform.Get();
+        if (transform == nullptr)
+            co_return;  // the panel was destroyed while sliding
         const float k = std::clamp(TweenCurve.Evaluate(progress), 0.0f, 1.0f);
-        places.transform->SetPosition(start + (target - start) * k);
+        transform->SetPosition(start + (target - start) * k);
         elapsed += Engine::SceneRuntime::Instance().deltaTime();
         co_yield nullptr;
     }

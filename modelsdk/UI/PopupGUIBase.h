@@ -41,9 +41,10 @@ public:
         ObjectAction thirdCallback;
     };
 
-    // Settings.
-    std::vector<Engine::GameObject*> AllPopupPanels;
-    Engine::CanvasGroup* PopupsCanvasGroup = nullptr;
+    // Settings. The panels and the layer are held weakly: they may be destroyed while the popups
+    // live on, and a slide or a dim under way then stops touching them.
+    std::vector<Engine::Ref<Engine::GameObject>> AllPopupPanels;
+    Engine::Ref<Engine::CanvasGroup> PopupsCanvasGroup;
     Engine::AnimationCurve TweenCurve = Engine::AnimationCurve::Linear(0, 0, 1, 1);
     float PanelTweenDuration = 0.3f;
     float TargetDimAlpha = 0.6f;
@@ -77,7 +78,7 @@ protected:
 private:
     struct PanelPlaces
     {
-        Engine::Transform* transform = nullptr;
+        Engine::Ref<Engine::Transform> transform;
         Engine::Vector3 rest;
         Engine::Vector3 shown;
     };

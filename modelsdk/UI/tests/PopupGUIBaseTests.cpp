@@ -216,4 +216,38 @@ TEST_F(PopupGUIBaseTest, APopupWhoseSlideOutWasEndedCanBeClosedAgain)
     }
 }
 
+// The panels, the dimming image and the popup layer may be destroyed while the popups live on
+// (a screen torn down under them): a slide or a dim under way stops touching them, and a panel
+// that is gone is handed back as none.
+TEST_F(PopupGUIBaseTest, DestroyedPanelsAndLayerAreLeftAlone)
+{
+    int first = 0;
+    popups->ShowPopUpPanel("Rate", true, {}, [&] { ++first; });
+    Frame();
+    Engine::DestroyImmediate(group->gameObject());  // the layer, its dimming image and the panel
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    ASSERT_TRUE(popups->ActivePopup().has_value());
+    EXPECT_TRUE(popups->DiscardPopup());
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    EXPECT_FALSE(popups->ActivePopup().has_value());
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(popups->ShowPopUpPanel("Rate", true), nullptr);
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    EXPECT_TRUE(popups->DiscardPopup());
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    EXPECT_FALSE(popups->ActivePopup().has_value());
+
+    // A panel destroyed before the first showing is not set up: its name is unknown.
+    auto* gone = Engine::GameObject::Create("Gone");
+    auto* other = Engine::GameObject::Create("Gui2")->AddComponent<TestPopups>();
+    other->AllPopupPanels = {gone};
+    Frame();
+    Engine::DestroyImmediate(gone);
+    EXPECT_THROW(other->ShowPopUpPanel("Gone"), MissingMemberException);
+}
+
 }  // namespace
