@@ -219,23 +219,33 @@ void BrickSpriteData::ComputeCameraPosition()
     const Engine::Bounds bounds = GetBricksBounds();
     const Vector3 c = bounds.center;
     UpdateVertices();
-    if (amountOfVertices == 0)
+    const Engine::Quaternion qi = Engine::Quaternion::Inverse(rotation);
+    const auto& world = WorldVertexBuffer();
+    // A vertex that is not a finite point (a broken mesh, a degenerate pose) is left out: taken
+    // into the minimum and maximum it would drop every vertex before it from the framing.
+    auto finite = [](const Vector3& p)
+    { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    bool any = false;
+    Vector3 lo;
+    Vector3 hi;
+    for (int i = 0; i < amountOfVertices; ++i)
+    {
+        const Vector3 p = qi * (world[static_cast<size_t>(i)] - c);
+        if (!finite(p))
+        {
+            continue;
+        }
+        lo = any ? Vector3::Min(lo, p) : p;
+        hi = any ? Vector3::Max(hi, p) : p;
+        any = true;
+    }
+    if (!any)
     {
         cameraSize = 0.0f;
-        cameraPosition = c;
+        cameraPosition = finite(c) ? c : Vector3{};
         size = Vector2{0.0f, 0.0f};
         pivot = Vector2{0.5f, 0.5f};
         return;
-    }
-    const Engine::Quaternion qi = Engine::Quaternion::Inverse(rotation);
-    const auto& world = WorldVertexBuffer();
-    Vector3 lo = qi * (world[0] - c);
-    Vector3 hi = lo;
-    for (int i = 1; i < amountOfVertices; ++i)
-    {
-        const Vector3 p = qi * (world[static_cast<size_t>(i)] - c);
-        lo = Vector3::Min(lo, p);
-        hi = Vector3::Max(hi, p);
     }
     const float width = hi.x - lo.x;
     const float height = hi.y - lo.y;

@@ -81,8 +81,8 @@ public:
     static const std::vector<Engine::Vector3>& WorldVertices() { return WorldVertexBuffer(); }
 
 protected:
-    /// Orthographic framing; a set without any vertex is framed as empty (size 0, centred pivot,
-    /// camera at the bounds' centre).
+    /// Orthographic framing over the finite vertices; a set without any is framed as empty (size 0,
+    /// centred pivot, camera at the bounds' centre).
     virtual void ComputeCameraPosition();
     virtual void OnSetBricks() {}
 

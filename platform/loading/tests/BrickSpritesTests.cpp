@@ -228,3 +228,32 @@ TEST(SpritePacking, ASpriteWithoutAFiniteSizeFindsNoPlace)
             EXPECT_FALSE(std::isnan(value));
     }
 }
+
+// A vertex that is not a number (a broken mesh or a degenerate pose) is left out of the framing;
+// the other vertices frame the brick as they would without it, wherever it stands in the mesh.
+TEST_F(BrickSprites, VerticesThatAreNotNumbersAreLeftOutOfTheFraming)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Vector3> box{{0, 0, 0}, {2, 0, 0}, {0, 4, 0}, {0, 0, 6}, {2, 4, 6}};
+    const Engine::Bounds bounds(Vector3{0, 0, 0}, Vector3{2, 4, 6});
+    BrickSpriteData expected;
+    expected.SetBricks({Brick(box, bounds)}, true);
+    for (size_t at = 0; at <= box.size(); ++at)
+    {
+        SCOPED_TRACE(at);
+        std::vector<Vector3> vertices = box;
+        vertices.insert(vertices.begin() + static_cast<std::ptrdiff_t>(at), Vector3{nan, 1, nan});
+        BrickSpriteData data;
+        data.SetBricks({Brick(vertices, bounds)}, true);
+        EXPECT_EQ(data.size, expected.size);
+        EXPECT_EQ(data.pivot, expected.pivot);
+        EXPECT_EQ(data.cameraSize, expected.cameraSize);
+        EXPECT_EQ(data.cameraPosition, expected.cameraPosition);
+    }
+    // Nothing but such vertices: framed as empty.
+    BrickSpriteData broken;
+    broken.SetBricks({Brick({{nan, nan, nan}}, bounds)}, true);
+    EXPECT_EQ(broken.size, (Vector2{0, 0}));
+    EXPECT_EQ(broken.pivot, (Vector2{0.5f, 0.5f}));
+    EXPECT_FALSE(std::isnan(broken.cameraPosition.x));
+}
