@@ -56,8 +56,24 @@ Engine::Transform* PopupGUIBase::ShowPopUpPanel(const std::string& panelName, bo
     {
         _activePopup = SpawnedPopup{panelName, first ? std::move(first) : interfaceLockHandler, std::move(second),
                                     std::move(third)};
+        const std::optional<float> lastShown =
+            slept != _panelSleepTimers.end() ? std::optional<float>(slept->second) : std::nullopt;
         _panelSleepTimers[panelName] = now;
-        StartCoroutine(ShowPopUpPanelRoutine());
+        try
+        {
+            StartCoroutine(ShowPopUpPanelRoutine());
+        }
+        catch (...)
+        {
+            // The engine refuses the routine (the object is inactive): nothing was shown, so the
+            // popup is neither on screen nor shown a moment ago.
+            _activePopup.reset();
+            if (lastShown)
+                _panelSleepTimers[panelName] = *lastShown;
+            else
+                _panelSleepTimers.erase(panelName);
+            throw;
+        }
         return panel->second.transform.Get();
     }
     if (interfaceLockHandler)

@@ -250,4 +250,22 @@ TEST_F(PopupGUIBaseTest, DestroyedPanelsAndLayerAreLeftAlone)
     EXPECT_THROW(other->ShowPopUpPanel("Gone"), MissingMemberException);
 }
 
+// Asked to show while its object is inactive, the popup cannot run its slide: the engine's
+// refusal reaches the caller, and nothing is left half shown: the panel is not taken as on
+// screen nor as shown a moment ago, so it shows once the object is active again.
+TEST_F(PopupGUIBaseTest, APopupThatCannotStartItsSlideIsNotLeftActive)
+{
+    popups->gameObject()->SetActive(false);
+    EXPECT_THROW(popups->ShowPopUpPanel("Rate"), std::logic_error);
+    EXPECT_FALSE(popups->ActivePopup().has_value());
+    popups->gameObject()->SetActive(true);
+    int locked = 0;
+    popups->ShowPopUpPanel("Rate", false, [&] { ++locked; });
+    EXPECT_EQ(locked, 0);
+    ASSERT_TRUE(popups->ActivePopup().has_value());
+    for (int i = 0; i < 6; ++i)
+        Frame();
+    EXPECT_NEAR(panel->transform()->position().y, 120.0f, 1e-4f);
+}
+
 }  // namespace
