@@ -11,6 +11,17 @@
 namespace VEXO::ModelSDK
 {
 
+namespace
+{
+// Runs a copy of a popup's action: the action may destroy these popups, and with them the copy
+// the popup holds, while it still runs.
+void RunHeld(const PopupGUIBase::Action& action)
+{
+    const PopupGUIBase::Action copy = action;
+    copy();
+}
+}  // namespace
+
 void PopupGUIBase::Start()
 {
     // A popup asked for before the engine started the component (in the frame it was made) has
@@ -98,7 +109,7 @@ void PopupGUIBase::FirstActionHandler(bool closesPopup)
     if (closesPopup)
         StartHiding(_activePopup->firstCallback);
     else if (_activePopup->firstCallback)
-        _activePopup->firstCallback();
+        RunHeld(_activePopup->firstCallback);
 }
 
 void PopupGUIBase::SecondActionHandler(bool closesPopup)
@@ -108,7 +119,7 @@ void PopupGUIBase::SecondActionHandler(bool closesPopup)
     if (closesPopup)
         StartHiding(_activePopup->secondCallback);
     else if (_activePopup->secondCallback)
-        _activePopup->secondCallback();
+        RunHeld(_activePopup->secondCallback);
 }
 
 void PopupGUIBase::StartHiding(const Action& callback)
@@ -123,7 +134,10 @@ void PopupGUIBase::StartHiding(const Action& callback)
 void PopupGUIBase::ThirdActionHandler(Engine::Object* someObj)
 {
     if (_activePopup && _activePopup->thirdCallback)
-        _activePopup->thirdCallback(someObj);
+    {
+        const ObjectAction copy = _activePopup->thirdCallback;  // as RunHeld does
+        copy(someObj);
+    }
 }
 
 Engine::Routine PopupGUIBase::ShowPopUpPanelRoutine()

@@ -268,4 +268,38 @@ TEST_F(PopupGUIBaseTest, APopupThatCannotStartItsSlideIsNotLeftActive)
     EXPECT_NEAR(panel->transform()->position().y, 120.0f, 1e-4f);
 }
 
+// An action may tear the popups down (a screen that leaves on it): the action runs to its end
+// with what it holds.
+TEST_F(PopupGUIBaseTest, AnActionMayDestroyThePopups)
+{
+    // The first, second and third action without closing, then the first closing the popup.
+    for (int action = 0; action < 4; ++action)
+    {
+        SCOPED_TRACE(action);
+        auto* gui = Engine::GameObject::Create("Gui")->AddComponent<TestPopups>();
+        gui->AllPopupPanels = {panel};
+        gui->PopupsCanvasGroup = group;
+        Frame();
+        std::size_t seen = 0;
+        const std::vector<std::string> held{"what", "the", "action", "holds"};
+        auto leave = [gui, held, &seen]
+        {
+            Engine::DestroyImmediate(gui->gameObject());
+            seen = held.size();
+        };
+        gui->ShowPopUpPanel("Rate", true, {}, leave, leave, [leave](Engine::Object*) { leave(); });
+        if (action == 0)
+            gui->FirstActionHandler(false);
+        else if (action == 1)
+            gui->SecondActionHandler(false);
+        else if (action == 2)
+            gui->ThirdActionHandler(nullptr);
+        else
+            gui->FirstActionHandler(true);
+        for (int i = 0; i < 6; ++i)
+            Frame();
+        EXPECT_EQ(seen, 4u);
+    }
+}
+
 }  // namespace
