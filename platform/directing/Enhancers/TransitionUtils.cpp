@@ -171,27 +171,22 @@ std::shared_ptr<BricksTransition> TransitionUtils::AnimateBricksBetweenViews(
         t->SetParent(cameraAnchor->transform(), true);
     }
     const TargetPose anchor = poses[static_cast<std::size_t>(anchorIndex)];
+    // The group rides on a carrier that stands where the anchor part stands and flies its flight,
+    // the anchor part included: a part destroyed on its own mid-flight (the anchor as well) takes
+    // none of the others along, as it would were they its children.
+    auto* carrier = Engine::GameObject::Create("AnchorCarrier", cameraAnchor->transform());
+    carrier->transform()->SetPositionAndRotation(anchor.Part->transform()->position(),
+                                                 anchor.Part->transform()->rotation());
     for (const TargetPose& pose : poses)
-    {
-        if (pose.Part != anchor.Part)
-            pose.Part->transform()->SetParent(anchor.Part->transform(), true);
-    }
+        pose.Part->transform()->SetParent(carrier->transform(), true);
 
     std::weak_ptr<BricksTransition> weak = handle;
     Engine::Ref<Engine::GameObject> anchorRef = cameraAnchor;
     // The callbacks reach the parts through checked handles: a part may be destroyed mid-flight.
-    const Engine::Ref<ScenePart> anchorPart = anchor.Part;
     std::vector<Engine::Ref<ScenePart>> flying;
     for (const TargetPose& pose : poses)
         flying.emplace_back(pose.Part);
     auto sequence = Engine::Tweens::NewSequence();
-    sequence->InsertCallback(0.0f,
-                             [anchorPart, anchorRef]
-                             {
-                                 Engine::GameObject* a = anchorRef.Get();
-                                 if (ScenePart* part = anchorPart.Get(); part && a)
-                                     part->transform()->SetParent(a->transform(), true);
-                             });
     auto underCameraAnchor = [flying, anchorRef]
     {
         if (Engine::GameObject* a = anchorRef.Get())
@@ -199,13 +194,14 @@ std::shared_ptr<BricksTransition> TransitionUtils::AnimateBricksBetweenViews(
                 if (ScenePart* live = part.Get())
                     live->transform()->SetParent(a->transform(), true);
     };
-    sequence->Insert(0.0f, Engine::DOLocalMove(anchor.Part->transform(), anchor.FinalPosition, ANCHOR_DURATION));
+    // The carrier's local pose under the camera anchor is the anchor part's.
+    sequence->Insert(0.0f, Engine::DOLocalMove(carrier->transform(), anchor.FinalPosition, ANCHOR_DURATION));
     // The parts go under the camera anchor as the anchor's flight ends, before the settling tweens
     // below take their start poses: the sequence brings its tweens up to a callback's time before
     // it runs the callback, so a callback at 0.8 s alone would come after those tweens started and
-    // every other part would jump. The callback stays for an anchor part whose tween was skipped.
+    // every other part would jump. The callback stays for a carrier tween that was skipped.
     auto anchorTurn =
-        Engine::DOLocalRotateQuaternion(anchor.Part->transform(), anchor.FinalRotation, ANCHOR_DURATION);
+        Engine::DOLocalRotateQuaternion(carrier->transform(), anchor.FinalRotation, ANCHOR_DURATION);
     anchorTurn->OnComplete(underCameraAnchor);
     sequence->Join(anchorTurn);
     sequence->InsertCallback(ANCHOR_DURATION, underCameraAnchor);

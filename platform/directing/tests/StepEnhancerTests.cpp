@@ -1271,6 +1271,60 @@ TEST_F(BrickTransitions, AFlightDisposedAfterItsBricksAreGoneTouchesNothing)
     EXPECT_EQ(Engine::GameObject::Find("onePart0"), nullptr);
 }
 
+// For its first 0.8 s the flight carries the parts of every brick with the part it chose as its anchor
+// (here the first part of the first brick: all parts turn alike). That part destroyed on its own
+// mid-flight goes alone: the other bricks' parts land and go back under their own bricks, whether
+// the flight completes or is disposed.
+TEST_F(BrickTransitions, TheAnchorPartDestroyedMidFlightTakesNoOtherPartAlong)
+{
+    for (const bool dispose : {false, true})
+    {
+        SCOPED_TRACE(dispose ? "disposed" : "completed");
+        auto manager = Manager();
+        auto* camera = Engine::GameObject::Create("Camera")->transform();
+        camera->SetPositionAndRotation({0, 5, -10}, Quaternion::Euler(20, 0, 0));
+        std::vector<SceneBrick*> bricks{Brick("one", {0, 0, 0}, Quaternion::identity),
+                                        Brick("two", {2, 1, 0}, Quaternion::Euler(0, 40, 0))};
+        const Vector3 targetPosition{3, 2, -6};
+        const Quaternion targetRotation = Quaternion::Euler(10, -30, 0);
+        auto* targetCamera = Engine::GameObject::Create("Target")->transform();
+        targetCamera->SetPositionAndRotation(targetPosition, targetRotation);
+        std::vector<Engine::Ref<ScenePart>> others{bricks[0]->Parts[1], bricks[1]->Parts[0],
+                                                   bricks[1]->Parts[1]};
+        std::vector<Engine::Transform*> parents;
+        std::vector<Vector3> expected;
+        for (const Engine::Ref<ScenePart>& part : others)
+        {
+            parents.push_back(part->transform()->parent());
+            expected.push_back(targetCamera->InverseTransformPoint(part->transform()->position()));
+        }
+        int completions = 0;
+        auto handle = ZORVPlatform::Utils::Transition::TransitionUtils::AnimateBricksBetweenViews(
+            view.get(), bricks, targetPosition, targetRotation, camera, *manager, nullptr,
+            [&] { ++completions; });
+        Run(0.3f);
+        Engine::DestroyImmediate(bricks[0]->Parts[0]->gameObject());
+        if (dispose)
+            handle->Dispose();
+        Run(1.5f);
+        Engine::PlayerLoop::Instance().Tick(0.0f);
+        EXPECT_EQ(completions, dispose ? 0 : 1);
+        for (std::size_t i = 0; i < others.size(); ++i)
+        {
+            ASSERT_TRUE(others[i].Get()) << "part " << i;
+            EXPECT_EQ(others[i]->transform()->parent(), parents[i]) << "part " << i;
+            if (!dispose)
+                ExpectNear(camera->InverseTransformPoint(others[i]->transform()->position()), expected[i],
+                           1e-3f, "part " + std::to_string(i) + " landed");
+        }
+        EXPECT_EQ(Engine::GameObject::Find("CameraAnchor"), nullptr);
+        for (SceneBrick* brick : bricks)
+            Engine::DestroyImmediate(brick->gameObject());
+        Engine::DestroyImmediate(camera->gameObject());
+        Engine::DestroyImmediate(targetCamera->gameObject());
+    }
+}
+
 class TransformStores : public ZorvTesting::SceneFixture
 {
 };
