@@ -9,9 +9,10 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/Transform.h"
-#include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/tween/Tween.h"
+#include "modelsdk/Bundles/GeometryUtils.h"
+#include "modelsdk/Utils/DeviceFacts.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Experience/Root/RoutedEventArguments.h"
 #include "platform/agents-framework/PAC/AgentFactory.h"
@@ -45,6 +46,18 @@ Engine::Task<void> RunAfter(Engine::InScope scope, int milliseconds, std::shared
     done();
     action();
     (void)scope;
+}
+
+// The hands' travel is measured as the recognizer measures a finger's (inches for an orbit,
+// centimetres for a pinch), with its fallbacks for a screen whose dpi is unknown.
+float ScreenDpi()
+{
+    return VEXO::ModelSDK::GeometryUtils::GetScreenDpi();
+}
+
+float ScreenPixelsPerCm()
+{
+    return VEXO::Base::DeviceUtils::ScreenPixelsPerCm();
 }
 
 Vector2 FingerTip(const StepView::TutorialHand& hand)
@@ -1078,10 +1091,9 @@ void StepVisualizerControl::BuildRotateTutorial(StepView::TutorialAnimation& tut
                 return;
             }
             const Vector2 current = FingerTip(t->LeftHand);
-            const float dpi = Engine::Screen::dpi();
-            if (t->LeftHand.IsPressed && dpi > 0.0f)
+            if (t->LeftHand.IsPressed)
             {
-                OnOrbit(current, (current - *previous) / dpi);
+                OnOrbit(current, (current - *previous) / ScreenDpi());
             }
             *previous = current;
         });
@@ -1128,11 +1140,8 @@ void StepVisualizerControl::BuildZoomTutorial(StepView::TutorialAnimation& tutor
             }
             const Vector2 L = FingerTip(t->LeftHand);
             const Vector2 R = FingerTip(t->RightHand);
-            const float pixelsPerCm = Engine::Screen::dpi() / 2.54f;
-            const float move = pixelsPerCm > 0.0f
-                                   ? ((L - previous->first).magnitude() + (R - previous->second).magnitude()) /
-                                         pixelsPerCm * 0.5f
-                                   : 0.0f;
+            const float move = ((L - previous->first).magnitude() + (R - previous->second).magnitude()) /
+                               ScreenPixelsPerCm() * 0.5f;
             const bool spreading = (L - R).magnitude() >= (previous->first - previous->second).magnitude();
             *previous = {L, R};
             if (move >= 1e-4f)

@@ -3,6 +3,9 @@
 
 #include "designsystem/Gesture/GestureInputField.h"
 #include "designsystem/Gesture/GestureStates.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/device/Screen.h"
+#include "modelsdk/Bundles/GeometryUtils.h"
 #include "platform/agents/StepView/StepViewEventArguments.h"
 #include "platform/agents/StepVisualizer/DebugRequestIsOdrActive.h"
 #include "platform/agents/StepVisualizer/StepVisualizerEventArguments.h"
@@ -362,6 +365,56 @@ TEST_F(ControlTest, ASceneTutorialPlayingOnAfterTheDisposalReachesNoOne)
         EXPECT_EQ(parent.events.size(), before);
         tutorial->Sequence->Kill(false);
     }
+}
+
+// The camera tutorials turn the hands' travel into an orbit or a pinch as the recognizer turns a
+// finger's: on a screen whose dpi is unknown (reported as 0) they go on from the same fallback
+// measure instead of leaving the camera where it is while the hands move.
+TEST_F(ControlTest, SceneTutorialsDriveTheCameraOnAScreenOfUnknownDpi)
+{
+    Engine::DisplayInfo unknown;
+    unknown.xdpi = 0.0f;
+    unknown.ydpi = 0.0f;
+    Engine::Screen::SetDisplay(unknown);
+    VEXO::ModelSDK::GeometryUtils::ResetScreenDpi();
+    ASSERT_EQ(Engine::Screen::dpi(), 0.0f);
+    bool first = true;
+    for (const char* name : {"TUTORIAL_MOVE", "TUTORIAL_ZOOM"})
+    {
+        SCOPED_TRACE(name);
+        if (!first)
+            StartAgain();
+        first = false;
+        Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero, 40.0f));
+        auto* left = Engine::GameObject::CreateUI("LeftTip")->GetComponent<Engine::RectTransform>();
+        auto* right = Engine::GameObject::CreateUI("RightTip")->GetComponent<Engine::RectTransform>();
+        left->SetPosition(Vector3{400.0f, 300.0f, 0.0f});
+        right->SetPosition(Vector3{600.0f, 300.0f, 0.0f});
+        auto tutorial = std::make_shared<ZORVPlatform::Agents::StepView::TutorialAnimation>();
+        tutorial->Name = name;
+        tutorial->Sequence = Engine::Tweens::NewSequence();
+        tutorial->LeftHand.fingerTip = left;
+        tutorial->RightHand.fingerTip = right;
+        tutorial->LeftHand.IsPressed = true;
+        tutorial->RightHand.IsPressed = true;
+        ASSERT_TRUE(control->HandleTutorialAnimation(tutorial));
+        // Past the lead-in, the hands move apart sideways.
+        Run(1.0f);
+        const Vector3 before = CameraTransform()->position();
+        for (int i = 1; i <= 10; ++i)
+        {
+            left->SetPosition(Vector3{400.0f - 10.0f * static_cast<float>(i), 300.0f, 0.0f});
+            right->SetPosition(Vector3{600.0f + 10.0f * static_cast<float>(i), 300.0f, 0.0f});
+            Frame(0.05f);
+        }
+        EXPECT_GT(Vector3::Distance(CameraTransform()->position(), before), 0.05f)
+            << "the camera follows the hands";
+        EXPECT_GT(parent.Count<CameraPositionChangedByInputEventArgument>(), 0);
+        tutorial->Sequence->Kill(false);
+        control->HandleTutorialFinished(false);
+    }
+    Engine::Screen::SetDisplay(Engine::DisplayInfo{});
+    VEXO::ModelSDK::GeometryUtils::ResetScreenDpi();
 }
 
 TEST_F(ControlTest, RecalculateCameraDataRoundsDown)
