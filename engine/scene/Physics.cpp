@@ -35,6 +35,12 @@ bool Physics::IntersectBox(const Ray& ray, const BoxCollider& box, RaycastHit& h
     float sign = 0.0f;
     for (int axis = 0; axis < 3; ++axis)
     {
+        // A centre or size that is not a number (a box measured from a mesh with a NaN vertex)
+        // fails every slab test below as well, and would be hit by every ray at its origin.
+        if (!(lo[axis] <= hi[axis]))
+        {
+            return false;
+        }
         const float o = origin[axis];
         const float d = direction[axis];
         if (std::abs(d) < 1e-12f)

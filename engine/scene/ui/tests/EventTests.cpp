@@ -367,6 +367,42 @@ TEST_F(UIEventTest, PhysicsRaysWithoutAFiniteDirectionOrOriginHitNothing)
     EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
 }
 
+// A box whose centre or size is not a number (measured from a mesh with a NaN vertex) has no
+// extent: every slab test with it is false, and it must not be hit by every ray at its origin.
+TEST_F(UIEventTest, PhysicsRaycastsMissBoxesWhoseCentreOrSizeIsNotANumber)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto* go = GameObject::Create("Box");
+    go->transform()->SetPosition({0, 0, 5});
+    auto* box = go->AddComponent<BoxCollider>();
+    const struct
+    {
+        Vector3 center;
+        Vector3 size;
+    } boxes[] = {
+        {{0, 0, 0}, {nan, nan, nan}},
+        {{0, 0, 0}, {1, nan, 1}},
+        {{nan, 0, 0}, {1, 1, 1}},
+        {{nan, nan, nan}, {1, 1, 1}},
+    };
+    for (const auto& b : boxes)
+    {
+        box->center = b.center;
+        box->size = b.size;
+        const std::string label = "centre " + b.center.ToString() + ", size " + b.size.ToString();
+        RaycastHit hit;
+        // Away from the box, and straight at where it stands.
+        EXPECT_FALSE(Physics::IntersectBox(Ray({40, 30, -10}, {0, 0, -1}), *box, hit)) << label;
+        EXPECT_FALSE(Physics::Raycast(Ray({40, 30, -10}, {0, 0, -1}), hit)) << label;
+        EXPECT_FALSE(Physics::Raycast(Ray({0, 0, -10}, {0, 0, 1}), hit)) << label;
+    }
+    box->center = Vector3{0, 0, 0};
+    box->size = Vector3{1, 1, 1};
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, -10}, {0, 0, 1}), hit));
+    EXPECT_NEAR(hit.distance, 14.5f, 1e-4f);
+}
+
 // An element scaled to nothing (an icon before it pops in) covers no point, on its own scale or
 // its parent's; a flat z scale leaves a screen rectangle as it is.
 TEST_F(UIEventTest, AGraphicScaledToNothingCatchesNoRay)
