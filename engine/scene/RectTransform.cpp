@@ -183,9 +183,14 @@ void RectTransform::NotifyDimensionsIfChanged()
             rt->_notified = true;
             if (!first && object.activeInHierarchy())
             {
+                // A hook may destroy other components of the object, or the object, at once (the
+                // walk's guard keeps them in memory): those hear no more.
                 for (auto* c : object.GetComponents<Component>())
                 {
-                    LayoutRebuilder::SendDimensionsChanged(*c);
+                    if (IsAlive(c))
+                    {
+                        LayoutRebuilder::SendDimensionsChanged(*c);
+                    }
                 }
             }
             return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -277,6 +278,59 @@ TEST_F(RectLayoutTest, ADimensionsHookThatThrowsLeavesTheOthersTold)
     EXPECT_EQ(beside->changes, 1);
     EXPECT_EQ(after->changes, 1);
     EXPECT_EQ(capture.Messages(LogType::Exception).size(), 1u);
+}
+
+// A dimensions hook may destroy other components of its object, or the object itself, at once:
+// a component destroyed so hears no dimensions change after its OnDestroy.
+TEST_F(RectLayoutTest, ComponentsADimensionsHookDestroysHearNoMoreChanges)
+{
+    struct Listener : Component
+    {
+        int changes = 0;
+        int* changesAfterDestroy = nullptr;
+        bool destroyed = false;
+        void OnRectTransformDimensionsChange() override
+        {
+            ++changes;
+            if (destroyed)
+            {
+                ++*changesAfterDestroy;
+            }
+        }
+        void OnDestroy() override { destroyed = true; }
+    };
+    struct Destroyer : Component
+    {
+        std::function<void()> onChange;
+        void OnRectTransformDimensionsChange() override { onChange(); }
+    };
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    for (const bool wholeObject : {false, true})
+    {
+        SCOPED_TRACE(wholeObject ? "the object" : "the component beside it");
+        int changesAfterDestroy = 0;
+        RectTransform* panel = MakeRect(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+        RectTransform* child = MakeRect(panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+        auto* destroyer = child->gameObject()->AddComponent<Destroyer>();
+        auto* beside = child->gameObject()->AddComponent<Listener>();
+        beside->changesAfterDestroy = &changesAfterDestroy;
+        GameObject* object = child->gameObject();
+        destroyer->onChange = [&, object, beside]
+        {
+            if (wholeObject)
+            {
+                DestroyImmediate(object);
+            }
+            else
+            {
+                DestroyImmediate(beside);
+            }
+        };
+        panel->SetSizeDelta({300, 200});
+        EXPECT_EQ(changesAfterDestroy, 0);
+        EXPECT_EQ(panel->gameObject()->transform()->childCount(), wholeObject ? 0 : 1);
+    }
 }
 
 class HorizontalLayoutTest : public RectLayoutTest
