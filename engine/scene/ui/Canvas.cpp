@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/ui/Layout.h"
 
@@ -119,9 +120,22 @@ void Canvas::UpdateRootRect()
 
 void Canvas::ForceUpdateCanvases()
 {
-    auto canvases = Registry();
-    for (Canvas* c : canvases)
+    // A refit tells the rectangles, whose hooks may destroy or disable canvases at once: the guard
+    // keeps those in memory until the refit is over, and they are passed over.
+    SceneRuntime::WalkGuard guard;
+    std::vector<Ref<Canvas>> canvases;
+    canvases.reserve(Registry().size());
+    for (Canvas* c : Registry())
     {
+        canvases.emplace_back(c);
+    }
+    for (const Ref<Canvas>& ref : canvases)
+    {
+        Canvas* c = ref.Get();
+        if (c == nullptr || !c->isActiveAndEnabled())
+        {
+            continue;
+        }
         if (auto* scaler = c->GetComponent<CanvasScaler>(); scaler != nullptr && scaler->isActiveAndEnabled())
         {
             scaler->Handle();

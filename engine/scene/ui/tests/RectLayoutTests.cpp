@@ -333,6 +333,42 @@ TEST_F(RectLayoutTest, ComponentsADimensionsHookDestroysHearNoMoreChanges)
     }
 }
 
+// Refitting the canvases to a new screen tells their rectangles, whose hooks may destroy another
+// canvas at once (a view rebuilt for the new size): that canvas is not refitted after it is gone.
+TEST_F(RectLayoutTest, ACanvasDestroyedWhileTheCanvasesRefitIsLeftAlone)
+{
+    struct Destroyer : Component
+    {
+        std::function<void()> onChange;
+        void OnRectTransformDimensionsChange() override
+        {
+            if (onChange)
+            {
+                onChange();
+            }
+        }
+    };
+    SetScreen(1000, 1000, 96);
+    RectTransform* first = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* panel = MakeRect(first, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* destroyer = panel->gameObject()->AddComponent<Destroyer>();
+    RectTransform* second = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    MakeRect(second, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    const Ref<GameObject> secondObject(second->gameObject());
+    destroyer->onChange = [&]
+    {
+        if (GameObject* alive = secondObject.Get())
+        {
+            DestroyImmediate(alive);
+        }
+    };
+    SetScreen(800, 600, 96);
+    Canvas::ForceUpdateCanvases();
+    EXPECT_FALSE(secondObject);
+    EXPECT_EQ(first->rect().size(), Vector2(800, 600));
+    EXPECT_EQ(Canvas::AllCanvases().size(), 1u);
+}
+
 class HorizontalLayoutTest : public RectLayoutTest
 {
 protected:
