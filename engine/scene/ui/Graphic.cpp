@@ -5,6 +5,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/RectTransformUtility.h"
 
 namespace Engine
 {
@@ -23,14 +24,16 @@ bool InsideRect(const RectTransform* rect, Vector2 screenPoint, Vector4 padding)
     {
         return false;
     }
-    // Scaled to nothing on the screen's axes it covers no point (the inverse would map every point
-    // of the collapsed axis to 0, inside the rectangle).
-    const Vector3 scale = rect->lossyScale();
-    if (scale.x == 0.0f || scale.y == 0.0f)
+    // Where the line through the screen point meets the rectangle's plane, in the rectangle's
+    // space: a rectangle turned out of the screen's plane covers the points it is drawn over (the
+    // inverse pose of the screen point alone stretched it by its turn, and turned edge-on over a
+    // band across the screen). Scaled to nothing on its own axes, or with a pose that is not a
+    // number, it covers no point.
+    Vector2 local;
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPoint, nullptr, local))
     {
         return false;
     }
-    Vector3 local = rect->InverseTransformPoint(Vector3(screenPoint.x, screenPoint.y, 0.0f));
     Rect r = rect->rect();
     return local.x >= r.xMin() + padding.x && local.x <= r.xMax() - padding.z && local.y >= r.yMin() + padding.y &&
            local.y <= r.yMax() - padding.w;

@@ -429,6 +429,51 @@ TEST_F(UIEventTest, AGraphicScaledToNothingCatchesNoRay)
     EXPECT_EQ(NamesAt({100, 900}), (Names{"Background"}));
 }
 
+// An element turned out of the screen's plane (a card half way through a flip) is drawn narrower:
+// it catches the pointer where it is drawn, not over the width it has flat, and turned edge-on
+// it catches nothing (it covered a band across the whole screen).
+TEST_F(UIEventTest, AGraphicTurnedOutOfTheScreenPlaneCatchesThePointerWhereItIsDrawn)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    MakeGraphic("Background", main, {500, 500}, {1000, 1000});
+    auto* card = MakeGraphic("Card", main, {500, 500}, {200, 200});
+    const struct
+    {
+        Vector3 euler;
+        Vector2 inside;
+        Vector2 outside;
+    } cases[] = {
+        // Half as wide about y (cos 60°): it spans 450 to 550 on the screen.
+        {{0, 60, 0}, {540, 500}, {580, 500}},
+        {{0, -60, 0}, {460, 500}, {420, 500}},
+        // Half as tall about x.
+        {{60, 0, 0}, {500, 540}, {500, 580}},
+        // Edge-on: nothing far off its centre.
+        {{0, 90, 0}, {500, 300}, {900, 500}},
+        {{90, 0, 0}, {300, 500}, {500, 900}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.euler.ToString());
+        card->rectTransform()->SetLocalRotation(Quaternion::Euler(c.euler));
+        if (c.euler.x != 90 && c.euler.y != 90)
+        {
+            EXPECT_EQ(NamesAt(c.inside), (Names{"Card", "Background"}));
+        }
+        EXPECT_EQ(NamesAt(c.outside), (Names{"Background"}));
+    }
+    // The same as a mask: a turned viewport clips its rows where it is drawn.
+    card->rectTransform()->SetLocalRotation(Quaternion::Euler({0, 60, 0}));
+    card->raycastTarget = false;
+    card->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+    MakeGraphic("Row", card->gameObject(), {100, 100}, {1000, 20});
+    EXPECT_EQ(NamesAt({540, 500}), (Names{"Row", "Background"}));
+    EXPECT_EQ(NamesAt({580, 500}), (Names{"Background"}));
+    // Flat again, as before.
+    card->rectTransform()->SetLocalRotation(Quaternion::identity);
+    EXPECT_EQ(NamesAt({580, 500}), (Names{"Row", "Background"}));
+}
+
 TEST_F(UIEventTest, MaskClipsRaycastsToItsRectangle)
 {
     GameObject* main = MakeCanvas("Main", 0);
