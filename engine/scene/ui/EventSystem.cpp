@@ -74,6 +74,24 @@ bool HasOwnRaycaster(const Canvas* canvas)
 {
     return !canvas->gameObject()->GetComponents<BaseRaycaster>().empty();
 }
+
+/// The canvas whose raycaster covers the graphics of `object`: the nearest canvas above (or at) it
+/// that carries a raycaster. Canvases without one between are hit through it, once, and not at
+/// all while it is switched off.
+const Canvas* RaycastingCanvas(const GameObject* object)
+{
+    for (const GameObject* go = object; go != nullptr; go = go->parent())
+    {
+        for (const Canvas* c : go->GetComponents<Canvas>())
+        {
+            if (c->isActiveAndEnabled() && HasOwnRaycaster(c))
+            {
+                return c;
+            }
+        }
+    }
+    return nullptr;
+}
 }  // namespace
 
 bool PointerEventData::IsPointerOver(const GameObject* object) const
@@ -163,11 +181,11 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
                          (root->renderMode == RenderMode::ScreenSpaceCamera && root->worldCamera == nullptr);
     for (auto& [graphic, graphicDepth] : ordered)
     {
-        Canvas* canvas = NearestCanvas(graphic->gameObject());
-        if (canvas != own && (canvas == nullptr || HasOwnRaycaster(canvas)))
+        if (RaycastingCanvas(graphic->gameObject()) != own)
         {
             continue;
         }
+        Canvas* canvas = NearestCanvas(graphic->gameObject());
         if (!graphic->raycastTarget || !graphic->ContainsScreenPoint(eventData.position) ||
             !graphic->Raycast(eventData.position, eventCamera()))
         {

@@ -174,10 +174,10 @@ protected:
     void OnDisable() override;
 };
 
-/// Raycasts the graphics of its canvas (and of nested canvases that have no raycaster of their
-/// own): every graphic whose rectangle holds the point, that is a raycast target and that its
-/// masks and canvas groups let through, top-most first (higher sorting order, then later in
-/// drawing order).
+/// Raycasts the graphics of its canvas (and of nested canvases below it that have no raycaster of
+/// their own, with no other canvas that has one between): every graphic whose rectangle holds the point, that
+/// is a raycast target and that its masks and canvas groups let through, top-most first (higher sorting
+/// order, then later in drawing order).
 class GraphicRaycaster : public BaseRaycaster
 {
 public:

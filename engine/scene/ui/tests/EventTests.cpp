@@ -220,6 +220,38 @@ TEST_F(UIEventTest, NestedCanvasesWithTheirOwnRaycastersHitInTheRootsDrawingOrde
     EXPECT_EQ(NamesAt({900, 100}), (Names{"NavNext", "NavBar"}));
 }
 
+// A canvas without a raycaster inside a panel that has one (a list that overrides sorting inside a
+// view) is hit through the panel's raycaster only: once, and not at all while the panel's
+// raycaster is off (the view ignores the pointer; the root must not take its graphics over).
+TEST_F(UIEventTest, ACanvasWithoutARaycasterIsHitThroughTheNearestCanvasThatHasOne)
+{
+    GameObject* root = MakeCanvas("Root", 0);
+    MakeGraphic("RootPanel", root, {500, 500}, {1000, 1000});
+    GameObject* view = GameObject::CreateUI("View", root->transform());
+    auto* viewRect = view->transform()->rectTransform();
+    viewRect->SetAnchorMin({0, 0});
+    viewRect->SetAnchorMax({1, 1});
+    viewRect->SetSizeDelta({0, 0});
+    view->AddComponent<Canvas>();
+    auto* viewRaycaster = view->AddComponent<GraphicRaycaster>();
+    MakeGraphic("ViewBar", view, {500, 100}, {1000, 200});
+    Canvas* list = MakeNestedSortingCanvas("List", view, 0);
+    list->overrideSorting = false;
+    MakeGraphic("Row", list->gameObject(), {500, 500}, {200, 50});
+
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Row", "RootPanel"}));
+    EXPECT_EQ(NamesAt({500, 100}), (Names{"ViewBar", "RootPanel"}));
+    viewRaycaster->SetEnabled(false);
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"RootPanel"}));
+    EXPECT_EQ(NamesAt({500, 100}), (Names{"RootPanel"}));
+    viewRaycaster->SetEnabled(true);
+    list->overrideSorting = true;  // drawn at its own order, still hit through the view's raycaster
+    list->sortingOrder = 3;
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Row", "RootPanel"}));
+    viewRaycaster->SetEnabled(false);
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"RootPanel"}));
+}
+
 // A nested canvas that overrides sorting draws at its own sorting order, among the root canvases;
 // without a raycaster of its own it is hit through its root's, and still at its own order: a
 // root drawn above it covers it, however high its own root sorts.
