@@ -5,6 +5,7 @@
 
 #include "engine/scene/Colliders.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
 #include "engine/scene/Transform.h"
 
 namespace Engine
@@ -93,7 +94,10 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, i
     std::vector<RaycastHit> hits;
     for (BoxCollider* box : GameObject::FindObjectsOfType<BoxCollider>())
     {
-        if (!box->isActiveAndEnabled() || (layerMask & (1 << box->gameObject()->layer)) == 0)
+        // A layer number outside 0 to 31 reads modulo 32, as the renderer reads it (a plain shift
+        // by it is undefined).
+        if (!box->isActiveAndEnabled() ||
+            (static_cast<uint32_t>(layerMask) & LayerMask::MaskOf(box->gameObject()->layer)) == 0)
         {
             continue;
         }

@@ -2,18 +2,19 @@
 
 #include <limits>
 
+#include "engine/scene/Colliders.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/Physics.h"
 #include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
 #include "engine/scene/input/Input.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/EventSystem.h"
-#include "engine/scene/Colliders.h"
-#include "engine/scene/Physics.h"
-#include "engine/scene/Transform.h"
-#include "engine/scene/graphics/Camera.h"
-#include "engine/scene/ui/PhysicsRaycaster.h"
 #include "engine/scene/ui/Graphic.h"
+#include "engine/scene/ui/PhysicsRaycaster.h"
 #include "engine/scene/ui/Selectable.h"
 
 using namespace Engine;
@@ -363,6 +364,35 @@ TEST_F(UIEventTest, PhysicsRaycastsMissBoxesScaledToNothing)
         ASSERT_TRUE(Physics::Raycast(Ray({0, 0, -10}, {0, 0, 1}), hit));
         EXPECT_NEAR(hit.distance, 14.5f, 1e-4f);
         TearDown();
+    }
+}
+
+// A layer number outside 0 to 31 (a layer looked up by a name the table lacks gives -1) reads as
+// the renderer reads it, modulo 32, in the layer mask of a ray.
+TEST_F(UIEventTest, PhysicsRaycastsReadLayersOutsideTheTableModulo32)
+{
+    auto* go = GameObject::Create("Box");
+    go->AddComponent<BoxCollider>();
+    go->transform()->SetPosition({0, 0, 5});
+    const Ray ray({0, 0, -10}, {0, 0, 1});
+    const struct
+    {
+        int layer;
+        int mask;
+        bool hit;
+    } cases[] = {
+        {-1, static_cast<int>(LayerMask::MaskOf(31)), true},
+        {-1, ~static_cast<int>(LayerMask::MaskOf(31)), false},
+        {33, static_cast<int>(LayerMask::MaskOf(1)), true},
+        {34, Physics::DefaultRaycastLayers, false},  // 34 is layer 2, "Ignore Raycast"
+        {40, static_cast<int>(LayerMask::MaskOf(8)), true},
+    };
+    for (const auto& c : cases)
+    {
+        go->layer = c.layer;
+        RaycastHit hit;
+        EXPECT_EQ(Physics::Raycast(ray, hit, std::numeric_limits<float>::infinity(), c.mask), c.hit)
+            << "layer " << c.layer << ", mask " << c.mask;
     }
 }
 
