@@ -2,6 +2,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/LayoutRebuilder.h"
+#include "engine/scene/SceneRuntime.h"
 
 namespace Engine
 {
@@ -154,8 +155,15 @@ void RectTransform::PoseChanged()
 
 void RectTransform::Changed()
 {
+    // A dimensions hook may destroy this rectangle's object at once: the guard keeps it in memory
+    // until this returns, and a destroyed rectangle marks no layout.
+    SceneRuntime::WalkGuard guard;
+    const Ref<RectTransform> self(this);
     NotifyDimensionsIfChanged();
-    LayoutRebuilder::MarkLayoutForRebuild(this);
+    if (self)
+    {
+        LayoutRebuilder::MarkLayoutForRebuild(this);
+    }
 }
 
 void RectTransform::NotifyDimensionsIfChanged()

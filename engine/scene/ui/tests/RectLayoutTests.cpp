@@ -333,6 +333,35 @@ TEST_F(RectLayoutTest, ComponentsADimensionsHookDestroysHearNoMoreChanges)
     }
 }
 
+// A dimensions hook below a resized rectangle may destroy that rectangle's object at once (a view
+// closing itself when its room collapses): the resize ends there, without marking the freed
+// rectangle's layout.
+TEST_F(RectLayoutTest, AResizeWhoseHookDestroysTheResizedObjectEndsThere)
+{
+    struct Closer : Component
+    {
+        GameObject* target = nullptr;
+        void OnRectTransformDimensionsChange() override
+        {
+            if (GameObject* go = target)
+            {
+                target = nullptr;
+                DestroyImmediate(go);
+            }
+        }
+    };
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* panel = MakeRect(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+    RectTransform* child = MakeRect(panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    const Ref<GameObject> panelObject(panel->gameObject());
+    child->gameObject()->AddComponent<Closer>()->target = panel->gameObject();
+    panel->SetSizeDelta({0, 0});
+    EXPECT_FALSE(panelObject);
+    EXPECT_EQ(canvas->gameObject()->childCount(), 0);
+    LayoutRebuilder::RebuildMarked();
+}
+
 // Refitting the canvases to a new screen tells their rectangles, whose hooks may destroy another
 // canvas at once (a view rebuilt for the new size): that canvas is not refitted after it is gone.
 TEST_F(RectLayoutTest, ACanvasDestroyedWhileTheCanvasesRefitIsLeftAlone)
