@@ -555,8 +555,11 @@ Component* GameObject::AddComponentInternal(std::unique_ptr<Component> component
     raw->_clone = clone;
     _components.push_back(std::move(component));
     RenderRegistry::ComponentsChanged();
+    // Its Awake or OnEnable may destroy it (or its object) at once, a second one-of-a-kind
+    // component: then there is none to give, rather than a component already freed.
+    const Ref<Component> added(raw);
     SceneRuntime::Instance().ComponentAdded(*raw);
-    return raw;
+    return added.Get();
 }
 
 // ---- destroy, instantiate ----

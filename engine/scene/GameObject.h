@@ -74,6 +74,8 @@ public:
 
     // Components.
     const std::vector<std::unique_ptr<Component>>& GetAllComponents() const { return _components; }
+    /// Adds a component; on an active object its Awake and OnEnable run before this returns (none
+    /// is given when one of them destroyed it, or its object, at once).
     template <class T, class... Args>
     T* AddComponent(Args&&... args);
     template <class T>

@@ -692,6 +692,57 @@ TEST_F(LifecycleTest, InstantiateOfACopyThatDestroysItselfInAwakeGivesNone)
     EXPECT_EQ(SceneRuntime::Instance().ActiveScene()->rootCount(), 1);
 }
 
+// The same one-of-a-kind component added to a second object: its Awake destroys that object at
+// once (or only itself), so AddComponent gives none instead of a component already freed.
+struct OneOfAKindComponent : Component
+{
+    static inline int instances = 0;
+    static inline bool wholeObject = false;
+    void Awake() override
+    {
+        if (++instances > 1)
+        {
+            if (wholeObject)
+            {
+                DestroyImmediate(gameObject());
+            }
+            else
+            {
+                DestroyImmediate(this);
+            }
+        }
+    }
+    void OnDestroy() override { --instances; }
+};
+
+TEST_F(LifecycleTest, AddingAComponentThatDestroysItselfInAwakeGivesNone)
+{
+    for (const bool wholeObject : {false, true})
+    {
+        SCOPED_TRACE(wholeObject ? "destroys its object" : "destroys itself");
+        OneOfAKindComponent::instances = 0;
+        OneOfAKindComponent::wholeObject = wholeObject;
+        GameObject* first = GameObject::Create("First");
+        auto* kept = first->AddComponent<OneOfAKindComponent>();
+        ASSERT_NE(kept, nullptr);
+        GameObject* second = GameObject::Create("Second");
+        const Ref<GameObject> secondRef(second);
+        EXPECT_EQ(second->AddComponent<OneOfAKindComponent>(), nullptr);
+        EXPECT_EQ(OneOfAKindComponent::instances, 1);
+        EXPECT_EQ(static_cast<bool>(secondRef), !wholeObject);
+        if (secondRef)
+        {
+            EXPECT_EQ(second->GetComponent<OneOfAKindComponent>(), nullptr);
+        }
+        EXPECT_EQ(first->GetComponent<OneOfAKindComponent>(), kept);
+        DestroyImmediate(first);
+        if (GameObject* alive = secondRef.Get())
+        {
+            DestroyImmediate(alive);
+        }
+    }
+}
+
 // A copy's `Awake` that destroys one of its own components at once shifts the components after
 // it: the component form still gives the copy of the one asked for, or none once that is gone.
 struct Labelled : Component
