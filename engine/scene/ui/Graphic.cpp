@@ -659,7 +659,12 @@ int Text::FindIntersectingLink(Vector2 screenPoint, std::string* linkId) const
     {
         return -1;
     }
-    Vector3 local = rect->InverseTransformPoint(Vector3(screenPoint.x, screenPoint.y, 0.0f));
+    // Where the text is drawn, as raycasts see it: none when it is scaled to nothing.
+    Vector2 local;
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPoint, nullptr, local))
+    {
+        return -1;
+    }
     const float lineHeight = LineHeight(_sizeUsed);
     for (size_t i = 0; i < _lines.size(); ++i)
     {

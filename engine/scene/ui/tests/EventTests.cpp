@@ -1156,6 +1156,34 @@ TEST_F(UIEventTest, AnInputFieldsCharacterLimitKeepsWholeCharacters)
     }
 }
 
+// A link is found where the text is drawn: a text scaled to nothing on x covers no point (every
+// point of the collapsed axis mapped onto its pivot, where the link starts), and one turned out of
+// the screen's plane is drawn narrower.
+TEST_F(UIEventTest, TextLinksAreFoundWhereTheTextIsDrawn)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* text = MakeGraphic<Text>("Label", main, {400, 500}, {200, 20});
+    text->font = "Deterministic";
+    text->fontSize = 10;
+    text->rectTransform()->SetPivot({0, 0.5f});
+    text->rectTransform()->SetAnchoredPosition({400, 500});  // the left edge at x = 400
+    text->SetText("<link=\"all\">xyz</link> and more");
+    std::string id;
+    ASSERT_EQ(text->FindIntersectingLink({400 + 2, 505}, &id), 0);
+    EXPECT_EQ(id, "all");
+    EXPECT_EQ(text->FindIntersectingLink({400 + 60, 505}), -1);
+
+    text->rectTransform()->SetLocalScale({0, 1, 1});
+    EXPECT_EQ(text->FindIntersectingLink({900, 505}), -1);
+    EXPECT_EQ(text->FindIntersectingLink({400 + 2, 505}), -1);
+    text->rectTransform()->SetLocalScale({1, 1, 1});
+
+    // Turned 60° about y about its left edge, the 15 px link is drawn 7.5 px wide.
+    text->rectTransform()->SetLocalRotation(Quaternion::Euler({0, 60, 0}));
+    EXPECT_EQ(text->FindIntersectingLink({400 + 5, 505}), 0);
+    EXPECT_EQ(text->FindIntersectingLink({400 + 12, 505}), -1);
+}
+
 TEST_F(UIEventTest, TextMeasurementIsDeterministic)
 {
     GameObject* main = MakeCanvas("Main", 0);
