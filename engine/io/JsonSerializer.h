@@ -226,6 +226,31 @@ const char* TypeLabel()
     throw JsonException("Error converting value " + shown + " to type '" + type + "'.");
 }
 
+// JSON has no NaN or infinities: they are written as these texts and read back from them.
+template <class M>
+Json NonFiniteText(M value)
+{
+    return Json(std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity");
+}
+
+template <class M>
+std::optional<M> FromNonFiniteText(const std::string& text)
+{
+    if (text == "NaN")
+    {
+        return std::numeric_limits<M>::quiet_NaN();
+    }
+    if (text == "Infinity")
+    {
+        return std::numeric_limits<M>::infinity();
+    }
+    if (text == "-Infinity")
+    {
+        return -std::numeric_limits<M>::infinity();
+    }
+    return std::nullopt;
+}
+
 template <class M>
 Json WriteValue(const M& value, const JsonContext& ctx);
 template <class M>
@@ -500,11 +525,11 @@ Json WriteValue(const M& value, const JsonContext& ctx)
     }
     else if constexpr (std::is_same_v<M, float>)
     {
-        return JsonFloat(value);
+        return std::isfinite(value) ? JsonFloat(value) : NonFiniteText(value);
     }
     else if constexpr (std::is_floating_point_v<M>)
     {
-        return Json(static_cast<double>(value));
+        return std::isfinite(value) ? Json(static_cast<double>(value)) : NonFiniteText(value);
     }
     else if constexpr (std::is_convertible_v<const M&, std::string_view>)
     {
@@ -738,6 +763,16 @@ void ReadValue(const Json& j, M& value, const JsonContext& ctx)
         }
         else if constexpr (std::is_floating_point_v<M>)
         {
+            if (j.is_string())
+            {
+                const auto special = FromNonFiniteText<M>(j.get_ref<const std::string&>());
+                if (!special)
+                {
+                    ThrowConvert(j, TypeLabel<M>());
+                }
+                value = *special;
+                return;
+            }
             if (!j.is_number())
             {
                 ThrowConvert(j, TypeLabel<M>());

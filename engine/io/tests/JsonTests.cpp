@@ -610,6 +610,64 @@ TEST(JsonConverters, PolymorphismByExactTypeKey)
     }
 }
 
+// JSON has no NaN or infinities: a record holding one writes it as text ("NaN", "Infinity",
+// "-Infinity") and reads that text back, in both flavours. Written as null, the library flavour
+// refused the whole record on reading, and the utility flavour kept its defaults instead.
+TEST(JsonRoundTrip, NonFiniteFloatsAsText)
+{
+    struct Case
+    {
+        float f;
+        double d;
+        const char* fText;
+        const char* dText;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const double dinf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{std::numeric_limits<float>::quiet_NaN(), -dinf, "\"NaN\"", "\"-Infinity\""},
+                          {inf, std::numeric_limits<double>::quiet_NaN(), "\"Infinity\"", "\"NaN\""},
+                          {-inf, dinf, "\"-Infinity\"", "\"Infinity\""}};
+    for (const auto& c : cases)
+    {
+        Record record;
+        record.scale = c.f;
+        record.ratio = c.d;
+        const std::string library = Engine::JsonConvert::SerializeObject(record);
+        const std::string utility = Engine::JsonUtility::ToJson(record);
+        for (const std::string& text : {library, utility})
+        {
+            EXPECT_NE(text.find(std::string("\"scale\":") + c.fText), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string("\"ratio\":") + c.dText), std::string::npos) << text;
+        }
+        Record fromLibrary;
+        ASSERT_NO_THROW(fromLibrary = Engine::JsonConvert::DeserializeObject<Record>(library)) << library;
+        const Record fromUtility = Engine::JsonUtility::FromJson<Record>(utility);
+        for (const Record& back : {fromLibrary, fromUtility})
+        {
+            EXPECT_EQ(std::isnan(back.scale), std::isnan(c.f)) << library;
+            EXPECT_EQ(std::isnan(back.ratio), std::isnan(c.d)) << library;
+            if (!std::isnan(c.f))
+            {
+                EXPECT_EQ(back.scale, c.f);
+            }
+            if (!std::isnan(c.d))
+            {
+                EXPECT_EQ(back.ratio, c.d);
+            }
+        }
+    }
+    // A float that a double read overflows (1e300 into a float) is infinite, and so written.
+    Record wide = Engine::JsonConvert::DeserializeObject<Record>(R"({"scale":1e300})");
+    EXPECT_EQ(
+        Engine::JsonConvert::DeserializeObject<Record>(Engine::JsonConvert::SerializeObject(wide)).scale,
+        inf);
+    // Only those texts: others in another case or shorter are no number.
+    for (const char* text : {R"({"scale":"nan"})", R"({"scale":"Inf"})", R"({"ratio":"infinity"})"})
+    {
+        EXPECT_THROW(Engine::JsonConvert::DeserializeObject<Record>(text), Engine::JsonException) << text;
+    }
+}
+
 TEST(JsonReaders, NumbersOutOfRange)
 {
     struct Numbers
