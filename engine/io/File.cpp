@@ -207,6 +207,16 @@ void ReplaceAtomically(const fs::path& path, Fill&& fill, bool replace = true)
         try
         {
             fill(fd.get());
+            // The file it replaces keeps its permission bits (a file only its owner may read stays
+            // so); a write clears set-id bits, so those are not carried over.
+            struct stat replaced
+            {
+            };
+            if (::lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
+                ::fchmod(fd.get(), replaced.st_mode & 0777) != 0)
+            {
+                throw MakeIOException(errno, "Cannot write", path.string());
+            }
             if (::fsync(fd.get()) != 0)
             {
                 throw MakeIOException(errno, "Cannot flush", path.string());

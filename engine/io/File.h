@@ -24,7 +24,7 @@ std::string ReadAllText(const std::filesystem::path& path);
 
 // Replace the file's content atomically: the data goes to a temporary file in the same folder,
 // which is flushed to disk and then renamed over the target, so readers and crashes only ever see
-// the old or the new content. The folder must exist.
+// the old or the new content. A file replaced keeps its permission bits. The folder must exist.
 void WriteAllBytes(const std::filesystem::path& path, std::span<const uint8_t> data);
 void WriteAllText(const std::filesystem::path& path, std::string_view utf8Text);  // no BOM
 // Writes each file at its relative path under root, making the folders; false when one fails.

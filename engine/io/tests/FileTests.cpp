@@ -263,6 +263,40 @@ TEST(Files, CopyAndMoveRespectOverwrite)
     EXPECT_THROW(Engine::File::Copy(tmp / "missing", tmp / "x"), IOException);
 }
 
+// A file written again keeps the permission bits it had: the new content is written beside it
+// and renamed over it, and that new file was made with the default mode, so a file that only its
+// owner could read (0600) became readable by everyone at its next save. A new file still gets the
+// default mode.
+TEST(Files, AReplacedFileKeepsItsPermissions)
+{
+    TempFolder tmp;
+    auto mode = [](const fs::path& path)
+    {
+        struct stat st
+        {
+        };
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    const fs::path file = tmp / "private.json";
+    Engine::File::WriteAllText(file, "first");
+    const int defaultMode = mode(file);
+    Engine::File::WriteAllText(tmp / "source", "copied");
+    for (const int kept : {0600, 0640, 0444, 0755})
+    {
+        SCOPED_TRACE(kept);
+        ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(kept)), 0);
+        Engine::File::WriteAllText(file, "second");
+        EXPECT_EQ(Engine::File::ReadAllText(file), "second");
+        EXPECT_EQ(mode(file), kept);
+        Engine::File::Copy(tmp / "source", file, true);
+        EXPECT_EQ(Engine::File::ReadAllText(file), "copied");
+        EXPECT_EQ(mode(file), kept);
+    }
+    Engine::File::WriteAllText(tmp / "new.json", "x");
+    EXPECT_EQ(mode(tmp / "new.json"), defaultMode);
+    EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 3u);  // no temporary file left
+}
+
 TEST(Files, CopyWithoutOverwriteKeepsAFileThatAppearedMeanwhile)
 {
     // Another writer (a second save of a picture under the same name) creates the target while
