@@ -117,8 +117,16 @@ std::string RegexUnescape(std::string_view text)
                 {
                     throw FormatException("Missing control character.");
                 }
-                const char x = text[i++];
-                out += static_cast<char>((x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x) ^ 0x40);
+                // A letter (either case) or one of @[\]^_: the characters 0x40 above a control
+                // character. Anything else names none ("\c1" is no "q").
+                const char x = text[i];
+                const char upper = x >= 'a' && x <= 'z' ? static_cast<char>(x - 'a' + 'A') : x;
+                if (upper < '@' || upper > '_')
+                {
+                    throw FormatException("Unrecognized control character.");
+                }
+                ++i;
+                out += static_cast<char>(upper - '@');
                 break;
             }
             default:

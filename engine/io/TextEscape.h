@@ -7,9 +7,10 @@ namespace Engine::Text
 {
 
 // Undoes regular-expression escapes: \n \r \t \f \v \a \e \b, \xHH, \uHHHH (written as UTF-8), \0 and
-// octal \ooo, \cX (control character); any other escaped character that is not a letter stands for
-// itself ("\\" -> "\", "\"" -> "\""). Throws FormatException for a trailing backslash, a short hex
-// escape or an escaped letter that names no escape ("\q").
+// octal \ooo, \cX (control character, X a letter or one of @[\]^_); any other escaped character that
+// is not a letter stands for itself ("\\" -> "\", "\"" -> "\""). Throws FormatException for a trailing
+// backslash, a short hex escape, a \c before any other character or an escaped letter that names no
+// escape ("\q").
 std::string RegexUnescape(std::string_view text);
 
 }  // namespace Engine::Text

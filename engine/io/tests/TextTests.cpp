@@ -347,6 +347,18 @@ TEST(TextEscape, RegexUnescape)
         EXPECT_THROW(Engine::Text::RegexUnescape(unknown), Engine::FormatException) << unknown;
     }
     EXPECT_EQ(Engine::Text::RegexUnescape("\\/\\#\\ \\\xE2\x82\xAC"), "/# \xE2\x82\xAC");
+    // \cX names a control character by a letter or one of @[\]^_ only: "\c1" was read as "q",
+    // and "\c" before a multi-byte character gave a byte that is no UTF-8 and left the rest.
+    const Case controls[] = {
+        {R"(\ca)", "\x01"}, {R"(\cz)", "\x1A"}, {R"(\c@)", "\x00"}, {R"(\c_)", "\x1F"}, {R"(\c[)", "\x1B"}};
+    for (const auto& c : controls)
+    {
+        EXPECT_EQ(Engine::Text::RegexUnescape(c.escaped), std::string(c.text, 1)) << c.escaped;
+    }
+    for (const char* bad : {R"(\c1)", R"(\c )", R"(\c?)", R"(\c{)", "\\c\xC3\xA9", "\\c"})
+    {
+        EXPECT_THROW(Engine::Text::RegexUnescape(bad), Engine::FormatException) << bad;
+    }
 }
 
 TEST(ListPool, ReusesStorage)
