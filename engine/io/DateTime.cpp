@@ -76,6 +76,42 @@ int64_t FloorDiv(int64_t a, int64_t b)
 
 using TickDuration = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
 
+// The ticks since 1970 that the clock's instants hold (nanoseconds: from 1677 to 2262).
+constexpr int64_t kClockTicks =
+    std::chrono::duration_cast<TickDuration>(std::chrono::system_clock::duration::max()).count();
+
+int JanuaryFirstWeekday(int64_t year)
+{
+    const int64_t days = DaysFromCivil(year, 1, 1);  // 1970-01-01 was a Thursday
+    return static_cast<int>(((days % 7) + 7 + 4) % 7);
+}
+
+// The same instant in the nearest stretch of years the clock holds whose calendar is the same (a
+// leap year as it is, starting on the same weekday), so that rules by weekday ("the last Sunday of
+// March") fall as they do in its own year.
+int64_t IntoClockRange(int64_t utcTicks, int64_t epochTicks)
+{
+    const int64_t since = utcTicks - epochTicks;
+    if (since >= -kClockTicks && since <= kClockTicks)
+    {
+        return utcTicks;
+    }
+    int year = 0, month = 0, day = 0;
+    CivilFromDays(FloorDiv(since, TimeSpan::TicksPerDay), year, month, day);
+    const bool leap = IsLeap(year);
+    const int weekday = JanuaryFirstWeekday(year);
+    const int first = since > 0 ? 2040 : 1680;
+    for (int candidate = first; candidate < first + 200; ++candidate)
+    {
+        if (IsLeap(candidate) == leap && JanuaryFirstWeekday(candidate) == weekday)
+        {
+            return utcTicks +
+                   (DaysFromCivil(candidate, 1, 1) - DaysFromCivil(year, 1, 1)) * TimeSpan::TicksPerDay;
+        }
+    }
+    return utcTicks;  // not reached: each of the 14 kinds of year comes up within the years searched
+}
+
 TimeSpan Round(double value, int64_t unit)
 {
     return TimeSpan{static_cast<int64_t>(std::llround(value * static_cast<double>(unit)))};
@@ -159,9 +195,18 @@ DateTime DateTime::FromTimePoint(std::chrono::system_clock::time_point utc)
 
 std::chrono::system_clock::time_point DateTime::ToTimePoint() const
 {
-    const TickDuration since(ToUniversalTime().Ticks() - UnixEpoch().Ticks());
+    // Past the clock's range its first or last instant, where the conversion would overflow.
+    const int64_t ticks = ToUniversalTime().Ticks() - UnixEpoch().Ticks();
+    if (ticks > kClockTicks)
+    {
+        return std::chrono::system_clock::time_point::max();
+    }
+    if (ticks < -kClockTicks)
+    {
+        return std::chrono::system_clock::time_point::min();
+    }
     return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(TickDuration(ticks)));
 }
 
 DateTime DateTime::UtcNow()
@@ -449,7 +494,10 @@ std::optional<DateTime> DateTime::ParseIso(std::string_view text)
 
 TimeSpan LocalUtcOffset(DateTime utc)
 {
-    const auto point = DateTime::FromTicks(utc.Ticks(), DateTimeKind::Utc).ToTimePoint();
+    // A date the clock's instants don't reach takes the offset of the same date in a year of the
+    // same calendar that they do.
+    const int64_t ticks = IntoClockRange(utc.Ticks(), DateTime::UnixEpoch().Ticks());
+    const auto point = DateTime::FromTicks(ticks, DateTimeKind::Utc).ToTimePoint();
     return TimeSpan{Time::ClockSource().LocalOffsetMinutes(point) * TimeSpan::TicksPerMinute};
 }
 

@@ -81,7 +81,8 @@ public:
     static DateTime UtcNow();
     static DateTime Now();
     static DateTime FromTimePoint(std::chrono::system_clock::time_point utc);
-    std::chrono::system_clock::time_point ToTimePoint() const;  // of the UTC reading
+    // Of the UTC reading; the clock's first or last instant for a date outside its range (1677 to 2262).
+    std::chrono::system_clock::time_point ToTimePoint() const;
 
     static DateTime FromUnixTimeSeconds(int64_t seconds);
     static DateTime FromUnixTimeMilliseconds(int64_t milliseconds);
@@ -149,8 +150,9 @@ struct DateTimeOffset
     static std::optional<DateTimeOffset> ParseIso(std::string_view text);
 };
 
-// The local time zone's offset from UTC at the given UTC instant (from the engine's clock source), and
-// the zone's abbreviation.
+// The local time zone's offset from UTC at the given UTC instant (from the engine's clock source; a
+// date outside the clock's range takes the offset of the same date in a year of the same calendar
+// inside it), and the zone's abbreviation.
 TimeSpan LocalUtcOffset(DateTime utc);
 std::string LocalTimeZoneName();
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <set>
 
 #include "engine/core/Time.h"
@@ -156,6 +159,52 @@ TEST(Dates, NowComesFromTheEngineClock)
     EXPECT_EQ(DateTime::ParseIso("2030-01-02T04:34:05")->ToUniversalTime().Hour(), 3);
     Engine::Time::SetClockSource(nullptr);
     EXPECT_GT(DateTime::UtcNow().Year(), 2020);
+}
+
+// Local offsets come from the zone's rules for any date the type holds. The clock's instants end in
+// 2262 (nanoseconds since 1970): a later date (9999-12-31, the "never" date) was passed on wrapped
+// round, and took an offset of some date centuries before (local mean time, +00:53 in Berlin).
+TEST(Dates, LocalOffsetsOfDatesBeyondTheClocksRange)
+{
+    Engine::Time::SetClockSource(nullptr);
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    // Central European rules with no history: +01:00, and +02:00 from March's last Sunday to
+    // October's (from 1970 on, as the C library applies them).
+    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    ::tzset();
+    struct Case
+    {
+        int year, month, day;
+        const char* local;
+    };
+    const Case cases[] = {{2024, 7, 1, "2024-07-01T14:00:00.0000000+02:00"},
+                          {2261, 12, 31, "2261-12-31T13:00:00.0000000+01:00"},
+                          {2262, 7, 1, "2262-07-01T14:00:00.0000000+02:00"},
+                          {2300, 12, 31, "2300-12-31T13:00:00.0000000+01:00"},
+                          {5000, 12, 31, "5000-12-31T13:00:00.0000000+01:00"},
+                          {9999, 7, 1, "9999-07-01T14:00:00.0000000+02:00"},
+                          {9999, 12, 31, "9999-12-31T13:00:00.0000000+01:00"},
+                          {1, 1, 1, "0001-01-01T13:00:00.0000000+01:00"}};
+    for (const auto& c : cases)
+    {
+        const DateTime utc(c.year, c.month, c.day, 12, 0, 0, 0, DateTimeKind::Utc);
+        const DateTime local = utc.ToLocalTime();
+        EXPECT_EQ(local.ToIsoString(), c.local) << c.year;
+        EXPECT_EQ(local.ToUniversalTime(), utc) << c.year;
+    }
+    // The clock's instant of a date past its range is its last one, not a wrapped one.
+    EXPECT_EQ(DateTime::MaxValue().ToTimePoint(), std::chrono::system_clock::time_point::max());
+    EXPECT_EQ(DateTime::MinValue().ToTimePoint(), std::chrono::system_clock::time_point::min());
+    if (previous != nullptr)
+    {
+        ::setenv("TZ", saved.c_str(), 1);
+    }
+    else
+    {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 TEST(RandomSource, SeededSequenceAndRanges)
