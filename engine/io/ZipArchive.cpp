@@ -39,7 +39,10 @@ void CreateZipFromDirectory(const fs::path& folder, const fs::path& zipFile, boo
     const fs::path temp = fs::path(zipFile.string() + ".partial");
     File::Delete(temp);
     int code = 0;
-    zip_t* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    // Discarded on every way out but a successful close (a listing that throws included).
+    std::unique_ptr<zip_t, decltype(&zip_discard)> open(
+        zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code), &zip_discard);
+    zip_t* const archive = open.get();
     if (archive == nullptr)
     {
         throw IOException(IOErrorKind::IO,
@@ -49,7 +52,7 @@ void CreateZipFromDirectory(const fs::path& folder, const fs::path& zipFile, boo
     auto fail = [&](const std::string& what)
     {
         const std::string message = what + ": " + zip_strerror(archive);
-        zip_discard(archive);
+        open.reset();
         File::Delete(temp);
         throw IOException(IOErrorKind::IO, message, zipFile.string());
     };
@@ -107,6 +110,7 @@ void CreateZipFromDirectory(const fs::path& folder, const fs::path& zipFile, boo
     {
         fail("Cannot write archive");
     }
+    open.release();  // closed: zip_close freed it
     if (!File::Exists(temp))
     {
         // libzip writes nothing for an empty archive: write the empty end-of-central-directory record.
@@ -116,16 +120,18 @@ void CreateZipFromDirectory(const fs::path& folder, const fs::path& zipFile, boo
     // On the device before it takes the archive's name, as the file layer's atomic writes are:
     // libzip flushes nothing, so a power loss soon after the rename could leave an empty or cut
     // archive where the old one was. The folder is flushed after, for the new name.
+    // No finished archive is left under the working name when it cannot take its own (a folder
+    // there, say).
     try
     {
         File::Sync(temp);
+        File::Move(temp, zipFile, true);
     }
     catch (...)
     {
         File::Delete(temp);
         throw;
     }
-    File::Move(temp, zipFile, true);
     try
     {
         File::Sync(zipFile.has_parent_path() ? zipFile.parent_path() : fs::path("."));

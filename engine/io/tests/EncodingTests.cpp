@@ -252,6 +252,20 @@ TEST(Zip, AnArchiveIsFlushedBeforeItTakesItsName)
     EXPECT_TRUE(Engine::ZipReader::Open(tmp / "out.zip").Contains("a.txt"));
 }
 
+// An archive that cannot take its name (a folder is there) fails with IOException and leaves no
+// finished archive under its working name beside it: the ".partial" file, as large as the archive,
+// stayed for good, and the next archive of that name deleted it only when it was written.
+TEST(Zip, AnArchiveThatCannotTakeItsNameLeavesNothingBehind)
+{
+    TempFolder tmp;
+    Engine::Directory::CreateDirectory(tmp / "src");
+    Engine::File::WriteAllText(tmp / "src/a.txt", std::string(4000, 'a'));
+    Engine::Directory::CreateDirectory(tmp / "out.zip/inside");
+    EXPECT_THROW(Engine::CreateZipFromDirectory(tmp / "src", tmp / "out.zip"), Engine::IOException);
+    EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()), std::vector<std::filesystem::path>{});
+    EXPECT_TRUE(Engine::Directory::Exists(tmp / "out.zip/inside"));
+}
+
 // The base folder's name comes from the folder itself, however its path is spelt: a path ending in a
 // separator, "." or ".." has an empty last name, which made every entry name start with "/".
 TEST(Zip, TheBaseFolderKeepsItsNameHoweverItsPathEnds)
