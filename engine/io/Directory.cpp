@@ -27,6 +27,7 @@ IOException FromErrorCode(const std::error_code& ec, const char* what, const fs:
 
 std::vector<fs::path> List(const fs::path& path, std::string_view pattern, bool recursive, bool wantFolders)
 {
+    RefusePathWithNul(path, "Cannot list");
     std::error_code ec;
     if (!fs::is_directory(path, ec))
     {
@@ -117,11 +118,12 @@ bool Exists(const fs::path& path)
     struct stat st
     {
     };
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && !HoldsNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void CreateDirectory(const fs::path& path)
 {
+    RefusePathWithNul(path, "Cannot create folder");
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec || !Exists(path))
@@ -132,6 +134,7 @@ void CreateDirectory(const fs::path& path)
 
 void Delete(const fs::path& path, bool recursive)
 {
+    RefusePathWithNul(path, "Cannot delete folder");
     std::error_code ec;
     const auto status = fs::symlink_status(path, ec);
     if (!fs::exists(status))
@@ -158,6 +161,8 @@ void Delete(const fs::path& path, bool recursive)
 
 void Move(const fs::path& from, const fs::path& to)
 {
+    RefusePathWithNul(from, "Cannot move folder");
+    RefusePathWithNul(to, "Cannot move to");
     if (!Exists(from))
     {
         throw MakeIOException(ENOENT, "No such folder", from.string());
@@ -200,7 +205,7 @@ fs::path DesktopPath()
 }
 
 OpenFolder::OpenFolder(const fs::path& folder)
-    : _folder(folder), _fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    : _folder(folder), _fd(HoldsNul(folder) ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
 }
 
@@ -214,7 +219,7 @@ OpenFolder::~OpenFolder()
 
 std::optional<std::int64_t> OpenFolder::FileLength(const std::string& name) const
 {
-    if (name.empty())
+    if (name.empty() || name.find('\0') != std::string::npos || HoldsNul(_folder))
     {
         return std::nullopt;
     }

@@ -120,6 +120,7 @@ bool Taken(const fs::path& path)
 
 struct stat StatOrThrow(const fs::path& path, const char* what)
 {
+    RefusePathWithNul(path, what);
     struct stat st
     {
     };
@@ -137,11 +138,12 @@ bool Exists(const fs::path& path)
     struct stat st
     {
     };
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && !HoldsNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::vector<uint8_t> ReadAllBytes(const fs::path& path)
 {
+    RefusePathWithNul(path, "Cannot open");
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
     {
@@ -191,6 +193,7 @@ namespace
 template <class Fill>
 void ReplaceAtomically(const fs::path& path, Fill&& fill, bool replace = true)
 {
+    RefusePathWithNul(path, "Cannot write");
     const fs::path folder = path.parent_path();
     // The temporary file's name is the target's and a mark, cut where both would not fit in one
     // name: a target of a long name the file system takes would otherwise never be written.
@@ -277,6 +280,7 @@ void WriteAllBytes(const fs::path& path, std::span<const uint8_t> data)
 
 void WriteOutputFile(const fs::path& path, std::span<const uint8_t> data)
 {
+    RefusePathWithNul(path, "Cannot write");
     struct stat st
     {
     };
@@ -325,6 +329,11 @@ bool WriteFilesUnder(const fs::path& root, const std::map<std::string, std::vect
 
 int OpenRegularFile(const fs::path& path, int flags, int& error)
 {
+    if (HoldsNul(path))
+    {
+        error = EINVAL;
+        return -1;
+    }
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0)
     {
@@ -385,6 +394,7 @@ bool TruncateRegularFile(const fs::path& path, uint64_t length)
 
 void Sync(const fs::path& path)
 {
+    RefusePathWithNul(path, "Cannot open");
     // O_NONBLOCK: a FIFO at the name fails at fsync rather than waiting in the open.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
@@ -400,6 +410,7 @@ void Sync(const fs::path& path)
 
 void Delete(const fs::path& path)
 {
+    RefusePathWithNul(path, "Cannot delete");
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
     {
         throw MakeIOException(errno, "Cannot delete", path.string());
@@ -408,6 +419,8 @@ void Delete(const fs::path& path)
 
 void Copy(const fs::path& from, const fs::path& to, bool overwrite)
 {
+    RefusePathWithNul(from, "Cannot copy");
+    RefusePathWithNul(to, "Cannot copy to");
     if (!Exists(from))
     {
         throw MakeIOException(ENOENT, "Cannot copy", from.string());
@@ -450,6 +463,8 @@ void Copy(const fs::path& from, const fs::path& to, bool overwrite)
 
 void Move(const fs::path& from, const fs::path& to, bool overwrite)
 {
+    RefusePathWithNul(from, "Cannot move");
+    RefusePathWithNul(to, "Cannot move to");
     if (!Exists(from))
     {
         throw MakeIOException(ENOENT, "Cannot move", from.string());
@@ -490,6 +505,7 @@ DateTime GetLastWriteTimeUtc(const fs::path& path)
 
 void SetLastWriteTimeUtc(const fs::path& path, DateTime utc)
 {
+    RefusePathWithNul(path, "Cannot set the time of");
     const int64_t ticks = utc.ToUniversalTime().Ticks() - DateTime::UnixEpoch().Ticks();
     struct timespec times[2];
     times[0].tv_sec = 0;

@@ -15,6 +15,7 @@ namespace Engine
 
 ReadStream::ReadStream(const std::filesystem::path& path, bool regularFileOnly) : _path(path)
 {
+    RefusePathWithNul(path, "Cannot open");
     int error = 0;
     _fd = regularFileOnly ? File::OpenRegularFile(path, O_RDONLY, error) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (_fd < 0)
@@ -120,6 +121,7 @@ void ReadStream::Seek(int64_t position)
 
 std::optional<FileLock> FileLock::TryAcquire(const std::filesystem::path& path, bool create)
 {
+    RefusePathWithNul(path, "Cannot open");
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
     if (fd < 0 && errno == EISDIR)
     {
@@ -183,7 +185,7 @@ bool File::IsLocked(const std::filesystem::path& path)
     // shared lock or a FileLock its exclusive one (each on its own open file). O_NONBLOCK keeps the
     // open of a FIFO from waiting for a writer. A file that cannot be opened (or is missing) counts
     // as locked.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = HoldsNul(path) ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         return true;

@@ -43,4 +43,23 @@ IOException MakeIOException(int errnoValue, const std::string& what, const std::
     return IOException(kind, what + " '" + path + "': " + std::strerror(errnoValue), path);
 }
 
+bool HoldsNul(const std::filesystem::path& path)
+{
+    return path.native().find('\0') != std::filesystem::path::string_type::npos;
+}
+
+void RefusePathWithNul(const std::filesystem::path& path, const char* what)
+{
+    if (HoldsNul(path))
+    {
+        // Shown with the NUL as "\0", so the message is text.
+        std::string shown;
+        for (const char c : path.native())
+        {
+            shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        }
+        throw MakeIOException(EINVAL, what, shown);
+    }
+}
+
 }  // namespace Engine

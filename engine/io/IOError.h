@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -21,5 +22,11 @@ IOErrorKind ClassifyError(const std::exception& error);
 
 // The IOException for an errno value of a failed call on `path`.
 IOException MakeIOException(int errnoValue, const std::string& what, const std::string& path);
+
+// Whether `path` holds a NUL byte. The system reads a path up to its first NUL, so such a path
+// would name another file (the one its part before the NUL names): the file calls refuse it.
+bool HoldsNul(const std::filesystem::path& path);
+// Throws IOException (EINVAL) when HoldsNul(path).
+void RefusePathWithNul(const std::filesystem::path& path, const char* what);
 
 }  // namespace Engine

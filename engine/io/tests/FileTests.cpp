@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <span>
 #include <thread>
@@ -512,6 +514,63 @@ TEST(FileLocks, ALockThatCannotBeOpenedIsAnErrorNotAHeldLock)
     auto first = Engine::FileLock::TryAcquire(held);
     ASSERT_TRUE(first.has_value());
     EXPECT_FALSE(Engine::FileLock::TryAcquire(held).has_value());
+}
+
+// A path holding a NUL byte names no file: the system takes a path as text that ends at its first
+// NUL, so "a\0b" read, wrote, deleted or locked "a", and a recursive delete of "d\0x" deleted "d"
+// with all it held. Each call fails (or answers "no such file") and leaves "a" and "d" alone.
+TEST(Files, APathHoldingANulByteNamesNoFile)
+{
+    TempFolder tmp;
+    Engine::File::WriteAllText(tmp / "a", "A");
+    Engine::Directory::CreateDirectory(tmp / "d");
+    Engine::File::WriteAllText(tmp / "d" / "x", "X");
+    const fs::path a = tmp / std::string("a\0b", 3);
+    const fs::path d = tmp / std::string("d\0x", 3);
+    const fs::path c = tmp / std::string("c\0c", 3);
+    const uint8_t byte = 1;
+    const std::pair<const char*, std::function<void()>> failing[] = {
+        {"ReadAllBytes", [&] { Engine::File::ReadAllBytes(a); }},
+        {"ReadAllText", [&] { Engine::File::ReadAllText(a); }},
+        {"WriteAllText", [&] { Engine::File::WriteAllText(a, "B"); }},
+        {"WriteOutputFile", [&] { Engine::File::WriteOutputFile(a, std::span(&byte, 1)); }},
+        {"AppendAllText", [&] { Engine::File::AppendAllText(a, "B"); }},
+        {"Sync", [&] { Engine::File::Sync(a); }},
+        {"Delete", [&] { Engine::File::Delete(a); }},
+        {"Copy from", [&] { Engine::File::Copy(a, tmp / "c"); }},
+        {"Copy to", [&] { Engine::File::Copy(tmp / "a", c); }},
+        {"Move from", [&] { Engine::File::Move(a, tmp / "c"); }},
+        {"Move to", [&] { Engine::File::Move(tmp / "a", c); }},
+        {"Length", [&] { Engine::File::Length(a); }},
+        {"GetLastWriteTimeUtc", [&] { Engine::File::GetLastWriteTimeUtc(a); }},
+        {"SetLastWriteTimeUtc", [&] { Engine::File::SetLastWriteTimeUtc(a, Engine::DateTime::UnixEpoch()); }},
+        {"ReadStream", [&] { Engine::ReadStream stream(a); }},
+        {"ReadStream of a regular file", [&] { Engine::ReadStream stream(a, true); }},
+        {"FileLock", [&] { Engine::FileLock::TryAcquire(a); }},
+        {"Directory::CreateDirectory",
+         [&] { Engine::Directory::CreateDirectory(tmp / std::string("e\0f", 3)); }},
+        {"Directory::Delete", [&] { Engine::Directory::Delete(d, true); }},
+        {"Directory::Move", [&] { Engine::Directory::Move(d, tmp / "m"); }},
+        {"Directory::GetFiles", [&] { Engine::Directory::GetFiles(d); }},
+        {"Directory::GetDirectories", [&] { Engine::Directory::GetDirectories(d, "*", true); }},
+    };
+    for (const auto& [name, call] : failing)
+    {
+        EXPECT_THROW(call(), IOException) << name;
+    }
+    EXPECT_FALSE(Engine::File::Exists(a));
+    EXPECT_FALSE(Engine::File::TruncateRegularFile(a, 0));
+    EXPECT_TRUE(Engine::File::IsLocked(a));  // cannot be opened
+    int error = 0;
+    EXPECT_EQ(Engine::File::OpenRegularFile(a, O_RDONLY, error), -1);
+    EXPECT_EQ(error, EINVAL);
+    EXPECT_FALSE(Engine::Directory::Exists(d));
+    EXPECT_EQ(Engine::Directory::OpenFolder(tmp.path()).FileLength(std::string("a\0b", 3)), std::nullopt);
+
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "a"), "A");
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "d" / "x"), "X");
+    EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()), std::vector<fs::path>{tmp / "a"});
+    EXPECT_EQ(Engine::Directory::GetDirectories(tmp.path()), std::vector<fs::path>{tmp / "d"});
 }
 
 TEST(Paths, SafeJoinKeepsOutsideNamesInside)
