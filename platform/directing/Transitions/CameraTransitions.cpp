@@ -1,6 +1,7 @@
 #include "platform/directing/Transitions/CameraTransitions.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Debug.h"
 #include "modelsdk/Model/SceneBrick.h"
@@ -44,6 +45,12 @@ float MoveSimpleCameraTransition::DurationForDistance(float distance) const
         return 0.0f;
     }
     const float duration = distance * CameraAnimationDurationPerUnit;
+    // A distance that is not a number (a camera data with a broken position) takes the shortest
+    // time: clamping would pass the NaN on to the camera and to the timer that ends the move.
+    if (std::isnan(duration))
+    {
+        return std::min(MinCameraAnimationDuration, MaxCameraAnimationDuration);
+    }
     return std::min(std::max(duration, MinCameraAnimationDuration), MaxCameraAnimationDuration);
 }
 

@@ -48,7 +48,7 @@ public:
     float MinCameraAnimationDuration = 0.375f;
 
     /// The move's duration for a camera distance: distance × per-unit time clamped to
-    /// [min, max]; 0 when the move is skipped.
+    /// [min, max] (the minimum for a distance that is not a number); 0 when the move is skipped.
     float DurationForDistance(float distance) const;
     bool ShouldSkipCameraTransition() const { return _shouldSkipCameraTransition; }
 

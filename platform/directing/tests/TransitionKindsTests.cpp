@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
@@ -67,8 +69,12 @@ TEST_F(KindsTest, TheCameraMoveTakesItsDistanceTimeClampedAndEndsOnTheTimerEvenW
         float expected;
         bool cameraCallsBack;
     };
+    // A distance that is not a number (a camera data with a broken position) moves in the
+    // shortest time; an endless one in the longest.
     for (const Case c : {Case{0.0f, 0.375f, true}, Case{10.0f, 0.5f, true}, Case{100.0f, 0.8f, true},
-                         Case{10.0f, 0.5f, false}, Case{12.0f, 0.6f, false}})
+                         Case{10.0f, 0.5f, false}, Case{12.0f, 0.6f, false},
+                         Case{std::numeric_limits<float>::quiet_NaN(), 0.375f, false},
+                         Case{std::numeric_limits<float>::infinity(), 0.8f, false}})
     {
         SCOPED_TRACE(c.distance);
         journal.Clear();
