@@ -157,7 +157,11 @@ void TransitionSequence::Complete()
 
 void TransitionSequence::Proceed()
 {
-    if (auto* proceedable = dynamic_cast<IProceedableSequence*>(_currentTransition.get()))
+    // The tap may end the change at once, and whoever waits for it may let go of this sequence
+    // and its transitions before the transition's own Proceed (or Complete) has returned: the
+    // local reference keeps the transition alive until then.
+    const TransitionPtr current = _currentTransition;
+    if (auto* proceedable = dynamic_cast<IProceedableSequence*>(current.get()))
     {
         proceedable->Proceed();
         return;
@@ -173,7 +177,7 @@ void TransitionSequence::Proceed()
     // keep the bricks and camera of the step left (the glow moment switches input on, so Next
     // comes while it plays, ahead of the parts panel and the camera).
     _completeRemaining = true;
-    if (const TransitionPtr current = _currentTransition)
+    if (current)
     {
         current->Complete();
     }

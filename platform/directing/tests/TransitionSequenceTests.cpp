@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/directing/Rendering/PlatformMainCamera.h"
 #include "platform/directing/Transitions/BagAndMultiBuildTransitions.h"
@@ -502,6 +503,62 @@ TEST_F(SequenceTest, NextDuringTheGlowMomentLandsOnTheTargetAndABagAfterItStillW
         EXPECT_LT(journal.IndexOf("later.cleanup"), journal.IndexOf("Completed"));
         EXPECT_EQ(journal.Count("Completed"), 1);
     }
+}
+
+/// The parts panel transition that counts who still holds it when its own Proceed has ended the
+/// transition (the test holds one reference of its own, so that nothing is read after it is gone).
+class WatchedOverview final : public ElementOverviewTransitionSequence
+{
+public:
+    using ElementOverviewTransitionSequence::ElementOverviewTransitionSequence;
+    void Proceed() override
+    {
+        ElementOverviewTransitionSequence::Proceed();
+        holdersAfterProceed = self.use_count();
+    }
+    std::weak_ptr<WatchedOverview> self;
+    long holdersAfterProceed = -1;
+};
+
+TEST_F(SequenceTest,
+       NextThatEndsTheChangeKeepsThePanelTransitionAliveWhileItEndsItselfEvenWhenTheNextChangeStarts)
+{
+    // Next during the parts panel kills that transition; the camera move after it lands at once
+    // (the target shows none of the bricks before), so the change ends inside that tap, and its
+    // caller starts the next change straight away, which lets go of the finished one. The panel
+    // transition is still finishing its kill then: something has to hold it until it returns.
+    auto context = MakeContext(MakeStep(0, MakeBricks(2)), to);
+    auto overview = std::make_shared<WatchedOverview>(context, panel, nullptr, false);
+    overview->self = overview;
+    auto first = MakeSequence(context);
+    first->Add(overview);
+    first->Add(std::make_shared<MoveSimpleCameraTransition>(context));
+    auto next = MakeSequence(MakeContext(to, to));
+    next->Add(std::make_shared<TimedTransition>(next->Context(), journal, "next", 0.1f));
+    TransitionSequencePlayer player;
+    Engine::TaskScope caller;
+    bool firstEnded = false;
+    caller.Start(
+        [&, sequence = std::move(first)](Engine::InScope) mutable -> Engine::Task<void>
+        {
+            auto play = player.PlaySequence(std::exchange(sequence, nullptr));
+            co_await play;
+            firstEnded = true;
+            auto playNext = player.PlaySequence(next);
+            co_await playNext;
+        });
+    Run(0.2f);
+    ASSERT_TRUE(player.IsPlaying());
+    ASSERT_FALSE(firstEnded);
+    player.Proceed();
+
+    EXPECT_TRUE(firstEnded);
+    EXPECT_TRUE(journal.Has("next.start"));
+    EXPECT_EQ(journal.Count("Completed"), 1);
+    // Besides the test's own reference, the sequence's tap still held it while it ended.
+    EXPECT_GE(overview->holdersAfterProceed, 2);
+    Run(0.3f);
+    EXPECT_TRUE(journal.Has("next.end"));
 }
 
 TEST_F(SequenceTest, AnInstantChangeCompletesEveryTransitionButTheBagOpeningWhichTakesTheTap)
