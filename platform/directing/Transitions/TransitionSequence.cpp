@@ -246,6 +246,12 @@ Engine::Task<void> TransitionSequencePlayer::PlayIn(Engine::InScope, SequencePtr
         _completedHandle = 0;
         _lastSequence = sequence;
     }
+    else
+    {
+        // Cleanup let go of it while it still played (from one of its own callbacks): its step
+        // was left then, so what it started for that step (a video) stops now that it has ended.
+        LeaveStepOf(*sequence);
+    }
     if (failure)
     {
         std::rethrow_exception(failure);
@@ -277,11 +283,15 @@ void TransitionSequencePlayer::LeaveLastStep()
 {
     auto last = std::move(_lastSequence);
     _lastSequence.reset();
-    if (!last)
+    if (last)
     {
-        return;
+        LeaveStepOf(*last);
     }
-    for (const auto& transition : last->GetTransitions())
+}
+
+void TransitionSequencePlayer::LeaveStepOf(ITransitionSequence& sequence)
+{
+    for (const auto& transition : sequence.GetTransitions())
     {
         if (auto* stepBound = dynamic_cast<IStepBoundTransition*>(transition.get()))
         {

@@ -161,7 +161,8 @@ public:
     void CancelPlayback() override;
     bool IsPlaying() const override;
     void Proceed() override;
-    /// Completes the current sequence, if any, and forgets it.
+    /// Completes the current sequence, if any, and forgets it; what the sequences played left
+    /// for their step (a video) stops, for a sequence still ending once it has ended.
     void Cleanup() override;
 
     const SequencePtr& CurrentSequence() const { return _currentSequence; }
@@ -173,6 +174,7 @@ private:
     Engine::Task<void> PlayIn(Engine::InScope scope, SequencePtr sequence);
 
     void LeaveLastStep();
+    static void LeaveStepOf(ITransitionSequence& sequence);
 
     Engine::TaskScope _scope;
     SequencePtr _currentSequence;

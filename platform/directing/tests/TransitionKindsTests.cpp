@@ -867,6 +867,58 @@ TEST_F(VideoTest, TheVideoEndsItsTransitionWhenPlayingAndKeepsPlayingUntilTheSte
     EXPECT_EQ(journal.Count("video.Stop"), 1);
 }
 
+TEST_F(VideoTest, ThePlayersCleanupStopsTheVideoAlsoWhenItComesFromACallbackOfTheChangeIntoTheVideo)
+{
+    // The step view goes away from inside the handling of the change into the video step (as it
+    // starts, or as it ends): the change is forgotten there, and its video must not play on.
+    enum class From
+    {
+        PlayerStarted,
+        PlayerCompleted,
+        SequenceCompleted,
+    };
+    for (const From from : {From::PlayerStarted, From::PlayerCompleted, From::SequenceCompleted})
+    {
+        SCOPED_TRACE(static_cast<int>(from));
+        journal.Clear();
+        player->playing = true;
+        auto context = MakeContext(this->from, step);
+        auto sequence = std::make_shared<TransitionSequence>(context);
+        sequence->Add(std::make_shared<VideoTransition>(context, player, nullptr));
+        TransitionSequencePlayer sequences;
+        bool cleanedUp = false;
+        auto cleanup = [&]
+        {
+            if (!cleanedUp)
+            {
+                cleanedUp = true;
+                sequences.Cleanup();
+            }
+        };
+        if (from == From::PlayerStarted)
+        {
+            sequences.OnSequenceStarted.Add([&](const auto&) { cleanup(); });
+        }
+        else if (from == From::PlayerCompleted)
+        {
+            sequences.OnSequenceCompleted.Add([&](const auto&) { cleanup(); });
+        }
+        else
+        {
+            sequence->Completed = [&](const auto&) { cleanup(); };
+        }
+        auto play = sequences.PlaySequence(sequence);
+        Run(0.2f);
+
+        EXPECT_TRUE(cleanedUp);
+        EXPECT_TRUE(play.IsCompletedSuccessfully());
+        ASSERT_TRUE(journal.Has("video.Show"));
+        EXPECT_EQ(journal.Count("video.Stop"), 1);
+        EXPECT_LT(journal.IndexOf("video.Show"), journal.IndexOf("video.Stop"));
+        EXPECT_EQ(sequences.CurrentSequence(), nullptr);
+    }
+}
+
 TEST_F(VideoTest, AnInstantChangeOrNextBeforePlaybackEndsTheWaitWithoutStoppingTheVideo)
 {
     for (const bool instant : {true, false})
