@@ -173,9 +173,10 @@ void WebSocketClient::Impl::Opened()
             ToMain(
                 [this, text = std::move(text)]
                 {
-                    if (onMessage)
+                    // A copy: the callback may set the callbacks while it runs.
+                    if (const auto callback = onMessage)
                     {
-                        onMessage(text);
+                        callback(text);
                     }
                 });
         },
@@ -185,9 +186,9 @@ void WebSocketClient::Impl::Opened()
             ToMain(
                 [this, info]
                 {
-                    if (onClose)
+                    if (const auto callback = onClose)
                     {
-                        onClose(info);
+                        callback(info);
                     }
                 });
         });

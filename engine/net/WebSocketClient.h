@@ -14,7 +14,8 @@ namespace Engine
 {
 
 /// The message and close callbacks run on the main thread (posted with `MainThread::Post`), in the
-/// order their events happened, and never after `Dispose`. Call every member on the main thread.
+/// order their events happened, and never after `Dispose`; a callback may set the callbacks while it
+/// runs. Call every member on the main thread.
 class WebSocketClient
 {
 public:

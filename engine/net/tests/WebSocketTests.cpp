@@ -1108,5 +1108,52 @@ TEST_F(WebSocketTest, ACloseWithoutStatusCodeIsReportedAs1005)
     }
 }
 
+// A callback may set the client's callbacks while it runs (to stop listening, or to hand on to
+// other code): the callback running goes on with what it captured. Called in place, the running
+// callback was destroyed under itself, its captures freed while it still used them.
+TEST_F(WebSocketTest, AClientCallbackMaySetTheCallbacksWhileItRuns)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    server.reply = [&](ConnectionId id, const std::string&)
+    {
+        server.server->Send(id, "first");
+        server.server->Send(id, "second");
+        server.server->Close(id);
+    };
+    WebSocketClient client;
+    Task<void> connecting = client.Connect(server.Url());
+    ASSERT_TRUE(StepUntil([&] { return connecting.IsCompleted(); }));
+    ASSERT_FALSE(connecting.Exception());
+
+    Strings seen;
+    // Alive as long as a callback that holds it.
+    auto messageCapture = std::make_shared<std::string>("message callback");
+    auto closeCapture = std::make_shared<std::string>("close callback");
+    const std::weak_ptr<std::string> messageAlive = messageCapture;
+    const std::weak_ptr<std::string> closeAlive = closeCapture;
+    client.OnMessage(
+        [&client, &seen, &messageAlive, capture = std::move(messageCapture)](const std::string& text)
+        {
+            Strings& out = seen;
+            const std::weak_ptr<std::string>& alive = messageAlive;
+            client.OnMessage([&out](const std::string& later) { out.push_back("then " + later); });
+            out.push_back(text + (alive.expired() ? " (callback gone)" : " (callback alive)"));
+        });
+    client.OnClose(
+        [&client, &seen, &closeAlive, capture = std::move(closeCapture)](const WebSocketClose& close)
+        {
+            Strings& out = seen;
+            const std::weak_ptr<std::string>& alive = closeAlive;
+            client.OnClose(nullptr);
+            out.push_back("close " + std::to_string(close.code) +
+                          (alive.expired() ? " (callback gone)" : " (callback alive)"));
+        });
+    client.Send("go");
+    ASSERT_TRUE(StepUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (Strings{"first (callback alive)", "then second", "close 1001 (callback alive)"}));
+    EXPECT_TRUE(messageAlive.expired() && closeAlive.expired()) << "replaced callbacks are released";
+}
+
 }  // namespace
 }  // namespace Engine
