@@ -97,13 +97,15 @@ void ConflictingElementsScreenshotController::SetupSnapshotCamera(Engine::Camera
     // Turned extents may point the other way: their lengths frame the brick the right way up.
     const Engine::Vector3 el = Abs(t->InverseTransformDirection(e));
 
-    // The height follows the brick's shape, up to the largest render target; a brick thinner than
-    // that allows is framed wider than itself, at its full height and undistorted.
+    // The width stays and the height follows the brick's shape, up to the largest render target;
+    // a brick thinner than that allows is framed wider than itself, at its full height and
+    // undistorted. The height is measured against the width itself, not the larger side asked
+    // for: a request taller than wide would otherwise stretch the brick up.
     auto& [width, height] = Config.TargetTextureSize;
     float halfWidth = el.x;
     if (el.x > 0.0f)
     {
-        const float fitted = (2.0f * el.y) / (2.0f * el.x) * static_cast<float>(std::max(width, height));
+        const float fitted = (2.0f * el.y) / (2.0f * el.x) * static_cast<float>(width);
         const float maxHeight = static_cast<float>(Engine::RenderTexture::MaxSize);
         height = std::max(1, static_cast<int>(std::min(fitted, maxHeight)));
         if (fitted > maxHeight)

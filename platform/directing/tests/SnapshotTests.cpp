@@ -450,6 +450,35 @@ TEST_F(Snapshots, AThinLookAlikeElementGetsTheTallestTextureAndIsFramedUndistort
     ExpectInsideTheClipVolume(seen, bounds.min(), bounds.max());
 }
 
+// The texture of a look-alike element keeps the width asked for and takes the element's shape in
+// its height, whatever the shape of the request: the element fills it, as many world units per
+// pixel across as up.
+TEST_F(Snapshots, ALookAlikeElementIsFramedUndistortedInATextureOfAnyShapeAskedFor)
+{
+    // Twice as wide as high in the camera's frame (see TextureSizesFollowTheRequest).
+    auto* lookAlike = Brick("lookAlike", {0, 0, 0}, {2, 1.1667f, 0});
+    ImageService service = Service();
+    struct Case
+    {
+        std::pair<int, int> asked;
+        int height;
+    };
+    for (const Case& c : {Case{{512, 512}, 256}, Case{{400, 100}, 200}, Case{{100, 400}, 50}})
+    {
+        SCOPED_TRACE(testing::Message() << c.asked.first << " x " << c.asked.second);
+        auto [texture, size] = service.GetConflictingElementSnapshot(*lookAlike, nullptr, 1.0f, c.asked);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->width(), c.asked.first);
+        EXPECT_NEAR(texture->height(), c.height, 1);
+        EXPECT_EQ(seen.targetHeight, texture->height());
+        EXPECT_NEAR(seen.projection(1, 1) / seen.projection(0, 0),
+                    static_cast<float>(texture->width()) / static_cast<float>(texture->height()), 1e-3f);
+        lookAlike->CalculateBounds(true);
+        const Engine::Bounds bounds = lookAlike->GetBrickBounds();
+        ExpectInsideTheClipVolume(seen, bounds.min(), bounds.max());
+    }
+}
+
 // A brick larger than the host camera's far plane reaches: each single-brick snapshot stands back
 // as far as the brick needs and still sees all of it, and the host camera keeps its own planes.
 TEST_F(Snapshots, ABrickFramedFromBeyondTheHostsFarPlaneIsDrawnWhole)
