@@ -247,16 +247,18 @@ std::shared_ptr<Engine::RenderTexture> CustomPositionScreenshotController::TakeC
 
 Engine::Canvas* BaseSnapshotUIOverlayController::Canvas()
 {
-    if (_canvas == nullptr)
+    Engine::Canvas* canvas = _canvas.Get();
+    if (canvas == nullptr)
     {
-        _canvas = gameObject()->GetComponent<Engine::Canvas>();
-        if (_canvas == nullptr)
+        canvas = gameObject()->GetComponent<Engine::Canvas>();
+        if (canvas == nullptr)
         {
-            _canvas = gameObject()->AddComponent<Engine::Canvas>();
-            _canvas->renderMode = Engine::RenderMode::ScreenSpaceOverlay;
+            canvas = gameObject()->AddComponent<Engine::Canvas>();
+            canvas->renderMode = Engine::RenderMode::ScreenSpaceOverlay;
         }
+        _canvas = canvas;
     }
-    return _canvas;
+    return canvas;
 }
 
 float BaseSnapshotUIOverlayController::_canvasWidth()

@@ -10,11 +10,7 @@
 
 #include "engine/math/Geometry.h"
 #include "engine/scene/Component.h"
-
-namespace Engine
-{
-class Canvas;
-}
+#include "engine/scene/ui/Canvas.h"
 
 namespace ZORVPlatform::Snapshotting
 {
@@ -98,7 +94,9 @@ public:
     virtual void Cleanup();
 
 private:
-    Engine::Canvas* _canvas = nullptr;
+    // Held weakly: a canvas given from the template may be destroyed before the overlay, and is
+    // then found or made again.
+    Engine::Ref<Engine::Canvas> _canvas;
 };
 
 }  // namespace ZORVPlatform::Snapshotting

@@ -789,6 +789,42 @@ TEST_F(Snapshots, AnOverlayFindsOrMakesItsCanvasOnce)
     EXPECT_TRUE(object->activeSelf());
 }
 
+// A canvas the overlay was given (or found) and that is destroyed is no longer the overlay's: the
+// next use finds or makes one on the overlay's object, and pointing the overlay at a camera never
+// reaches the destroyed canvas.
+TEST_F(Snapshots, AnOverlayWhoseCanvasIsDestroyedFindsOrMakesAnotherOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool givenFromElsewhere;  // set from the template, on another object
+    };
+    for (const Case& c : {Case{"given", true}, Case{"found on its own object", false}})
+    {
+        SCOPED_TRACE(c.name);
+        auto* object = Engine::GameObject::Create("overlay");
+        auto* overlay = object->AddComponent<BaseSnapshotUIOverlayController>();
+        Engine::GameObject* holder = object;
+        if (c.givenFromElsewhere)
+        {
+            holder = Engine::GameObject::Create("template canvas");
+            overlay->SetCanvas(holder->AddComponent<Engine::Canvas>());
+        }
+        Engine::Canvas* first = overlay->Canvas();
+        ASSERT_NE(first, nullptr);
+        if (c.givenFromElsewhere)
+            Engine::DestroyImmediate(holder);
+        else
+            Engine::DestroyImmediate(first);
+
+        Engine::Canvas* next = overlay->Canvas();
+        ASSERT_NE(next, nullptr);
+        ASSERT_EQ(next, object->GetComponent<Engine::Canvas>());
+        overlay->SetCamera(host->LocalCamera());
+        EXPECT_EQ(next->worldCamera, host->LocalCamera());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Batch snapshots
 
