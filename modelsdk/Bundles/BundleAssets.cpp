@@ -179,6 +179,14 @@ void BundleAsset::KeepDownload() const
                                         WebRequest->DownloadedData());
 }
 
+void BundleAsset::UnpackGivenBundle()
+{
+    if (!Bundle_ || OnFinishedSuccessful())
+        return;
+    EntityStatus = ModelSDK::EntityStatus::FailedData;
+    MarkedInvalid = true;
+}
+
 void BundleAsset::Unload()
 {
     Release(Bundle_);
@@ -194,8 +202,7 @@ std::optional<bool> BrickGeometryAsset::LowTierOverride;
 BrickGeometryAsset::BrickGeometryAsset(AssetArgs args, std::shared_ptr<Engine::AssetBundle> bundle)
     : BundleAsset(std::move(args), std::move(bundle))
 {
-    if (Bundle_)
-        OnFinishedSuccessful();
+    UnpackGivenBundle();
 }
 
 BrickGeometryAsset::BrickGeometryAsset(std::shared_ptr<Engine::GameObject> geometry) : BundleAsset(AssetArgs{}, nullptr)
@@ -349,8 +356,7 @@ void BrickGeometryAsset::UnloadResources()
 DecorationAsset::DecorationAsset(AssetArgs args, std::shared_ptr<Engine::AssetBundle> bundle)
     : BundleAsset(std::move(args), std::move(bundle))
 {
-    if (Bundle_)
-        OnFinishedSuccessful();
+    UnpackGivenBundle();
 }
 
 DecorationAsset::DecorationAsset(std::shared_ptr<Engine::Texture2D> texture) : BundleAsset(AssetArgs{}, nullptr)
@@ -425,8 +431,7 @@ void DecorationAsset::UnloadResources()
 CompoundDecorationAsset::CompoundDecorationAsset(AssetArgs args, std::shared_ptr<Engine::AssetBundle> bundle)
     : BundleAsset(std::move(args), std::move(bundle))
 {
-    if (Bundle_)
-        OnFinishedSuccessful();
+    UnpackGivenBundle();
 }
 
 bool CompoundDecorationAsset::OnFinishedSuccessful()
@@ -493,8 +498,7 @@ void CompoundDecorationAsset::UnloadResources()
 StickerSheetAsset::StickerSheetAsset(AssetArgs args, std::shared_ptr<Engine::AssetBundle> bundle)
     : BundleAsset(std::move(args), std::move(bundle))
 {
-    if (Bundle_)
-        OnFinishedSuccessful();
+    UnpackGivenBundle();
 }
 
 void StickerSheetAsset::ReadRotations(const std::string& xml, std::map<std::string, std::map<std::string, int>>& rotations)

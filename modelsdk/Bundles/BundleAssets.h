@@ -59,6 +59,9 @@ protected:
     /// Stores a downloaded bundle in the versioned bundle cache; called once it has been unpacked,
     /// so a bundle that fails to unpack is asked for again instead of being served from the cache.
     void KeepDownload() const;
+    /// Unpacks the bundle given to a subclass constructor; a bundle that does not unpack leaves an
+    /// invalid asset (it fails when it is run) instead of a complete one without content.
+    void UnpackGivenBundle();
     /// Reports a wrong asset to the tracking hook and `message` to the content checker.
     void ReportWrongAsset(const std::string& message) const;
     void ReportWrongAsset() const;

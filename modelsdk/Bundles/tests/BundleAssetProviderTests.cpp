@@ -1,6 +1,13 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "BundlesTestSupport.h"
+#include "engine/io/File.h"
 #include "engine/io/Path.h"
 #include "modelsdk/Bundles/BundleAssetProvider.h"
+#include "modelsdk/Bundles/Writer/BundleWriter.h"
 
 namespace
 {
@@ -92,6 +99,58 @@ TEST(BundleAssetProviderTest, NamesThatLeaveTheirFolderGiveAnInvalidAsset)
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find("Unsafe path from content rejected"), std::string::npos);
     }
+}
+
+// A bundle read from the offline files is unpacked when the asset is made: one that holds no
+// content of its kind gives an asset that fails when it is run, not a complete one without content.
+TEST(BundleAssetProviderTest, AnOfflineBundleThatDoesNotUnpackIsNotComplete)
+{
+    using VEXO::ModelSDK::Bundles::BundleWriter;
+    using VEXO::ModelSDK::Bundles::CommonParts;
+    const auto root = std::filesystem::temp_directory_path() / ("zorv-offline-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const std::string previous = VEXO::ModelSDK::Utils::DataFolder();
+    VEXO::ModelSDK::Utils::SetDataFolder(root.string());
+    auto write = [&](const char* folder, const std::string& file, const std::vector<std::uint8_t>& bytes)
+    {
+        std::filesystem::create_directories(root / "OfflineFiles" / folder);
+        Engine::File::WriteAllBytes(root / "OfflineFiles" / folder / file, bytes);
+    };
+    BundleWriter onlyText("x");
+    onlyText.AddText("partinfo.json", "{}");
+    const auto empty = onlyText.ToBytes();
+    write("ZORVBrickBundles", "3001_1", CommonParts::BrickGeometryBundle("3001", {}));
+    write("ZORVBrickBundles", "3004_1", empty);
+    write("ZorvDecoBundles", "D1_1", CommonParts::DecorationBundle({"a", "b"}));
+    write("ZorvDecoBundles", "D2_1", empty);
+    write("ZorvStickerBundles", "S1_1", CommonParts::StickerSheetBundle("S1", {"a"}, std::nullopt));
+    write("ZorvStickerBundles", "S2_1",
+          CommonParts::StickerSheetBundle("S2", {"a"}, std::nullopt, true, false));
+
+    struct Case
+    {
+        std::string id;
+        std::function<std::shared_ptr<Asset>(std::shared_ptr<BundleAssetProviderOptions>)> load;
+        bool unpacks;
+    };
+    auto brick = [](auto o)
+    { return BundleAssetProvider<BrickGeometryAsset>(o).GetAsset(LoadMethod::FILESYSTEM); };
+    auto deco = [](auto o)
+    { return BundleAssetProvider<CompoundDecorationAsset>(o).GetAsset(LoadMethod::FILESYSTEM); };
+    auto sheet = [](auto o)
+    { return BundleAssetProvider<StickerSheetAsset>(o).GetAsset(LoadMethod::FILESYSTEM); };
+    const std::vector<Case> cases = {{"3001", brick, true}, {"3004", brick, false}, {"D1", deco, true},
+                                     {"D2", deco, false},   {"S1", sheet, true},    {"S2", sheet, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        ZorvTesting::ModelSdkLogCapture logs;
+        const auto asset = c.load(Options(c.id, "1", true));
+        EXPECT_EQ(asset->IsComplete(), c.unpacks);
+        EXPECT_EQ(asset->MarkedInvalid, !c.unpacks);
+    }
+    VEXO::ModelSDK::Utils::SetDataFolder(previous);
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
