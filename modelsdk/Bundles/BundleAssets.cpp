@@ -110,6 +110,20 @@ void BundleAsset::CreateRequest(const std::string& url)
     if (TryLoadLatestFromCache)
     {
         LastRequest.version = 0;
+        // Cache-only mode means no network: a copy of the bundle already cached under the asset's
+        // cache name serves, the most recently written one when there are several.
+        const std::string name = Storage::BundleManifest::CacheName(*this);
+        if (const auto version = Storage::BundleManifest::NewestCachedVersion(name))
+        {
+            if (auto cached = Engine::AssetBundleCache::Load(name, *version))
+            {
+                LastRequest.cacheName = name;
+                LastRequest.hash = *version;
+                LastRequest.servedFromCache = true;
+                WebRequest = std::make_unique<CannedAssetWebRequest>("GET", url, 200, std::move(*cached));
+                return;
+            }
+        }
         CreateWebRequest(url);
         return;
     }

@@ -159,6 +159,20 @@ void BundleManifest::ClearManifestMap()
     _stickerSheetBundleHashes.clear();
 }
 
+std::string BundleManifest::CacheName(const Asset& asset)
+{
+    const std::string& revision = asset.Args.Revision;
+    return ShortName(asset.TypeName()) + "_" + asset.Args.ID + "_" + (revision.empty() ? "latest" : revision);
+}
+
+std::optional<Engine::Hash128> BundleManifest::NewestCachedVersion(const std::string& name)
+{
+    std::string checksum;
+    if (!BundleManifest().TryGetCacheEntryChecksum(name, checksum))
+        return std::nullopt;
+    return Engine::Hash128::TryParseHex(checksum);
+}
+
 bool BundleManifest::TryGetCacheEntryChecksum(const std::string& fullId, std::string& checksum) const
 {
     checksum.clear();
@@ -193,17 +207,12 @@ CachedAssetBundle BundleManifest::GetCacheEntry(const Asset& asset)
 {
     const std::string& id = asset.Args.ID;
     const std::string typeName = asset.TypeName();
-    const std::string prefix = ShortName(typeName) + "_" + id;
     std::string hashText = Engine::Guid::NewGuid().ToString();
-    std::string name;
+    const std::string name = CacheName(asset);
 
     const std::string& revision = asset.Args.Revision;
     if (revision.empty())
-    {
-        name = prefix + "_latest";
         return CachedAssetBundle{name, Engine::Hash128::Parse(hashText)};
-    }
-    name = prefix + "_" + revision;
 
     const HashMap* map = nullptr;
     if (typeName == AssetTypeNames::BrickGeometryAsset)

@@ -79,6 +79,11 @@ public:
     // folder, unless set.
     static std::filesystem::path BundleCacheFolder();
     static void SetBundleCacheFolder(std::optional<std::filesystem::path> folder);
+    // The bundle cache name of an asset: its class name without namespace, its id and its
+    // revision ("latest" without one), joined by "_".
+    static std::string CacheName(const Asset& asset);
+    // The most recently written version cached under `name`; nothing when none is.
+    static std::optional<Engine::Hash128> NewestCachedVersion(const std::string& name);
 
 private:
     bool TryGetCacheEntryChecksum(const std::string& fullId, std::string& checksum) const;

@@ -324,6 +324,46 @@ TEST_F(BundleAssetTest, RequestsUseTheVersionedBundleCache)
     std::filesystem::remove_all(root);
 }
 
+// Cache-only mode means no network: a bundle already in the bundle cache under the asset's cache
+// name is served from there, whatever version it is; only one never cached is asked for.
+TEST_F(BundleAssetTest, CacheOnlyServesTheNewestCachedCopy)
+{
+    const auto root =
+        std::filesystem::temp_directory_path() / ("zorv-bundle-latest-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    Engine::AssetBundleCache::SetCacheFolder(root);
+    auto manifest = std::make_shared<CountingManifest>();
+    ASSERT_TRUE(Engine::AssetBundleCache::Store("BrickGeometryAsset_3001_3", Engine::Hash128(1, 2),
+                                                CommonParts::BrickGeometryBundle("3001", {})));
+    ASSERT_TRUE(Engine::AssetBundleCache::Store("BrickGeometryAsset_3002_latest", Engine::Hash128(3, 4),
+                                                CommonParts::BrickGeometryBundle("3002", {})));
+    struct Case
+    {
+        std::string id, revision;
+        bool cached;
+    };
+    for (const Case& c : {Case{"3001", "3", true}, Case{"3002", "", true}, Case{"3001", "4", false},
+                          Case{"3003", "3", false}})
+    {
+        SCOPED_TRACE(c.id + "_" + c.revision);
+        ProbeGeometry asset(Args(c.id, c.revision), nullptr);
+        asset.Args.Manifest = manifest;
+        asset.SetTryLoadLatestFromCache(true);
+        asset.CreateRequest("http://content/" + c.id);
+        EXPECT_EQ(asset.LastRequest.servedFromCache, c.cached);
+        EXPECT_EQ(asset.LastRequest.version, std::optional<int>(0));
+        if (c.cached)
+        {
+            ASSERT_NE(asset.WebRequest, nullptr);
+            EXPECT_TRUE(asset.WebRequest->IsDone());
+            EXPECT_TRUE(asset.Unpack());
+            EXPECT_NE(asset.FbxGeometry, nullptr);
+        }
+    }
+    EXPECT_EQ(manifest->asked, 0);
+    std::filesystem::remove_all(root);
+}
+
 // Answers every request at once with the same bytes, as a finished download.
 class CannedDownloads : public IAssetWebRequestFactory
 {
