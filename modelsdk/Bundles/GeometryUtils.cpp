@@ -618,12 +618,19 @@ Engine::Component* GeometryUtils::CopyComponent(const Engine::Component& source,
 Engine::GameObject* GeometryUtils::ClearNonEssentialComponents(Engine::GameObject& go, bool clone)
 {
     Engine::GameObject* target = clone ? Engine::Instantiate(&go) : &go;
+    // Held weakly: a component's OnDestroy may take others of the list along (freed at once).
+    std::vector<Engine::Ref<Engine::Component>> components;
     for (Engine::Component* c : target->GetComponentsInChildren<Engine::Component>(true))
     {
-        if (dynamic_cast<Engine::Transform*>(c) != nullptr || dynamic_cast<Engine::MeshFilter*>(c) != nullptr ||
-            dynamic_cast<Engine::MeshRenderer*>(c) != nullptr)
-            continue;
-        Engine::DestroyImmediate(c);
+        if (dynamic_cast<Engine::Transform*>(c) == nullptr &&
+            dynamic_cast<Engine::MeshFilter*>(c) == nullptr &&
+            dynamic_cast<Engine::MeshRenderer*>(c) == nullptr)
+            components.emplace_back(c);
+    }
+    for (const auto& c : components)
+    {
+        if (c)
+            Engine::DestroyImmediate(c.Get());
     }
     return target;
 }

@@ -253,6 +253,28 @@ public:
     std::string label;
 };
 
+// Takes its helper along when it goes (at once, as a component cleaning up after itself does).
+class HelperOwner : public Engine::Component
+{
+public:
+    Engine::Component* helper = nullptr;
+    void OnDestroy() override { Engine::DestroyImmediate(helper); }
+};
+
+TEST_F(ScreenCameraTextureTest, ClearingComponentsSkipsOnesAnEarlierOneTookAlong)
+{
+    auto* box = Box("Box", Vector3(), Vector3(1, 1, 1));
+    auto* owner = box->AddComponent<HelperOwner>();
+    owner->helper = box->AddComponent<Probe>();
+    auto* child = Engine::GameObject::Create("Child", box->transform());
+    child->AddComponent<Probe>();
+    EXPECT_EQ(GeometryUtils::ClearNonEssentialComponents(*box, false), box);
+    EXPECT_TRUE(box->GetComponentsInChildren<Probe>(true).empty());
+    EXPECT_EQ(box->GetComponent<HelperOwner>(), nullptr);
+    EXPECT_NE(box->GetComponent<Engine::MeshRenderer>(), nullptr);
+    EXPECT_NE(box->GetComponent<Engine::MeshFilter>(), nullptr);
+}
+
 TEST_F(ScreenCameraTextureTest, CopyAndClearComponents)
 {
     GeometryUtils::RegisterComponentCopier<Probe>([](const Probe& s, Probe& d) {
