@@ -4,9 +4,10 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
-#include <limits>
 
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
@@ -478,13 +479,19 @@ Engine::Vector2 GeometryUtils::InputToScreen(Engine::Vector2 input)
 
 Engine::Bounds GeometryUtils::GetCombinedBounds(const std::vector<Engine::GameObject*>& objs)
 {
-    if (objs.empty() || objs.front() == nullptr)
-        return Engine::Bounds();
-    Engine::Bounds b = GetAABounds<Engine::MeshRenderer>(*objs.front());
-    for (size_t i = 1; i < objs.size(); ++i)
-        if (objs[i] != nullptr)
-            b.Encapsulate(GetAABounds<Engine::MeshRenderer>(*objs[i]));
-    return b;
+    // Missing objects are skipped, the first one included: the bounds start at the first present.
+    std::optional<Engine::Bounds> b;
+    for (Engine::GameObject* obj : objs)
+    {
+        if (obj == nullptr)
+            continue;
+        const Engine::Bounds bounds = GetAABounds<Engine::MeshRenderer>(*obj);
+        if (b)
+            b->Encapsulate(bounds);
+        else
+            b = bounds;
+    }
+    return b.value_or(Engine::Bounds());
 }
 
 Engine::Bounds GeometryUtils::GetObjectBoundsWithOffset(Engine::GameObject& go, Engine::Vector3& offset)

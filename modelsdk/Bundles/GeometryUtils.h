@@ -111,8 +111,8 @@ public:
     /// Input position (origin top left) as a screen point (origin bottom left).
     static Engine::Vector2 InputToScreen(Engine::Vector2 input);
 
-    /// Mesh-renderer bounds of the first object grown by those of each further present object;
-    /// an empty list gives an empty box.
+    /// Mesh-renderer bounds of the first present object grown by those of each further present
+    /// object; a list without one gives an empty box.
     static Engine::Bounds GetCombinedBounds(const std::vector<Engine::GameObject*>& objs);
     /// Mesh-renderer bounds in the object's pose; `offset` = position − centre of the bounds the
     /// object has when not rotated.

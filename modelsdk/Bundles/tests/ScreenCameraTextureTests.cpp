@@ -126,6 +126,11 @@ TEST_F(ScreenCameraTextureTest, CombinedBoundsAndOffset)
     EXPECT_NEAR(combined.extents.x, 6.0f, 1e-4f);
     EXPECT_NEAR(combined.extents.y, 1.0f, 1e-4f);
     EXPECT_EQ(GeometryUtils::GetCombinedBounds({}).extents, Vector3());
+    // A missing first object leaves the others to measure.
+    const Engine::Bounds withoutFirst = GeometryUtils::GetCombinedBounds({nullptr, b, a});
+    EXPECT_NEAR(withoutFirst.center.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(withoutFirst.extents.x, 6.0f, 1e-4f);
+    EXPECT_EQ(GeometryUtils::GetCombinedBounds({nullptr, nullptr}).extents, Vector3());
 
     // A box whose mesh sits off its pivot, turned by 90 degrees about y.
     auto* c = Engine::GameObject::Create("C");
