@@ -7,6 +7,7 @@
 
 #include "engine/io/Application.h"
 #include "engine/io/Path.h"
+#include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Assets/BundleLoader.h"
 #include "modelsdk/Bundles/BundleAssets.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -80,7 +81,15 @@ public:
             const auto folder =
                 std::filesystem::path(Utils::DataFolder()) / "OfflineFiles" / location.fileFolder;
             args.FullUrl = (folder / file).string();
-            return this->LoadFileAsset(std::move(args));
+            auto asset = this->LoadFileAsset(std::move(args));
+            // Unpacked while it was made, before anyone held it: decorations and sticker sheets
+            // are registered for post-processing now, as a download is once it has unpacked.
+            if constexpr (!std::is_same_v<T, Assets::BrickGeometryAsset>)
+            {
+                if (asset && asset->IsComplete())
+                    Assets::AssetProcessorRegistry::Register(asset);
+            }
+            return asset;
         }
         default:
             VEXOLogger::LogError<NotSupportedException>(ModelSDKLogCategories::Providers,

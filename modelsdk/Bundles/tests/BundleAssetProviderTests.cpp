@@ -6,6 +6,7 @@
 #include "BundlesTestSupport.h"
 #include "engine/io/File.h"
 #include "engine/io/Path.h"
+#include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Bundles/BundleAssetProvider.h"
 #include "modelsdk/Bundles/Writer/BundleWriter.h"
 
@@ -101,9 +102,11 @@ TEST(BundleAssetProviderTest, NamesThatLeaveTheirFolderGiveAnInvalidAsset)
     }
 }
 
-// A bundle read from the offline files is unpacked when the asset is made: one that holds no
-// content of its kind gives an asset that fails when it is run, not a complete one without content.
-TEST(BundleAssetProviderTest, AnOfflineBundleThatDoesNotUnpackIsNotComplete)
+// A bundle read from the offline files is unpacked when the asset is made, as a download is once
+// it arrives: one that holds no content of its kind gives an asset that fails when it is run, not
+// a complete one without content; decorations and sticker sheets that unpack are registered for
+// post-processing.
+TEST(BundleAssetProviderTest, OfflineBundlesUnpackAsDownloadsDo)
 {
     using VEXO::ModelSDK::Bundles::BundleWriter;
     using VEXO::ModelSDK::Bundles::CommonParts;
@@ -132,6 +135,7 @@ TEST(BundleAssetProviderTest, AnOfflineBundleThatDoesNotUnpackIsNotComplete)
         std::string id;
         std::function<std::shared_ptr<Asset>(std::shared_ptr<BundleAssetProviderOptions>)> load;
         bool unpacks;
+        bool registered;
     };
     auto brick = [](auto o)
     { return BundleAssetProvider<BrickGeometryAsset>(o).GetAsset(LoadMethod::FILESYSTEM); };
@@ -139,15 +143,22 @@ TEST(BundleAssetProviderTest, AnOfflineBundleThatDoesNotUnpackIsNotComplete)
     { return BundleAssetProvider<CompoundDecorationAsset>(o).GetAsset(LoadMethod::FILESYSTEM); };
     auto sheet = [](auto o)
     { return BundleAssetProvider<StickerSheetAsset>(o).GetAsset(LoadMethod::FILESYSTEM); };
-    const std::vector<Case> cases = {{"3001", brick, true}, {"3004", brick, false}, {"D1", deco, true},
-                                     {"D2", deco, false},   {"S1", sheet, true},    {"S2", sheet, false}};
+    const std::vector<Case> cases = {{"3001", brick, true, false}, {"3004", brick, false, false},
+                                     {"D1", deco, true, true},     {"D2", deco, false, false},
+                                     {"S1", sheet, true, true},    {"S2", sheet, false, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.id);
         ZorvTesting::ModelSdkLogCapture logs;
+        std::vector<std::shared_ptr<Asset>> registered;
+        auto handle = AssetProcessorRegistry::OnRegister().Add([&](const std::shared_ptr<Asset>& a)
+                                                               { registered.push_back(a); });
         const auto asset = c.load(Options(c.id, "1", true));
+        AssetProcessorRegistry::OnRegister().Remove(handle);
         EXPECT_EQ(asset->IsComplete(), c.unpacks);
         EXPECT_EQ(asset->MarkedInvalid, !c.unpacks);
+        EXPECT_EQ(registered, c.registered ? std::vector<std::shared_ptr<Asset>>{asset}
+                                           : std::vector<std::shared_ptr<Asset>>{});
     }
     VEXO::ModelSDK::Utils::SetDataFolder(previous);
     std::filesystem::remove_all(root);
