@@ -1284,9 +1284,20 @@ void SceneRuntime::StopAllRoutines(Component& owner)
 
 void SceneRuntime::StopRoutinesOf(GameObject& object)
 {
+    // Ending a routine releases its frame, whose locals may add or destroy components of this
+    // object: the walk goes over a copy and skips the components gone meanwhile (the caller holds
+    // a walk guard, so they stay in memory).
+    std::vector<Ref<Component>> components;
     for (auto& c : object._components)
     {
         if (!c->_routines.empty())
+        {
+            components.emplace_back(c.get());
+        }
+    }
+    for (auto& ref : components)
+    {
+        if (Component* c = ref.Get())
         {
             StopAllRoutines(*c);
         }

@@ -1297,6 +1297,71 @@ TEST_F(LifecycleTest, DestroyHooksCannotStartRoutinesOnTheObjectsBeingDestroyed)
     }
 }
 
+// A routine's RAII locals are released when its object is deactivated or destroyed; one that
+// removes a component of that object on release (a helper the routine added for its run) leaves
+// the other routines of the object to end as well, and nothing of the removed component runs.
+TEST_F(LifecycleTest, RoutineLocalsThatRemoveAComponentOnReleaseLeaveTheOtherRoutinesToEnd)
+{
+    struct RemovesOnRelease
+    {
+        Component* helper;
+        ~RemovesOnRelease() { DestroyImmediate(helper); }
+    };
+    auto holding = [](Component* helper) -> Routine
+    {
+        RemovesOnRelease remove{helper};
+        co_yield WaitUntil{[] { return false; }};
+    };
+    auto counting = [](int* steps) -> Routine
+    {
+        while (true)
+        {
+            ++*steps;
+            co_yield nullptr;
+        }
+    };
+    const struct
+    {
+        const char* name;
+        int end;  // 0 deactivate, 1 DestroyImmediate, 2 Destroy at the end of the frame
+    } cases[] = {{"deactivated", 0}, {"destroyed at once", 1}, {"destroyed at the end of the frame", 2}};
+    for (const auto& test : cases)
+    {
+        ResetAll();
+        GameObject* go = GameObject::Create("R");
+        auto* holder = go->AddComponent<HookRecorder>();
+        auto* helper = go->AddComponent<HookRecorder>();
+        auto* later = go->AddComponent<HookRecorder>();
+        helper->label = "helper";
+        Ref<Component> helperRef(helper);
+        int steps = 0;
+        auto held = holder->StartCoroutine(holding(helper));
+        auto counted = later->StartCoroutine(counting(&steps));
+        Frame();
+        Log().clear();
+        if (test.end == 0)
+        {
+            go->SetActive(false);
+        }
+        else if (test.end == 1)
+        {
+            DestroyImmediate(go);
+        }
+        else
+        {
+            Destroy(go);
+            Frame();
+        }
+        EXPECT_TRUE(held->IsFinished()) << test.name;
+        EXPECT_TRUE(counted->IsFinished()) << test.name;
+        EXPECT_FALSE(helperRef) << test.name;
+        const int stepsAtEnd = steps;
+        Frame();
+        EXPECT_EQ(steps, stepsAtEnd) << test.name;
+        EXPECT_EQ(std::count(Log().begin(), Log().end(), "helper.OnDestroy"), 1) << test.name;
+    }
+}
+
 TEST_F(LifecycleTest, ScenesLoadAdditivelyAndUnloadAsynchronously)
 {
     SceneManager::RegisterScene("Assets/Scenes/ZORV Experience.unity",
