@@ -357,7 +357,9 @@ T* Component::GetComponentInParent(bool includeInactive) const
 template <class T>
 T* Instantiate(const T* original, Transform* parent, bool worldPositionStays)
 {
-    if (original == nullptr)
+    // A destroyed component (still in memory under a walk) counts as none: its object would be
+    // copied without it.
+    if (original == nullptr || !IsAlive(original))
     {
         throw std::invalid_argument("The object you want to instantiate is null.");
     }

@@ -782,6 +782,27 @@ TEST_F(LifecycleTest, InstantiateOfAComponentGivesItsOwnCopyWhenAwakeDropsAnothe
     EXPECT_EQ(Instantiate(first), nullptr);
 }
 
+// The component form refuses a component that is none or already destroyed, as the object form
+// refuses such an object, and copies nothing.
+TEST_F(LifecycleTest, InstantiateOfANullOrDestroyedComponentIsRefused)
+{
+    GameObject* original = GameObject::Create("Holder");
+    auto* kept = original->AddComponent<Labelled>();
+    auto* dropped = original->AddComponent<Labelled>();
+    kept->label = "kept";
+    EXPECT_THROW(Instantiate(static_cast<Labelled*>(nullptr)), std::invalid_argument);
+    EXPECT_THROW(Instantiate(static_cast<const Component*>(nullptr)), std::invalid_argument);
+    // Destroyed inside a walk, so still in memory while the caller holds it.
+    SceneRuntime::WalkGuard guard;
+    DestroyImmediate(dropped);
+    EXPECT_THROW(Instantiate(dropped), std::invalid_argument);
+    EXPECT_THROW(Instantiate(static_cast<const Component*>(dropped)), std::invalid_argument);
+    EXPECT_EQ(SceneRuntime::Instance().ActiveScene()->rootCount(), 1);
+    Labelled* copy = Instantiate(kept);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->label, "kept");
+}
+
 // In world space a copy of a child keeps the original's world pose under any parent; otherwise
 // its local pose.
 TEST_F(LifecycleTest, InstantiatingInWorldSpaceKeepsTheWorldPoseOfTheOriginal)
