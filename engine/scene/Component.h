@@ -67,6 +67,7 @@ private:
     double _waited = 0.0;
     int _yieldFrame = 0;
     int _yieldFixed = 0;
+    int _yieldEndOfFrame = 0;
     bool _finished = false;
     std::shared_ptr<Coroutine> _child;  // nested routine yielded as `Routine`
 };

@@ -93,6 +93,7 @@ void SceneRuntime::Reset()
     FreeGraveyard();
     _frame = 0;
     _fixedSteps = 0;
+    _endOfFrames = 0;
     _deltaTime = 0.0f;
     _unscaledDeltaTime = 0.0f;
     _resetting = false;
@@ -1086,6 +1087,7 @@ bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
     co->_waited = 0.0;
     co->_yieldFrame = _frame;
     co->_yieldFixed = _fixedSteps;
+    co->_yieldEndOfFrame = _endOfFrames;
     if (auto* nested = std::get_if<std::shared_ptr<Routine>>(&co->_wait))
     {
         auto inner = std::move(*nested);
@@ -1181,7 +1183,7 @@ bool SceneRuntime::WaitOver(Coroutine& co, bool endOfFrame, bool fixedStep)
             }
             else if constexpr (std::is_same_v<W, WaitForEndOfFrame>)
             {
-                return endOfFrame;
+                return endOfFrame && _endOfFrames > co._yieldEndOfFrame;
             }
             else if constexpr (std::is_same_v<W, WaitForFixedUpdate>)
             {
@@ -1229,6 +1231,7 @@ void SceneRuntime::RunRoutines()
 
 void SceneRuntime::RunEndOfFrame()
 {
+    ++_endOfFrames;
     WalkGuard guard;
     auto routines = _routines;
     for (auto& routine : routines)

@@ -124,6 +124,9 @@ private:
     std::vector<Coroutine*> _stepping;
     uint64_t _nextSerial = 0;
     int _fixedSteps = 0;
+    // End-of-frame passes begun: a routine that waits for the end of the frame from inside one
+    // goes on at the next.
+    int _endOfFrames = 0;
     // Started components by creation serial: the only ones the Update, LateUpdate and FixedUpdate
     // passes visit. Components started since the last pass wait in `_pendingRunnable`.
     std::vector<std::pair<uint64_t, Component*>> _runnable;

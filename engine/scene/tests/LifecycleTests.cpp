@@ -1163,6 +1163,32 @@ TEST_F(LifecycleTest, RoutineGoesOnInTheFrameItsNestedRoutineEnds)
     }
 }
 
+// A routine that goes on when a routine it awaits ends at the end of a frame, and then waits for
+// the end of the frame, goes on at the end of the next frame: once per frame, also when it was
+// started after the routine it awaits.
+TEST_F(LifecycleTest, RoutineResumedAtTheEndOfAFrameWaitsForTheEndOfTheNextOne)
+{
+    auto* c = GameObject::Create("R")->AddComponent<HookRecorder>();
+    auto awaited = []() -> Routine { co_yield WaitForEndOfFrame{}; };
+    auto everyEnd = [](std::shared_ptr<Coroutine>* first, std::vector<int>* frames) -> Routine
+    {
+        co_yield *first;
+        while (true)
+        {
+            frames->push_back(SceneRuntime::Instance().frame());
+            co_yield WaitForEndOfFrame{};
+        }
+    };
+    std::vector<int> frames;
+    auto first = c->StartCoroutine(awaited());
+    c->StartCoroutine(everyEnd(&first, &frames));
+    const int start = SceneRuntime::Instance().frame();
+    Frame();
+    Frame();
+    Frame();
+    EXPECT_EQ(frames, (std::vector<int>{start + 1, start + 2, start + 3}));
+}
+
 // A wait whose test throws ends its routine with the exception logged; the other routines go on,
 // frame after frame.
 TEST_F(LifecycleTest, RoutineWhoseWaitThrowsEndsAndTheOthersGoOn)
