@@ -98,13 +98,19 @@ public:
 
     Routine() = default;
     explicit Routine(std::coroutine_handle<promise_type> handle) : _handle(handle) {}
-    Routine(Routine&& other) noexcept : _handle(std::exchange(other._handle, {})) {}
+    // A moved routine stays a used one when it was stepped (it would otherwise run on from where
+    // it stood when started).
+    Routine(Routine&& other) noexcept
+        : _handle(std::exchange(other._handle, {})), _started(std::exchange(other._started, false))
+    {
+    }
     Routine& operator=(Routine&& other) noexcept
     {
         if (this != &other)
         {
             Release();
             _handle = std::exchange(other._handle, {});
+            _started = std::exchange(other._started, false);
         }
         return *this;
     }

@@ -1005,6 +1005,43 @@ TEST_F(LifecycleTest, RoutineEndsForGoodWhenItsObjectIsDeactivatedAndReleasesIts
     EXPECT_THROW(c->StartCoroutine(routine(&released, &after)), std::logic_error);
 }
 
+// A routine stepped by its owner (as the request operator steps its routines) is a used routine
+// wherever it is moved to: starting it, or yielding it as a nested routine, is refused instead of
+// running it on from where it stood.
+TEST_F(LifecycleTest, ARoutineSteppedByHandIsRefusedOnceMoved)
+{
+    auto counting = [](int* steps) -> Routine
+    {
+        while (true)
+        {
+            ++*steps;
+            co_yield nullptr;
+        }
+    };
+    auto* c = GameObject::Create("R")->AddComponent<HookRecorder>();
+    int steps = 0;
+    Routine stepped = counting(&steps);
+    ASSERT_TRUE(stepped.Step());
+    EXPECT_THROW(c->StartCoroutine(std::move(stepped)), std::logic_error);
+    Routine moved = counting(&steps);
+    ASSERT_TRUE(moved.Step());
+    Routine assigned;
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned.Started());
+    EXPECT_THROW(c->StartCoroutine(std::move(assigned)), std::logic_error);
+    EXPECT_EQ(steps, 2);
+
+    ZorvTesting::EngineLogCapture capture;
+    auto nesting = [](Routine* inner) -> Routine { co_yield std::move(*inner); };
+    Routine inner = counting(&steps);
+    ASSERT_TRUE(inner.Step());
+    auto outer = c->StartCoroutine(nesting(&inner));
+    Frame();
+    EXPECT_TRUE(outer->IsFinished());
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(capture.Messages(LogType::Exception).size(), 1u);
+}
+
 TEST_F(LifecycleTest, RoutineWaitsForANestedRoutine)
 {
     GameObject* go = GameObject::Create("R");
