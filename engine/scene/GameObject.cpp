@@ -655,10 +655,16 @@ std::unique_ptr<GameObject> GameObject::CopyToInstantiate(const GameObject* orig
         CloneMap map;
         std::vector<std::pair<const Component*, Component*>> pairs;
         copy = CopyTree(*original, map, pairs);
+        // An `OnCloned` may destroy parts of the copy at once: the guard keeps them in memory
+        // until every copied component has been told, and the destroyed ones are skipped.
+        SceneRuntime::WalkGuard guard;
         for (auto& [source, cloned] : pairs)
         {
             (void)source;
-            cloned->OnCloned(map);
+            if (IsAlive(cloned))
+            {
+                cloned->OnCloned(map);
+            }
         }
     }
     copy->name = original->name + "(Clone)";

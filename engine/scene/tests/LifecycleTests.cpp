@@ -661,6 +661,54 @@ TEST_F(LifecycleTest, InstantiatingASceneObjectDeepCopiesFieldsAndRemapsReferenc
     EXPECT_EQ(copy->transform()->localPosition(), Vector3(1, 2, 3));
 }
 
+// A copied component's `OnCloned` may destroy parts of the copy at once (a component or a child
+// it does not want in copies): the parts destroyed hear no `OnCloned`, and the rest of the copy
+// is remapped and comes out whole.
+TEST_F(LifecycleTest, OnClonedMayDestroyPartsOfTheCopy)
+{
+    static int markersCloned = 0;
+    struct Marker : Component
+    {
+        void OnCloned(const CloneMap&) override { ++markersCloned; }
+    };
+    struct Trims : Component
+    {
+        bool child = false;
+        Transform* target = nullptr;
+        void OnCloned(const CloneMap& map) override
+        {
+            map.Remap(target);
+            if (child)
+            {
+                DestroyImmediate(gameObject()->transform()->Find("Extra")->gameObject());
+            }
+            else
+            {
+                DestroyImmediate(gameObject()->GetComponent<Marker>());
+            }
+        }
+    };
+    for (bool child : {false, true})
+    {
+        ResetAll();
+        markersCloned = 0;
+        GameObject* original = GameObject::Create("Thing");
+        GameObject* extra = GameObject::Create("Extra", original->transform());
+        GameObject* kept = GameObject::Create("Kept", original->transform());
+        auto* trims = original->AddComponent<Trims>();
+        trims->child = child;
+        trims->target = kept->transform();
+        (child ? extra : original)->AddComponent<Marker>();
+        kept->AddComponent<Marker>();
+        GameObject* copy = Instantiate(original);
+        ASSERT_NE(copy, nullptr) << child;
+        EXPECT_EQ(markersCloned, 1) << child;
+        EXPECT_EQ(copy->GetComponent<Marker>(), nullptr) << child;
+        EXPECT_EQ(copy->childCount(), child ? 1 : 2) << child;
+        EXPECT_EQ(copy->GetComponent<Trims>()->target, copy->transform()->Find("Kept")) << child;
+    }
+}
+
 // A copy whose Awake destroys it at once (a second instance of a one-of-a-kind object) is gone
 // when Instantiate returns: Instantiate gives none instead of an object already freed, for the
 // object and for the component asked for.
