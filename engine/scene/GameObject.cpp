@@ -80,6 +80,13 @@ GameObject* GameObject::AttachPlaced(std::unique_ptr<GameObject> root, Transform
     }
     GameObject* raw = root.get();
     auto& runtime = SceneRuntime::Instance();
+    // A root destroyed before it is attached (a copy whose `OnCloned` destroyed it) stays out of
+    // the scene: a dead root there would be found and never leave.
+    if (!IsAlive(raw))
+    {
+        runtime.Bury(std::move(root));
+        return nullptr;
+    }
     // Hooks run below may destroy objects and components at once: the guard keeps them in memory
     // until this returns, and the destroyed ones are skipped.
     SceneRuntime::WalkGuard guard;

@@ -709,6 +709,28 @@ TEST_F(LifecycleTest, OnClonedMayDestroyPartsOfTheCopy)
     }
 }
 
+// A copy destroyed before it is attached (its `OnCloned` destroys its object) is not attached: it
+// leaves no dead root in the scene (which a scene reset would wait on), and Instantiate gives none.
+TEST_F(LifecycleTest, ACopyDestroyedByItsOnClonedIsNotAttached)
+{
+    struct Uncopyable : HookRecorder
+    {
+        void OnCloned(const CloneMap&) override { DestroyImmediate(gameObject()); }
+    };
+    GameObject* original = GameObject::Create("Original");
+    GameObject::Create("Child", original->transform());
+    auto* uncopyable = original->AddComponent<Uncopyable>();
+    Frame();
+    Log().clear();
+    EXPECT_EQ(Instantiate(original), nullptr);
+    EXPECT_EQ(Instantiate(original, Vector3(1, 2, 3), Quaternion::identity), nullptr);
+    EXPECT_EQ(Instantiate(uncopyable), nullptr);
+    Scene* scene = SceneRuntime::Instance().ActiveScene();
+    EXPECT_EQ(scene->GetRootGameObjects(), (std::vector<GameObject*>{original}));
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"Original.Update", "Original.LateUpdate"}));
+}
+
 // A copy whose Awake destroys it at once (a second instance of a one-of-a-kind object) is gone
 // when Instantiate returns: Instantiate gives none instead of an object already freed, for the
 // object and for the component asked for.
