@@ -656,6 +656,7 @@ std::unique_ptr<GameObject> GameObject::CopyToInstantiate(const GameObject* orig
     {
         throw std::invalid_argument("The object you want to instantiate is null.");
     }
+    const std::string name = original->name + "(Clone)";
     std::unique_ptr<GameObject> copy = Resources::RebuildTemplate(*original);
     if (copy == nullptr)
     {
@@ -674,7 +675,7 @@ std::unique_ptr<GameObject> GameObject::CopyToInstantiate(const GameObject* orig
             }
         }
     }
-    copy->name = original->name + "(Clone)";
+    copy->name = name;
     return copy;
 }
 
@@ -693,6 +694,9 @@ void KeepWorldPose(GameObject& copy, const GameObject& original, bool worldPosit
 
 GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays)
 {
+    // The copy's `OnCloned` and its other hooks may destroy the original at once: the guard keeps
+    // it in memory until the copy is in place.
+    SceneRuntime::WalkGuard guard;
     std::unique_ptr<GameObject> copy = GameObject::CopyToInstantiate(original);
     KeepWorldPose(*copy, *original, worldPositionStays);
     return GameObject::Attach(std::move(copy), parent, worldPositionStays);
@@ -700,6 +704,7 @@ GameObject* Instantiate(const GameObject* original, Transform* parent, bool worl
 
 GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation, Transform* parent)
 {
+    SceneRuntime::WalkGuard guard;
     // The copy's hooks see it at the pose asked for.
     return GameObject::AttachPlaced(GameObject::CopyToInstantiate(original), parent, false,
                                     [&](Transform& t) { t.SetPositionAndRotation(position, rotation); });
@@ -762,11 +767,14 @@ Component* AtPath(GameObject* root, const std::vector<int>& path)
 
 Component* InstantiateComponent(const Component* original, Transform* parent, bool worldPositionStays)
 {
+    SceneRuntime::WalkGuard guard;
     const GameObject* source = original->gameObject();
+    // Where the component sits, taken before the copy's `OnCloned` may destroy the original.
+    const std::vector<int> path = PathOf(original, source);
     std::unique_ptr<GameObject> copy = GameObject::CopyToInstantiate(source);
     KeepWorldPose(*copy, *source, worldPositionStays);
-    // Taken before the copy's hooks run: they may destroy components and shift the rest.
-    const Ref<Component> copied(AtPath(copy.get(), PathOf(original, source)));
+    // Taken before the copy's other hooks run: they may destroy components and shift the rest.
+    const Ref<Component> copied(AtPath(copy.get(), path));
     GameObject::Attach(std::move(copy), parent, worldPositionStays);
     return copied.Get();
 }

@@ -662,50 +662,77 @@ TEST_F(LifecycleTest, InstantiatingASceneObjectDeepCopiesFieldsAndRemapsReferenc
 }
 
 // A copied component's `OnCloned` may destroy parts of the copy at once (a component or a child
-// it does not want in copies): the parts destroyed hear no `OnCloned`, and the rest of the copy
-// is remapped and comes out whole.
-TEST_F(LifecycleTest, OnClonedMayDestroyPartsOfTheCopy)
+// it does not want in copies), or the original: the parts destroyed hear no `OnCloned`, and the
+// rest of the copy is remapped and comes out whole.
+TEST_F(LifecycleTest, OnClonedMayDestroyPartsOfTheCopyOrTheOriginal)
 {
     static int markersCloned = 0;
     struct Marker : Component
     {
         void OnCloned(const CloneMap&) override { ++markersCloned; }
     };
+    enum class Drops
+    {
+        Component,
+        Child,
+        Original,
+        OriginalOfTheComponent,  // the component form of Instantiate
+    };
     struct Trims : Component
     {
-        bool child = false;
+        Drops drops = Drops::Component;
         Transform* target = nullptr;
+        Ref<GameObject> source;  // not remapped: the original
         void OnCloned(const CloneMap& map) override
         {
             map.Remap(target);
-            if (child)
+            switch (drops)
             {
-                DestroyImmediate(gameObject()->transform()->Find("Extra")->gameObject());
-            }
-            else
-            {
-                DestroyImmediate(gameObject()->GetComponent<Marker>());
+                case Drops::Component:
+                    DestroyImmediate(gameObject()->GetComponent<Marker>());
+                    break;
+                case Drops::Child:
+                    DestroyImmediate(gameObject()->transform()->Find("Extra")->gameObject());
+                    break;
+                default:
+                    DestroyImmediate(source.Get());
+                    break;
             }
         }
     };
-    for (bool child : {false, true})
+    for (Drops drops : {Drops::Component, Drops::Child, Drops::Original, Drops::OriginalOfTheComponent})
     {
         ResetAll();
         markersCloned = 0;
+        const int test = static_cast<int>(drops);
         GameObject* original = GameObject::Create("Thing");
         GameObject* extra = GameObject::Create("Extra", original->transform());
         GameObject* kept = GameObject::Create("Kept", original->transform());
         auto* trims = original->AddComponent<Trims>();
-        trims->child = child;
+        trims->drops = drops;
         trims->target = kept->transform();
-        (child ? extra : original)->AddComponent<Marker>();
+        trims->source = original;
+        (drops == Drops::Child ? extra : original)->AddComponent<Marker>();
         kept->AddComponent<Marker>();
-        GameObject* copy = Instantiate(original);
-        ASSERT_NE(copy, nullptr) << child;
-        EXPECT_EQ(markersCloned, 1) << child;
-        EXPECT_EQ(copy->GetComponent<Marker>(), nullptr) << child;
-        EXPECT_EQ(copy->childCount(), child ? 1 : 2) << child;
-        EXPECT_EQ(copy->GetComponent<Trims>()->target, copy->transform()->Find("Kept")) << child;
+        GameObject* copy = nullptr;
+        if (drops == Drops::OriginalOfTheComponent)
+        {
+            Trims* copied = Instantiate(trims);
+            ASSERT_NE(copied, nullptr) << test;
+            copy = copied->gameObject();
+        }
+        else
+        {
+            copy = Instantiate(original);
+        }
+        ASSERT_NE(copy, nullptr) << test;
+        EXPECT_EQ(copy->name, "Thing(Clone)") << test;
+        const bool partDropped = drops == Drops::Component || drops == Drops::Child;
+        EXPECT_EQ(markersCloned, partDropped ? 1 : 2) << test;
+        EXPECT_EQ(copy->GetComponent<Marker>() == nullptr, partDropped) << test;
+        EXPECT_EQ(copy->childCount(), drops == Drops::Child ? 1 : 2) << test;
+        EXPECT_EQ(copy->GetComponent<Trims>()->target, copy->transform()->Find("Kept")) << test;
+        EXPECT_EQ(SceneRuntime::Instance().ActiveScene()->rootCount(), partDropped ? 2 : 1) << test;
     }
 }
 
