@@ -54,16 +54,22 @@ void SceneRuntime::Reset()
     _resetting = true;
     {
         WalkGuard guard;
-        for (auto& scene : _scenes)
+        // Destroy hooks may load and unload scenes: each root is looked up afresh among the scenes
+        // there are then.
+        auto nextRoot = [this]() -> GameObject*
         {
-            while (!scene->_roots.empty())
+            for (auto& scene : _scenes)
             {
-                DestroyObjectNow(*scene->_roots.front());
+                if (!scene->_roots.empty())
+                {
+                    return scene->_roots.front().get();
+                }
             }
-        }
-        while (!_dontDestroy->_roots.empty())
+            return _dontDestroy->_roots.empty() ? nullptr : _dontDestroy->_roots.front().get();
+        };
+        while (GameObject* root = nextRoot())
         {
-            DestroyObjectNow(*_dontDestroy->_roots.front());
+            DestroyObjectNow(*root);
         }
     }
     _scenes.clear();

@@ -1739,6 +1739,36 @@ TEST_F(LifecycleTest, DestroyHooksMayLoadASceneInSingleMode)
     SceneManager::sceneUnloaded().Remove(handle);
 }
 
+// A scene reset whose destroy hooks load a scene (in single mode: it unloads the scene being
+// reset) goes on over the scenes as they are then, and leaves none behind.
+TEST_F(LifecycleTest, AResetWhoseDestroyHooksLoadScenesLeavesNoScene)
+{
+    static LoadSceneMode mode = LoadSceneMode::Single;
+    struct Loader : HookRecorder
+    {
+        void OnDestroy() override
+        {
+            HookRecorder::OnDestroy();
+            SceneManager::LoadScene("Next", mode);
+        }
+    };
+    SceneManager::RegisterScene("First",
+                                [](Scene&) { GameObject::Create("Leaving")->AddComponent<Loader>(); });
+    SceneManager::RegisterScene("Next",
+                                [](Scene&) { GameObject::Create("Next")->AddComponent<HookRecorder>(); });
+    for (LoadSceneMode test : {LoadSceneMode::Single, LoadSceneMode::Additive})
+    {
+        ResetAll();
+        mode = test;
+        SceneManager::LoadScene("First");
+        Log().clear();
+        SceneRuntime::Instance().Reset();
+        EXPECT_TRUE(SceneRuntime::Instance().Scenes().empty());
+        EXPECT_EQ(Log(), (Strings{"Leaving.OnDisable", "Leaving.OnDestroy", "Next.Awake", "Next.OnEnable",
+                                  "Next.OnDisable", "Next.OnDestroy"}));
+    }
+}
+
 TEST_F(LifecycleTest, AnUnloadOfAnAlreadyUnloadedSceneLeavesLaterScenesAlone)
 {
     SceneManager::RegisterScene("Assets/Scenes/A.unity", [](Scene&) { GameObject::Create("ARoot"); });
