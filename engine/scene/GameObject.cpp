@@ -87,6 +87,14 @@ GameObject* GameObject::AttachPlaced(std::unique_ptr<GameObject> root, Transform
         runtime.Bury(std::move(root));
         return nullptr;
     }
+    // Under a parent already destroyed (kept in memory by a walk, or destroyed by the copy's
+    // `OnCloned`) the object would be freed with it.
+    if (parent != nullptr && !IsAlive(parent))
+    {
+        runtime.Bury(std::move(root));
+        throw MissingReferenceException(
+            "The parent has been destroyed but you are still trying to access it (missing reference).");
+    }
     // Hooks run below may destroy objects and components at once: the guard keeps them in memory
     // until this returns, and the destroyed ones are skipped.
     SceneRuntime::WalkGuard guard;

@@ -736,6 +736,35 @@ TEST_F(LifecycleTest, OnClonedMayDestroyPartsOfTheCopyOrTheOriginal)
     }
 }
 
+// An object attached under a parent that is already destroyed (still in memory inside a walk, or
+// destroyed by the copy's `OnCloned` on the way) would be freed with it at once: the attach is
+// refused as an access to a destroyed object, and nothing is left in the scene.
+TEST_F(LifecycleTest, AttachingUnderADestroyedParentIsRefused)
+{
+    struct DestroysTheParent : Component
+    {
+        GameObject* parent = nullptr;
+        void OnCloned(const CloneMap&) override { DestroyImmediate(parent); }
+    };
+    GameObject* holder = GameObject::Create("Holder");
+    GameObject* parent = GameObject::Create("Parent", holder->transform());
+    GameObject* original = GameObject::Create("Original");
+    auto* destroys = original->AddComponent<DestroysTheParent>();
+    destroys->parent = parent;
+    EXPECT_THROW(Instantiate(original, parent->transform()), MissingReferenceException);
+    EXPECT_EQ(holder->childCount(), 0);
+    {
+        SceneRuntime::WalkGuard guard;
+        GameObject* gone = GameObject::Create("Gone", holder->transform());
+        DestroyImmediate(gone);
+        EXPECT_THROW(GameObject::Create("Orphan", gone->transform()), MissingReferenceException);
+        EXPECT_THROW(Instantiate(holder, gone->transform()), MissingReferenceException);
+    }
+    EXPECT_EQ(SceneRuntime::Instance().ActiveScene()->GetRootGameObjects(),
+              (std::vector<GameObject*>{holder, original}));
+    EXPECT_EQ(holder->childCount(), 0);
+}
+
 // A copy destroyed before it is attached (its `OnCloned` destroys its object) is not attached: it
 // leaves no dead root in the scene (which a scene reset would wait on), and Instantiate gives none.
 TEST_F(LifecycleTest, ACopyDestroyedByItsOnClonedIsNotAttached)
