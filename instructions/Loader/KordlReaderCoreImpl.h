@@ -717,6 +717,8 @@ ModelList<Explode*> KordlReaderCore<Reader>::ReadExplosions(const XmlNode& paren
         // Counted by the explodes there are: a leaf explode at the deepest level asks for none.
         CheckDepth(depth, "Explodes");
         Explode* explode = ReadExplode(node, parent, biBrickMap);
+        // The explode's own level: `depth`, or below its chain of parents when it names one.
+        int level = depth;
         if (explode->Parent == parent)
         {
             list.push_back(explode);
@@ -725,15 +727,15 @@ ModelList<Explode*> KordlReaderCore<Reader>::ReadExplosions(const XmlNode& paren
         {
             // A top-level explode that names its parent by "parentRef": it belongs to that
             // parent's explosions (without this it would be in no list at all).
-            int chain = 1;
+            level = 1;
             for (Explode* p = explode->Parent; p; p = p->Parent)
-                if (++chain > MaxNestingDepth)
+                if (++level > MaxNestingDepth)
                     throw FormatException("Explodes nested deeper than " + std::to_string(MaxNestingDepth) +
                                           " levels");
             explode->Parent->Explosions.push_back(explode);
         }
         if (!_features.FlatExplodes)
-            explode->Explosions = ReadExplosions(node, explode, biBrickMap, depth + 1);
+            explode->Explosions = ReadExplosions(node, explode, biBrickMap, level + 1);
     });
     return list;
 }

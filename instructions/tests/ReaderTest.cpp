@@ -268,6 +268,33 @@ TEST(ReaderErrorTest, NestingIsBounded)
     };
     EXPECT_NO_THROW(Read(flatChain(64)));
     EXPECT_EQ(FormatError(flatChain(65)), "Explodes nested deeper than 64 levels");
+    // Versions 6 and 7: explodes nested inside the last explode of a "parentRef" chain sit below
+    // the chain, and the bound counts them from there (the nested ones were counted from the
+    // view, so a chain of 64 could carry 63 more levels).
+    auto chainThenNested = [](int major, int chainLength, int nestedLevels)
+    {
+        std::string text = "<Explode refID=\"0\"/>";
+        for (int i = 1; i < chainLength; ++i)
+        {
+            text +=
+                "<Explode refID=\"" + std::to_string(i) + "\" parentRef=\"" + std::to_string(i - 1) + "\"";
+            text += i + 1 < chainLength ? "/>" : ">";
+        }
+        for (int i = 0; i < nestedLevels; ++i)
+            text += "<Explode refID=\"" + std::to_string(1000 + i) + "\">";
+        for (int i = 0; i < nestedLevels; ++i)
+            text += "</Explode>";
+        text += "</Explode>";
+        return StepsDoc(major, 0, "<Step refID=\"1\">" + text + "</Step>");
+    };
+    for (int major : {6, 7})
+    {
+        SCOPED_TRACE(major);
+        EXPECT_NO_THROW(Read(chainThenNested(major, 63, 1)));
+        EXPECT_EQ(FormatError(chainThenNested(major, 64, 1)), "Explodes nested deeper than 64 levels");
+        EXPECT_EQ(FormatError(chainThenNested(major, 10, 60)), "Explodes nested deeper than 64 levels");
+        EXPECT_NO_THROW(Read(chainThenNested(major, 10, 54)));
+    }
 
     // Element nesting beyond the XML layer's bound.
     EXPECT_FALSE(FormatError(Doc(7, 0, nested("<a>", "</a>", 300))).empty());
