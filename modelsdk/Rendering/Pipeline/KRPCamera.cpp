@@ -187,19 +187,32 @@ void KRPCamera::RenderSnapshot(SnapshotConfig& config, Engine::Camera* reference
     const KRPCameraType cameraType = CameraType;
 
     std::optional<CameraBackupData> backup;
+    // A callback of the snapshot (placing the camera, a handler of the render's notifications) may
+    // destroy the camera's object, and this component with it: what is gone is neither drawn nor
+    // put back.
+    const Engine::Ref<Engine::Camera> cameraHandle(camera);
+    const Engine::Ref<KRPCamera> self(this);
     // The camera is put back also when placing it or the render throws.
     auto restore = [&]
     {
-        // The target first: the aspect put back below is measured against the camera's own target,
-        // not the snapshot's.
-        camera->targetTexture = targetTexture;
-        if (backup)
+        if (cameraHandle.IsAlive())
         {
-            Apply(*camera, *backup);
+            // The target first: the aspect put back below is measured against the camera's own
+            // target, not the snapshot's.
+            camera->targetTexture = targetTexture;
+            if (backup)
+            {
+                Apply(*camera, *backup);
+            }
+            camera->backgroundColor = backgroundColor;
+            camera->clearFlags = clearFlags;
+            camera->cullingMask = cullingMask;
         }
-        camera->backgroundColor = backgroundColor;
-        camera->clearFlags = clearFlags;
-        camera->cullingMask = cullingMask;
+        if (!self.IsAlive())
+        {
+            config.OnRevert();
+            return;
+        }
         BackgroundTexture = backgroundTexture;
         SpecialClearMode = specialClearMode;
         EnableOutline = enableOutline;
@@ -274,11 +287,18 @@ void KRPCamera::RenderSnapshot(SnapshotConfig& config, Engine::Camera* reference
             {
                 auto positioned = std::move(config.OnPositioned);
                 config.OnPositioned = nullptr;
-                positioned(*camera);
+                if (cameraHandle.IsAlive())
+                {
+                    positioned(*camera);
+                }
             }
         }
 
-        if (Renderer())
+        if (!cameraHandle.IsAlive() || !self.IsAlive())
+        {
+            // Destroyed while it was placed: nothing to draw.
+        }
+        else if (Renderer())
         {
             Renderer()(*camera);
         }

@@ -453,6 +453,60 @@ TEST_F(KRPCameraTest, ASnapshotWithoutAReferenceRendersAsIsAndClearsTheMaskOverr
     EXPECT_FALSE(krp->OpaqueMaskOverride.has_value());
 }
 
+TEST_F(KRPCameraTest, ACameraDestroyedDuringItsSnapshotIsNeitherDrawnNorRestoredAndTheConfigStillReverts)
+{
+    struct CountingConfig : SnapshotConfig
+    {
+        using SnapshotConfig::SnapshotConfig;
+        void OnRevert() override { ++reverts; }
+        int reverts = 0;
+    };
+    struct Case
+    {
+        const char* name;
+        bool withReference;
+        bool inOnPositioned;  // else by the render itself (a handler of the pipeline's notifications)
+        int renders;
+    };
+    for (const Case& c :
+         {Case{"by the positioned callback", true, true, 0}, Case{"by the render", true, false, 1},
+          Case{"by the render, no reference", false, false, 1}})
+    {
+        SCOPED_TRACE(c.name);
+        auto* doomed = Engine::GameObject::Create("Doomed");
+        auto* doomedCamera = doomed->AddComponent<Engine::Camera>();
+        auto* doomedKrp = doomed->AddComponent<KRPCamera>();
+        doomedKrp->OpaqueMaskOverride = 3;
+        auto* refObject = Engine::GameObject::Create("Reference");
+        auto* reference = refObject->AddComponent<Engine::Camera>();
+        CountingConfig config(c.withReference ? reference : nullptr);
+        config.TargetTexture = std::make_shared<Engine::RenderTexture>(32, 32);
+        config.TargetTextureSize = {32, 32};
+        config.OpaqueLayers = 1;
+        if (c.inOnPositioned)
+        {
+            config.OnPositioned = [&](Engine::Camera&) { Engine::DestroyImmediate(doomed); };
+        }
+        int renders = 0;
+        KRPCamera::SetImmediateRenderer(
+            [&](Engine::Camera& drawn)
+            {
+                ++renders;
+                EXPECT_EQ(&drawn, doomedCamera);
+                if (!c.inOnPositioned)
+                {
+                    Engine::DestroyImmediate(doomed);
+                }
+            });
+        const Engine::Ref<KRPCamera> handle(doomedKrp);
+        doomedKrp->RenderSnapshot(config, c.withReference ? reference : nullptr);
+        EXPECT_FALSE(handle.IsAlive());
+        EXPECT_EQ(renders, c.renders);
+        EXPECT_EQ(config.reverts, 1);
+        KRPCamera::SetImmediateRenderer(nullptr);
+        Engine::DestroyImmediate(refObject);
+    }
+}
 TEST_F(KRPCameraTest, TheMainLightLeavesAndComesBackWithItsLocalPoseAndDiesWithTheCamera)
 {
     auto* light = Engine::GameObject::Create("Light");
