@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Time.h"
@@ -74,6 +75,25 @@ private:
     Engine::Ref<Engine::Camera> _camera;
     Engine::Rect _rect;
 };
+
+// Runs a notification of the frame: a handler that throws is reported like a failing camera, and
+// the frame goes on (the cameras still draw, the engine still draws its overlay after them).
+template <class F>
+void NotifyReported(F&& notify)
+{
+    try
+    {
+        notify();
+    }
+    catch (const std::exception& e)
+    {
+        Engine::Debug::LogException(e);
+    }
+    catch (...)
+    {
+        Engine::Debug::LogException(std::current_exception());
+    }
+}
 
 }  // namespace
 
@@ -160,7 +180,7 @@ void VexoRenderPipeline::Render(Engine::ScriptableRenderContext& context, std::s
     // Handles, not pointers: a handler of a notification may destroy a camera of the list (the
     // begin-frame one, or one of another camera's), which is then not drawn.
     const std::vector<Engine::Ref<Engine::Camera>> handles(cameras.begin(), cameras.end());
-    Engine::RenderPipelineManager::BeginFrameRendering(context, cameras);
+    NotifyReported([&] { Engine::RenderPipelineManager::BeginFrameRendering(context, cameras); });
     const bool anyTargetTexture =
         std::any_of(handles.begin(), handles.end(),
                     [](const Engine::Ref<Engine::Camera>& c) { return c && c->targetTexture != nullptr; });
@@ -180,13 +200,17 @@ void VexoRenderPipeline::Render(Engine::ScriptableRenderContext& context, std::s
         {
             Engine::Debug::LogException(e);
         }
+        catch (...)
+        {
+            Engine::Debug::LogException(std::current_exception());
+        }
     }
     _renderGraph->EndFrame();
     if (std::all_of(handles.begin(), handles.end(),
                     [](const Engine::Ref<Engine::Camera>& c)
                     { return c.IsAlive() || c.RawUnchecked() == nullptr; }))
     {
-        Engine::RenderPipelineManager::EndFrameRendering(context, cameras);
+        NotifyReported([&] { Engine::RenderPipelineManager::EndFrameRendering(context, cameras); });
         return;
     }
     std::vector<Engine::Camera*> remaining;
@@ -197,7 +221,7 @@ void VexoRenderPipeline::Render(Engine::ScriptableRenderContext& context, std::s
             remaining.push_back(camera);
         }
     }
-    Engine::RenderPipelineManager::EndFrameRendering(context, remaining);
+    NotifyReported([&] { Engine::RenderPipelineManager::EndFrameRendering(context, remaining); });
 }
 
 void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, Engine::Camera& camera, bool anyTargetTexture)

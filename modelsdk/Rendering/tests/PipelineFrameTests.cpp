@@ -596,6 +596,40 @@ TEST_F(FrameTest, AnEndOfCameraHandlerThatThrowsIsReportedAndTheOtherCamerasStil
     EXPECT_EQ(first->rect().width, 0.5f);
 }
 
+TEST_F(FrameTest, AFrameHandlerThatThrowsIsReportedAndLeavesNeitherTheFrameNorTheCallerBroken)
+{
+    AddCamera("Only", KRPCameraType::SnapshotCamera);
+    for (const bool atBegin : {true, false})
+    {
+        SCOPED_TRACE(atBegin ? "begin of frame" : "end of frame");
+        auto& notification = atBegin ? Engine::RenderPipelineManager::beginFrameRendering()
+                                     : Engine::RenderPipelineManager::endFrameRendering();
+        const auto handle =
+            notification.Add([](Engine::ScriptableRenderContext&, std::span<Engine::Camera* const>)
+                             { throw std::runtime_error("frame handler failed"); });
+        int framesEnded = 0;
+        const auto endHandle = Engine::RenderPipelineManager::endFrameRendering().Add(
+            [&](Engine::ScriptableRenderContext&, std::span<Engine::Camera* const>) { ++framesEnded; });
+        ZorvTesting::EngineLogCapture log;
+        EXPECT_NO_THROW(Frame());
+        notification.Remove(handle);
+        Engine::RenderPipelineManager::endFrameRendering().Remove(endHandle);
+        const auto errors = log.Messages(Engine::LogType::Exception);
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [](const std::string& m)
+                                { return m.find("frame handler failed") != std::string::npos; }));
+        const auto finals =
+            std::count_if(backend->ops().begin(), backend->ops().end(),
+                          [](const Engine::RecordedOp& op)
+                          { return op.type == RenderCommandType::BeginSample && op.name == "Final Pass"; });
+        EXPECT_EQ(finals, 1);
+        if (atBegin)
+        {
+            EXPECT_EQ(framesEnded, 1);
+        }
+    }
+}
+
 TEST_F(FrameTest, CamerasDestroyedByTheNotificationsOfTheFrameAreNotDrawn)
 {
     AddCamera("First", KRPCameraType::SnapshotCamera, 0.0f);
