@@ -191,7 +191,10 @@ void VexoRenderPipeline::Render(Engine::ScriptableRenderContext& context, std::s
         {
             continue;
         }
-        // A failing camera is logged and the others still draw.
+        // A failing camera is logged and the others still draw. Its work is ended as a drawn
+        // camera's is: the context's culling goes with it, so the next camera culls the scene as
+        // its begin notification left it (a cull of the same view kept from before would name
+        // renderers destroyed since).
         try
         {
             RenderCamera(context, *camera, anyTargetTexture);
@@ -199,10 +202,12 @@ void VexoRenderPipeline::Render(Engine::ScriptableRenderContext& context, std::s
         catch (const std::exception& e)
         {
             Engine::Debug::LogException(e);
+            context.Submit();
         }
         catch (...)
         {
             Engine::Debug::LogException(std::current_exception());
+            context.Submit();
         }
     }
     _renderGraph->EndFrame();

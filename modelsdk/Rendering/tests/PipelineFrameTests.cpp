@@ -596,6 +596,50 @@ TEST_F(FrameTest, AnEndOfCameraHandlerThatThrowsIsReportedAndTheOtherCamerasStil
     EXPECT_EQ(first->rect().width, 0.5f);
 }
 
+TEST_F(FrameTest, ACameraAfterOneThatFailedCullsTheSceneAsItIsNow)
+{
+    // Two cameras with one view; the first fails after it culled, and the second's begin handler
+    // changes the scene (one brick goes, another comes): the second draws what is there now.
+    struct Throwing final : KRPCamera
+    {
+        int GetLayerMaskOverride(const PipelineSettings&, RenderPassType) override
+        {
+            throw std::runtime_error("mask failed");
+        }
+    };
+    auto* throwingObject = Engine::GameObject::Create("Throwing");
+    throwingObject->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+    auto* throwingCamera = throwingObject->AddComponent<Engine::Camera>();
+    throwingCamera->clearFlags = Engine::CameraClearFlags::SolidColor;
+    throwingObject->AddComponent<Throwing>()->CameraType = KRPCameraType::SnapshotCamera;
+    AddCamera("Second", KRPCameraType::SnapshotCamera, 1.0f);
+    Engine::GameObject* gone = AddBrick("Gone");
+    int opaqueDraws = -1;
+    const auto beginHandle = Engine::RenderPipelineManager::beginCameraRendering().Add(
+        [&](Engine::ScriptableRenderContext&, Engine::Camera& c)
+        {
+            if (c.name() == "Second")
+            {
+                Engine::DestroyImmediate(gone);
+                AddBrick("Come")->transform()->SetPosition({0.5f, 0.0f, 0.0f});
+            }
+        });
+    ZorvTesting::EngineLogCapture log;
+    Frame();
+    Engine::RenderPipelineManager::beginCameraRendering().Remove(beginHandle);
+    for (const Engine::RecordedOp* op : backend->OpsInPass("Opaque Pass"))
+    {
+        if (op->type == RenderCommandType::DrawRendererList && op->shaderPassTag == "VEXO_LitPass")
+        {
+            opaqueDraws = op->drawCount;
+        }
+    }
+    EXPECT_EQ(opaqueDraws, 1);
+    const auto errors = log.Messages(Engine::LogType::Exception);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [](const std::string& m) { return m.find("mask failed") != std::string::npos; }));
+}
+
 TEST_F(FrameTest, AFrameHandlerThatThrowsIsReportedAndLeavesNeitherTheFrameNorTheCallerBroken)
 {
     AddCamera("Only", KRPCameraType::SnapshotCamera);
