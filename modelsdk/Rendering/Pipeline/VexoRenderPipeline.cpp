@@ -244,8 +244,11 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
     {
         krpCamera->SetViewport();
     }
+    // The camera's pipeline component may go with a begin handler too (the camera staying): a
+    // camera without one is not drawn, and the scope still ends it.
+    const Engine::Ref<KRPCamera> krpHandle(krpCamera);
     const CameraScope scope(context, camera, camera.rect());
-    if (!scope.CameraAlive())
+    if (!scope.CameraAlive() || !krpHandle.IsAlive())
     {
         return;
     }

@@ -674,6 +674,38 @@ TEST_F(FrameTest, AFrameHandlerThatThrowsIsReportedAndLeavesNeitherTheFrameNorTh
     }
 }
 
+TEST_F(FrameTest, ACameraWhosePipelineComponentABeginHandlerDestroysIsEndedButNotDrawn)
+{
+    auto* krp = AddCamera("Stripped", KRPCameraType::SnapshotCamera, 0.0f);
+    Engine::Camera* stripped = krp->LocalCamera();
+    stripped->SetRect({0.0f, 0.0f, 0.5f, 1.0f});
+    krp->HandleOnlyChildLights = true;
+    AddCamera("Other", KRPCameraType::SnapshotCamera, 1.0f);
+    std::vector<std::string> events;
+    const auto beginHandle = Engine::RenderPipelineManager::beginCameraRendering().Add(
+        [&](Engine::ScriptableRenderContext&, Engine::Camera& c)
+        {
+            events.push_back("begin " + c.name());
+            if (&c == stripped)
+            {
+                Engine::DestroyImmediate(krp);
+            }
+        });
+    const auto endHandle = Engine::RenderPipelineManager::endCameraRendering().Add(
+        [&](Engine::ScriptableRenderContext&, Engine::Camera& c) { events.push_back("end " + c.name()); });
+    Frame();
+    Engine::RenderPipelineManager::beginCameraRendering().Remove(beginHandle);
+    Engine::RenderPipelineManager::endCameraRendering().Remove(endHandle);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"begin Stripped", "end Stripped", "begin Other", "end Other"}));
+    EXPECT_EQ(stripped->rect().width, 0.5f);
+    const auto finals =
+        std::count_if(backend->ops().begin(), backend->ops().end(),
+                      [](const Engine::RecordedOp& op)
+                      { return op.type == RenderCommandType::BeginSample && op.name == "Final Pass"; });
+    EXPECT_EQ(finals, 1);
+}
+
 TEST_F(FrameTest, CamerasDestroyedByTheNotificationsOfTheFrameAreNotDrawn)
 {
     AddCamera("First", KRPCameraType::SnapshotCamera, 0.0f);
