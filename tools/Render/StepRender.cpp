@@ -55,6 +55,27 @@ std::string StepBricksError(const VEXO::QUIBLib::Step& step)
     return "";
 }
 
+std::string UnbuiltBricksError(const Model::SceneBuildResult& built, int missing, int wanted,
+                               const std::string& what)
+{
+    if (missing == 0)
+        return "";
+    std::string why;
+    if (built.draft != nullptr)
+    {
+        built.draft->CacheFailedAssets();
+        for (const auto& asset : built.draft->FailedAssets)
+        {
+            const std::string& address =
+                asset->RequestedUrl.empty() ? asset->OriginalURL : asset->RequestedUrl;
+            why += (why.empty() ? "" : "; ") + (address.empty() ? asset->TypeName() : address) + " (" +
+                   ToString(asset->EntityStatus) + ")";
+        }
+    }
+    return std::to_string(missing) + " of the " + std::to_string(wanted) + " bricks of " + what +
+           " could not be built" + (why.empty() ? "" : ": " + why);
+}
+
 std::string EvaluateDeviceQualityTier()
 {
     using ZORVPlatform::Rendering::QualityManager;
@@ -176,17 +197,27 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
         result.error = built.error;
         return nullptr;
     }
+    // A brick of the steps that was not built (its download failed) would be missing from the
+    // picture: the picture is not drawn.
+    int unbuilt = 0;
     for (std::size_t i = 0; i < built.bricks.size(); ++i)
     {
         Model::SceneBrick* brick = built.sceneBricks[i];
+        const bool show = built.bricks[i] != nullptr && shown.count(BrickIdOf(*built.bricks[i])) != 0;
         if (brick == nullptr)
         {
+            unbuilt += show ? 1 : 0;
             continue;
         }
         ++result.bricksBuilt;
-        const bool show = shown.count(BrickIdOf(*built.bricks[i])) != 0;
         brick->gameObject()->SetActive(show);
         result.bricksShown += show ? 1 : 0;
+    }
+    result.error = UnbuiltBricksError(built, unbuilt, result.bricksShown + unbuilt,
+                                      "the first " + std::to_string(result.step) + " steps");
+    if (!result.error.empty())
+    {
+        return nullptr;
     }
     if (result.bricksShown == 0)
     {

@@ -19,6 +19,7 @@
 namespace VEXO::ModelSDK::Model
 {
 class SceneBrick;
+struct SceneBuildResult;
 }
 
 namespace VEXO::QUIBLib
@@ -125,6 +126,12 @@ std::string BrickIdOf(const VEXO::QUIBLib::Brick& brick);
 /// format-5 file's bricks need none), which cannot be told from the others and would show in
 /// every step.
 std::string StepBricksError(const VEXO::QUIBLib::Step& step);
+
+/// Why bricks the picture shows were not built, "" when every one was: `missing` of the `wanted`
+/// bricks of `what` were not, and the downloads of the model's draft that failed (address and
+/// status). A picture without them is not the model the steps show.
+std::string UnbuiltBricksError(const VEXO::ModelSDK::Model::SceneBuildResult& built, int missing, int wanted,
+                               const std::string& what);
 
 /// Runs `draw` (frames of the render phase) and gives the first error, exception or assert logged
 /// meanwhile, else "". The pipeline logs a camera it cannot draw and goes on, so a picture read

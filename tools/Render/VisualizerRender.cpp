@@ -102,15 +102,19 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
         return result;
     }
     std::vector<Model::SceneBrick*> all, before, fresh;
+    // A brick of the steps shown that was not built (its download failed) would be missing from
+    // the pictures: none is drawn.
+    int unbuilt = 0;
     for (std::size_t i = 0; i < built.bricks.size(); ++i)
     {
         Model::SceneBrick* brick = built.sceneBricks[i];
+        const std::string id = built.bricks[i] != nullptr ? BrickIdOf(*built.bricks[i]) : std::string();
         if (brick == nullptr)
         {
+            unbuilt += built.bricks[i] != nullptr && (added.count(id) != 0 || earlier.count(id) != 0) ? 1 : 0;
             continue;
         }
         all.push_back(brick);
-        const std::string id = BrickIdOf(*built.bricks[i]);
         if (added.count(id) != 0)
         {
             fresh.push_back(brick);
@@ -122,6 +126,12 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
     }
     result.bricksBefore = static_cast<int>(before.size());
     result.bricksAdded = static_cast<int>(fresh.size());
+    result.error = UnbuiltBricksError(built, unbuilt, result.bricksBefore + result.bricksAdded + unbuilt,
+                                      "the first " + std::to_string(result.step) + " steps");
+    if (!result.error.empty())
+    {
+        return result;
+    }
     if (fresh.empty())
     {
         result.error = "no brick of step " + std::to_string(result.step) + " could be built";

@@ -361,7 +361,7 @@ class DeviceProfileTier(Work):
 class BrokenBrickBundle(Work):
     """Every command that draws a product whose brick bundle is corrupt fails and names the bundle."""
 
-    def test_the_failed_bundle_is_named(self):
+    def content_with_broken_bundle(self):
         content = self.path("content")
         self.assertEqual(self.tool("samples", "write", "--out", content).returncode, 0)
         bundle = os.path.join(content, "api", "v1", "bricks", "3001")
@@ -371,6 +371,10 @@ class BrokenBrickBundle(Work):
         with zipfile.ZipFile(bundle, "w") as z:
             for name, data in files.items():
                 z.writestr(name, data)
+        return content
+
+    def test_the_failed_bundle_is_named(self):
+        content = self.content_with_broken_bundle()
         out = self.path("brick.png")
         product = ["--product", "70001", "--sub-model", "CRATE1", "--content", content]
         for words in [["snapshot", *product, "--brick", "3004-1", "--size", "32x32", "--out", out],
@@ -389,6 +393,37 @@ class BrokenBrickBundle(Work):
                 self.assertNotIn(b"Exception of type", result.stderr)
                 self.assertFalse(os.path.exists(out))
 
+
+    def test_a_picture_without_the_failed_bricks_is_no_picture(self):
+        # CRATE1's third step brings its 2x4 brick (3001), the seventh another one: a picture of
+        # those steps without them is not the model the steps show.
+        content = self.content_with_broken_bundle()
+        out = self.path("step.png")
+        render = ["render", "--product", "70001", "--sub-model", "CRATE1", "--content", content, "--size", "32x32",
+                  "--out", out]
+        for way in [["--free-camera"], ["--free-camera", "--step", "3"], ["--visualizer"],
+                    ["--visualizer", "--step", "3"], ["--visualizer", "--step", "4"]]:
+            with self.subTest(way=way):
+                home = self.path("home" + "".join(way))
+                os.mkdir(home)
+                result = subprocess.run([TOOL, *render, *way], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        timeout=120, env={**os.environ, "HOME": home})
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn(b"bricks/3001", result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual([name for name in os.listdir(self.dir.name) if name.endswith(".png")], [])
+
+    def test_the_steps_before_the_failed_brick_are_drawn(self):
+        # The first two steps hold no 3001: their picture is whole.
+        content = self.content_with_broken_bundle()
+        out = self.path("step.png")
+        for way in [["--free-camera"], ["--visualizer"]]:
+            with self.subTest(way=way):
+                result = self.tool("render", "--product", "70001", "--sub-model", "CRATE1", "--content", content,
+                                   "--size", "32x32", "--step", "2", "--out", out, *way)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(os.path.exists(out))
+                os.remove(out)
 
 class UnreadableModel(Work):
     """Every command that builds a model file its reader refuses fails and names the file and why."""
