@@ -77,6 +77,14 @@ int Generate(const std::vector<std::string>& a)
         std::fprintf(stderr, "zorv-tool model generate: no content folder %s\n", options.content.string().c_str());
         return 2;
     }
+    // Without the resources folder the bricks are built without their common parts (knobs, tubes):
+    // a different tree, not a failure, so a folder that is not there is refused here.
+    if (!fs::is_directory(options.resources))
+    {
+        std::fprintf(stderr, "zorv-tool model generate: %s: no such resources folder\n",
+                     options.resources.string().c_str());
+        return 2;
+    }
 
     std::shared_ptr<Engine::IRenderBackend> backend;
     std::string renderer;

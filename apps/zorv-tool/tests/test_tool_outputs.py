@@ -28,6 +28,8 @@ import zipfile
 TOOL = None
 FILE = None
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "resources")
+SAMPLE_MODEL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "samples", "content",
+                            "products", "70001", "models", "CRATE1.kordl")
 
 
 class OutputFailure(unittest.TestCase):
@@ -153,11 +155,16 @@ class Arguments(Work):
         scene = ["scene", "build", "--product", "70001", "--sub-model", "CRATE1", "--resources"]
         render = ["render", "--product", "70001", "--sub-model", "CRATE1", "--size", "8x8", "--out",
                   self.path("step.png"), "--device"]
+        generate = ["model", "generate", SAMPLE_MODEL, "--out", self.path("generated")]
         cases = [
             # Without its resources the scene was built without the bricks' common parts, status 0.
             (scene + [self.path("missing")], 2, b"missing: no such resources folder"),
             (scene + [garbage], 2, b"garbage.json: no such resources folder"),
             (render + [garbage], 1, b"device profile " + garbage.encode() + b": "),
+            # The same for the generated tree (no picture asks for no pipeline asset), status 0.
+            (generate + ["--no-picture", "--resources", self.path("missing")], 2,
+             b"missing: no such resources folder"),
+            (generate + ["--resources", garbage], 2, b"garbage.json: no such resources folder"),
         ]
         for words, status, message in cases:
             with self.subTest(command=" ".join(words[:2]), value=os.path.basename(words[-1])):
@@ -166,6 +173,7 @@ class Arguments(Work):
                 self.assertIn(message, result.stderr)
                 self.assertEqual(result.stdout, b"")
                 self.assertFalse(os.path.exists(self.path("step.png")))
+                self.assertFalse(os.path.exists(self.path("generated")))
 
     def test_a_value_an_option_does_not_take_is_named(self):
         out = self.path("out.png")
