@@ -30,6 +30,7 @@
 #include "platform/directing/Snapshotting/ImageService.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
 #include "platform/loading/Product/SkuLoader.h"
+#include "tools/Render/StepRender.h"
 #include "tools/Timeline/ProductTimelines.h"
 
 namespace
@@ -143,6 +144,8 @@ int Snapshot(const std::vector<std::string>& a)
 
     std::shared_ptr<Engine::RenderTexture> texture;
     std::string what;
+    // The pipeline logs a camera it cannot draw and goes on: a picture drawn so is not the scene.
+    std::string drawError;
     if (!brickRef.empty())
     {
         VEXO::ModelSDK::Model::SceneBrick* found = nullptr;
@@ -159,7 +162,8 @@ int Snapshot(const std::vector<std::string>& a)
                          subModel.c_str(), data.SceneBricksList.size());
             return 1;
         }
-        texture = service.GetBrickSnapshot(*found, nullptr, textureSize);
+        drawError = ZORVPlatform::Tools::FirstDrawError(
+            [&] { texture = service.GetBrickSnapshot(*found, nullptr, textureSize); });
         what = "brick " + found->gameObject()->name;
     }
     else
@@ -171,10 +175,20 @@ int Snapshot(const std::vector<std::string>& a)
             return 1;
         }
         const auto& step = *data.Steps[static_cast<std::size_t>(stepNumber - 1)];
-        texture = service.GetStepSnapshot(
-            step, nullptr, ZORVPlatform::DataModels::SnapshotSettings::Default().WithTextureSize(textureSize));
+        drawError = ZORVPlatform::Tools::FirstDrawError(
+            [&]
+            {
+                texture = service.GetStepSnapshot(
+                    step, nullptr,
+                    ZORVPlatform::DataModels::SnapshotSettings::Default().WithTextureSize(textureSize));
+            });
         what = "step " + std::to_string(stepNumber) + " of " + std::to_string(count) + ", " +
                std::to_string(step.CurrentView ? step.CurrentView->ActiveBricks().size() : 0) + " bricks";
+    }
+    if (!drawError.empty())
+    {
+        std::fprintf(stderr, "zorv-tool snapshot: drawing the picture failed: %s\n", drawError.c_str());
+        return 1;
     }
     if (texture == nullptr)
     {

@@ -298,6 +298,22 @@ class PipelineAsset(Work):
                 self.assertIn(message, result.stderr)
                 self.assertFalse(os.path.exists(out))
 
+    def test_an_unfit_asset_fails_the_snapshot(self):
+        def empty_main_list(settings):
+            for entry in settings["RenderPassCameraConfigurations"]:
+                entry["RenderPasses"] = []
+
+        resources = self.resources_with(empty_main_list)
+        for picture in [["--step", "3"], ["--brick", "3001-2"]]:
+            with self.subTest(picture=picture[0]):
+                out = self.path("snapshot.png")
+                result = self.tool("snapshot", "--product", "70001", "--sub-model", "CRATE1", *picture, "--size",
+                                   "32x24", "--resources", resources, "--out", out)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(b"SnapshotCamera has no render passes", result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertFalse(os.path.exists(out))
+
     def test_the_written_asset_renders(self):
         out = self.path("fine.png")
         result = self.render(self.resources_with(lambda settings: None), out)
