@@ -123,9 +123,10 @@ ModelGenerateResult GenerateModel(const ModelGenerateOptions& options, Engine::W
     if (!draft->IsComplete())
     {
         // A brick whose assets failed cannot be set up: the draft's own code says why.
-        draft->CacheFailedAssets();
+        const std::string failed = FailedDownloads(*draft);
         result.code = Model::ToString(draft->ErrorCode);
-        result.error = std::string("the model could not be built (") + result.code + ")";
+        result.error = std::string("the model could not be built (") + result.code + ")" +
+                       (failed.empty() ? "" : ": " + failed);
         return result;
     }
     auto [root, code] = Model::ModelGenerator::BuildModel(draft, false, "Model", true);

@@ -55,23 +55,25 @@ std::string StepBricksError(const VEXO::QUIBLib::Step& step)
     return "";
 }
 
+std::string FailedDownloads(Model::ModelDraft& draft)
+{
+    std::string why;
+    draft.CacheFailedAssets();
+    for (const auto& asset : draft.FailedAssets)
+    {
+        const std::string& address = asset->RequestedUrl.empty() ? asset->OriginalURL : asset->RequestedUrl;
+        why += (why.empty() ? "" : "; ") + (address.empty() ? asset->TypeName() : address) + " (" +
+               ToString(asset->EntityStatus) + ")";
+    }
+    return why;
+}
+
 std::string UnbuiltBricksError(const Model::SceneBuildResult& built, int missing, int wanted,
                                const std::string& what)
 {
     if (missing == 0)
         return "";
-    std::string why;
-    if (built.draft != nullptr)
-    {
-        built.draft->CacheFailedAssets();
-        for (const auto& asset : built.draft->FailedAssets)
-        {
-            const std::string& address =
-                asset->RequestedUrl.empty() ? asset->OriginalURL : asset->RequestedUrl;
-            why += (why.empty() ? "" : "; ") + (address.empty() ? asset->TypeName() : address) + " (" +
-                   ToString(asset->EntityStatus) + ")";
-        }
-    }
+    const std::string why = built.draft != nullptr ? FailedDownloads(*built.draft) : std::string();
     return std::to_string(missing) + " of the " + std::to_string(wanted) + " bricks of " + what +
            " could not be built" + (why.empty() ? "" : ": " + why);
 }

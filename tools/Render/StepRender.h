@@ -18,6 +18,7 @@
 
 namespace VEXO::ModelSDK::Model
 {
+class ModelDraft;
 class SceneBrick;
 struct SceneBuildResult;
 }
@@ -126,6 +127,10 @@ std::string BrickIdOf(const VEXO::QUIBLib::Brick& brick);
 /// format-5 file's bricks need none), which cannot be told from the others and would show in
 /// every step.
 std::string StepBricksError(const VEXO::QUIBLib::Step& step);
+
+/// The downloads of the model's draft that failed, each with its address and status ("; " between
+/// them), "" for none.
+std::string FailedDownloads(VEXO::ModelSDK::Model::ModelDraft& draft);
 
 /// Why bricks the picture shows were not built, "" when every one was: `missing` of the `wanted`
 /// bricks of `what` were not, and the downloads of the model's draft that failed (address and

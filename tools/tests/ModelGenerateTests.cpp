@@ -176,7 +176,9 @@ TEST_F(ModelGenerateTest, ABrickWhoseGeometryIsMissingFailsWithTheDownloadCode)
     }
     const auto result = Generate(file, false);
     EXPECT_EQ(result.code, "BadBrickDownload");
-    EXPECT_EQ(result.error, "the model could not be built (BadBrickDownload)");
+    // The code, then the download that failed.
+    EXPECT_EQ(result.error.rfind("the model could not be built (BadBrickDownload): ", 0), 0u) << result.error;
+    EXPECT_NE(result.error.find("/api/v1/bricks/77777?"), std::string::npos) << result.error;
     EXPECT_TRUE(result.bricks.empty());
     EXPECT_FALSE(fs::exists(folder->path() / "out")) << "a model that fails writes nothing";
 }

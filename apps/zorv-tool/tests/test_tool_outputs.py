@@ -405,7 +405,9 @@ class BrokenBrickBundle(Work):
                       ["timeline", *product],
                       ["play", *product, "--script", "next"],
                       ["render", *product, "--size", "32x32", "--out", out],
-                      ["scene", "build", *product]]:
+                      ["scene", "build", *product],
+                      ["model", "generate", os.path.join(content, "products", "70001", "models", "CRATE1.kordl"),
+                       "--content", content, "--out", self.path("generated"), "--no-picture"]]:
             with self.subTest(command=words[0]):
                 # A home of its own: no bundle cache from other runs stands in for the broken bundle.
                 home = self.path("home-" + words[0])
