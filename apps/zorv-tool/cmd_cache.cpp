@@ -40,9 +40,17 @@ int Run(const std::vector<std::string>& args)
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i)
     {
-        if (args[i] == "--dir" && i + 1 < args.size())
+        // An option left last without its value is no word of the command: taken as one, it was
+        // the FILE that get wrote to or put read from.
+        if ((args[i] == "--dir" || args[i] == "--capacity") && i + 1 >= args.size())
+        {
+            std::fprintf(stderr, "zorv-tool cache: %s needs a %s\n", args[i].c_str(),
+                         args[i] == "--dir" ? "folder" : "number of bytes");
+            return Usage();
+        }
+        if (args[i] == "--dir")
             dir = args[++i];
-        else if (args[i] == "--capacity" && i + 1 < args.size())
+        else if (args[i] == "--capacity")
         {
             // Digits only: "10k" read as 10 bytes would evict the whole cache.
             if (!ZorvTool::ParseWholeNumber(args[++i], capacity))

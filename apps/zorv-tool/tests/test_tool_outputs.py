@@ -129,6 +129,22 @@ class Arguments(Work):
                 self.assertIn(b"--capacity needs a number of bytes", result.stderr)
                 self.assertEqual(self.cache_keys(cache), ["a", "b", "c", "d"])
 
+    def test_a_cache_option_without_its_value_is_no_file_name(self):
+        # "--dir" or "--capacity" left last was taken as the FILE of get (written) or put (read).
+        cache = self.cache_with(["a"])
+        work = self.path("work")
+        os.mkdir(work)
+        for words in [["get", "a", "--dir", cache, "--capacity"], ["get", "a", "--dir", cache, "--dir"],
+                      ["put", "b", "--dir", cache, "--capacity"], ["rm", "--dir", cache, "--dir"]]:
+            with self.subTest(words=words):
+                result = subprocess.run([TOOL, "cache", *words], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        timeout=120, cwd=work)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(words[-1].encode() + b" needs a", result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(os.listdir(work), [])
+                self.assertEqual(self.cache_keys(cache), ["a"])
+
     def test_sample_content_options_need_their_values(self):
         out = self.path("samples")
         for args in [["--out", out, "--large"], ["--out", out, "--large", "12x"], ["--out", out, "--wall", "-1"],
