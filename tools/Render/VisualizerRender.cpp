@@ -76,7 +76,12 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
     }
     const auto steps = SubBuildExtensions::GetSubBuildSteps(experience->BuildingInstructions.front()->RootSubBuild);
     result.steps = static_cast<int>(steps.size());
-    if (steps.empty() || options.step > result.steps)
+    if (steps.empty())
+    {
+        result.error = "the building instruction has no step";
+        return result;
+    }
+    if (options.step > result.steps)
     {
         result.error = "step " + std::to_string(options.step) + " of " + std::to_string(result.steps) +
                        " building steps of the model";

@@ -562,6 +562,15 @@ class InstructionWithoutSteps(Work):
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
                 self.assertIn(b"zorv-tool render: instruction Large model (BIG1-bi1) has no step", result.stderr)
                 self.assertFalse(os.path.exists(out))
+        # The model's own steps: none either (the visualizer said "step 0 of 0", a step nobody asked for).
+        for way in [["--free-camera"], ["--visualizer"]]:
+            for step in [[], ["--step", "1"]]:
+                with self.subTest(way=way, step=step):
+                    result = self.tool("render", "--product", "79999", "--sub-model", "BIG1", "--content", content,
+                                       "--size", "32x32", "--out", out, *way, *step)
+                    self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                    self.assertIn(b"zorv-tool render: the building instruction has no step", result.stderr)
+                    self.assertFalse(os.path.exists(out))
 
 
 class FailedLoads(Work):
