@@ -229,9 +229,14 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
             return false;
         }
         auto picture = Engine::ReadBackbuffer(*backend);
-        if (picture == nullptr || !Engine::WritePng(*picture, path.string()))
+        if (picture == nullptr)
         {
-            result.error = "could not write the pictures";
+            result.error = "the " + std::string(backend->name()) + " backend keeps no picture";
+            return false;
+        }
+        if (!Engine::WritePng(*picture, path.string()))
+        {
+            result.error = "could not write " + path.string();
             return false;
         }
         written.push_back(path);

@@ -145,6 +145,21 @@ class Arguments(Work):
                 self.assertEqual(os.listdir(work), [])
                 self.assertEqual(self.cache_keys(cache), ["a"])
 
+    def test_an_output_in_a_missing_folder_is_named(self):
+        out = self.path(os.path.join("missing", "out.png"))
+        product = ["--product", "70001", "--sub-model", "CRATE1"]
+        render = ["render", *product, "--size", "16x16", "--out", out]
+        cache = self.cache_with(["a"])
+        for words in [render, [*render, "--free-camera"], [*render, "--visualizer"],
+                      ["snapshot", *product, "--step", "1", "--size", "16x16", "--out", out],
+                      ["cache", "get", "a", out, "--dir", cache], ["bundle", "brick", "3001", "2", "4", "3", out]]:
+            with self.subTest(command=" ".join(word for word in words if word != out)):
+                result = self.tool(*words)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn(os.path.join("missing", "out").encode(), result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertFalse(os.path.exists(self.path("missing")))
+
     def test_sample_content_options_need_their_values(self):
         out = self.path("samples")
         for args in [["--out", out, "--large"], ["--out", out, "--large", "12x"], ["--out", out, "--wall", "-1"],
