@@ -961,23 +961,29 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                         entries.clear();
                         int first = -1;
                         bool onePage = true;
+                        auto add = [&](uint32_t glyph, bool bold)
+                        {
+                            if (glyph == Text::Glyph::None)
+                            {
+                                entries.emplace_back();
+                                return;
+                            }
+                            entries.push_back(newest ? _atlas->GetOnNewestPage(*font, glyph, pixelSize, bold)
+                                                     : _atlas->Get(*font, glyph, pixelSize, bold));
+                            const int page = entries.back().page;
+                            first = first < 0 ? page : first;
+                            onePage = onePage && (page < 0 || page == first);
+                        };
                         for (const Text::Line& line : lines)
                         {
                             for (const Text::Glyph& g : line.glyphs)
                             {
-                                const uint32_t glyph =
-                                    font->deterministic() ? static_cast<uint32_t>(g.c) : g.glyph;
-                                if (glyph == Text::Glyph::None)
+                                add(font->deterministic() ? static_cast<uint32_t>(g.c) : g.glyph, g.bold);
+                                // The rest of a cluster of more glyphs than characters.
+                                for (const Text::ClusterGlyph& more : g.moreGlyphs)
                                 {
-                                    entries.emplace_back();
-                                    continue;
+                                    add(more.glyph, g.bold);
                                 }
-                                entries.push_back(
-                                    newest ? _atlas->GetOnNewestPage(*font, glyph, pixelSize, g.bold)
-                                           : _atlas->Get(*font, glyph, pixelSize, g.bold));
-                                const int page = entries.back().page;
-                                first = first < 0 ? page : first;
-                                onePage = onePage && (page < 0 || page == first);
                             }
                         }
                         return onePage;
@@ -990,13 +996,14 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                     {
                         const Vector2 origin = text->LineOrigin(li);
                         const float baseline = origin.y - ascent;
-                        for (const Text::Glyph& g : lines[li].glyphs)
+                        // One glyph, its pen at (x, y) on the line.
+                        auto draw = [&](float x, float y)
                         {
                             const GlyphAtlas::Entry& e = entries[next++];
                             Texture2D* page = AtlasPage(e.page);
                             if (page == nullptr)
                             {
-                                continue;
+                                return;
                             }
                             if (item.texture == nullptr)
                             {
@@ -1004,11 +1011,10 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                             }
                             if (item.texture != page)
                             {
-                                continue;  // one page per text: a text no page holds whole is cut
+                                return;  // one page per text: a text no page holds whole is cut
                             }
-                            const float x0 =
-                                origin.x + g.x + g.offsetX + static_cast<float>(e.left) / rasterScale;
-                            const float y1 = baseline + g.offsetY + static_cast<float>(e.top) / rasterScale;
+                            const float x0 = origin.x + x + static_cast<float>(e.left) / rasterScale;
+                            const float y1 = baseline + y + static_cast<float>(e.top) / rasterScale;
                             const float x1 = x0 + static_cast<float>(e.width) / rasterScale;
                             const float y0 = y1 - static_cast<float>(e.height) / rasterScale;
                             const float ps = static_cast<float>(GlyphAtlas::PageSize);
@@ -1017,6 +1023,14 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                                    1.0f - static_cast<float>(e.y + e.height) / ps,
                                    static_cast<float>(e.x + e.width) / ps, 1.0f - static_cast<float>(e.y) / ps);
                             ++item.glyphs;
+                        };
+                        for (const Text::Glyph& g : lines[li].glyphs)
+                        {
+                            draw(g.x + g.offsetX, g.offsetY);
+                            for (const Text::ClusterGlyph& more : g.moreGlyphs)
+                            {
+                                draw(g.x + more.offsetX, more.offsetY);
+                            }
                         }
                     }
                 }

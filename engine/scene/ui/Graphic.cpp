@@ -447,6 +447,7 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
     std::vector<float> widths(tokens.size(), 0.0f);
     std::vector<uint32_t> glyphs(tokens.size(), Glyph::None);
     std::vector<Vector2> offsets(tokens.size());
+    std::vector<std::vector<ClusterGlyph>> more(tokens.size());
     std::u32string run;
     std::vector<bool> clusterStart;
     for (size_t start = 0; start < tokens.size();)
@@ -494,6 +495,11 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
             {
                 glyphs[slot] = g.glyph;
                 offsets[slot] = Vector2(pen + g.offsetX - (rank == 0 ? 0.0f : widths[at]), g.offsetY);
+            }
+            else
+            {
+                // More glyphs than characters: the first character draws the rest.
+                more[at].push_back(ClusterGlyph{g.glyph, pen + g.offsetX, g.offsetY});
             }
             pen += g.advance;
             ++rank;
@@ -551,8 +557,8 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
         {
             lastSpace = current.glyphs.size();
         }
-        current.glyphs.push_back(
-            Glyph{current.width, w, t.link, t.c, t.bold, glyphs[index], offsets[index].x, offsets[index].y});
+        current.glyphs.push_back(Glyph{current.width, w, t.link, t.c, t.bold, glyphs[index], offsets[index].x,
+                                       offsets[index].y, std::move(more[index])});
         current.width += w;
     }
     for (Line& line : lines)

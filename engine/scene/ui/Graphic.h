@@ -210,6 +210,14 @@ public:
 
     static float CharacterWidth(char32_t c, float fontSize, bool bold);
 
+    /// A glyph of a character's cluster beyond those its characters take, with its pen against
+    /// the character's `x` and the baseline.
+    struct ClusterGlyph
+    {
+        uint32_t glyph = 0;
+        float offsetX = 0.0f;
+        float offsetY = 0.0f;
+    };
     /// One laid-out character: its pen position and advance on the line (local units).
     struct Glyph
     {
@@ -229,6 +237,10 @@ public:
         /// over the letter.
         float offsetX = 0.0f;
         float offsetY = 0.0f;
+        /// On the first character of a cluster of more glyphs than characters (a precomposed
+        /// letter the face draws as the letter and its marks): the glyphs no character takes,
+        /// drawn after `glyph`.
+        std::vector<ClusterGlyph> moreGlyphs;
     };
     struct Line
     {

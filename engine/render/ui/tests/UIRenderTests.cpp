@@ -1299,6 +1299,92 @@ TEST_F(UIRender, ACombiningMarkDrawsItsOwnGlyphOverItsLetter)
     EXPECT_EQ(text->lineCount(), 1);
 }
 
+// A precomposed character the face has no glyph of is shaped as the glyphs of its decomposition
+// (a letter and its marks in one cluster, more glyphs than characters): every one is drawn, so
+// "not almost equal" keeps its stroke and a ring with an accent keeps its accent.
+TEST_F(UIRender, APrecomposedCharacterShapedAsSeveralGlyphsDrawsThemAll)
+{
+    struct Case
+    {
+        const char* font;
+        std::string text;
+        std::u32string codePoints;
+    };
+    GameObject* canvas = MakeCanvas("Canvas");
+    for (const Case& c : {Case{"DejaVuSerif", "\xE2\x89\x89", U"\u2249"},  // a tilde pair, a stroke
+                          Case{"DejaVuSerif",
+                               "a\xE2\x89\xA2"
+                               "b",
+                               U"a\u2262b"},                                             // mid-run
+                          Case{"DejaVuSansMono", "\xC7\xBA\xC7\xBB", U"\u01FA\u01FB"}})  // ring, acute
+    {
+        SCOPED_TRACE(c.text);
+        auto* text = Make<Text>("Composed", canvas, {80, 60}, {160, 60});
+        text->font = c.font;
+        text->fontSize = 36;
+        text->SetText(c.text);
+        Canvas::ForceUpdateCanvases();
+        CommandBuffer cmd;
+        ui.RecordOverlay(cmd, Width, Height);
+        const auto shaped = text->fontAsset()->Shape(c.codePoints, 36, false);
+        ASSERT_GT(shaped.size(), c.codePoints.size());  // the face decomposes them
+        EXPECT_EQ(ui.stats().glyphs, static_cast<int>(shaped.size()));
+        // The laid-out line holds each shaped glyph once, at the pen shaping gave it.
+        std::vector<std::pair<uint32_t, float>> laidOut;
+        ASSERT_EQ(text->lineCount(), 1);
+        for (const Text::Glyph& g : text->lines()[0].glyphs)
+        {
+            if (g.glyph != Text::Glyph::None)
+            {
+                laidOut.emplace_back(g.glyph, g.x + g.offsetX);
+            }
+            for (const Text::ClusterGlyph& more : g.moreGlyphs)
+            {
+                laidOut.emplace_back(more.glyph, g.x + more.offsetX);
+            }
+        }
+        std::vector<std::pair<uint32_t, float>> expected;
+        float pen = 0.0f;
+        for (const ShapedGlyph& g : shaped)
+        {
+            expected.emplace_back(g.glyph, pen + g.offsetX);
+            pen += g.advance;
+        }
+        std::sort(laidOut.begin(), laidOut.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(laidOut.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(laidOut[i].first, expected[i].first);
+            EXPECT_NEAR(laidOut[i].second, expected[i].second, 1e-3f);
+        }
+        DestroyImmediate(text->gameObject());
+    }
+    // On screen the stroke crosses the tildes: "not almost equal" is not drawn as "almost equal".
+    if (!StartGl())
+    {
+        DestroyImmediate(canvas);
+        GTEST_SKIP() << skipReason;
+    }
+    auto* text = Make<Text>("Composed", canvas, {80, 60}, {160, 60});
+    text->font = "DejaVuSerif";
+    text->fontSize = 36;
+    text->alignment = TextAlignment::Center;
+    text->color = Color(1, 1, 1, 1);
+    text->SetText("\xE2\x89\x89");
+    const auto notAlmostEqual = Render(1.0f, Color(0, 0, 0, 1), "_not_almost_equal");
+    text->SetText("\xE2\x89\x88");
+    const auto almostEqual = Render(1.0f, Color(0, 0, 0, 1), "_almost_equal");
+    int inkedOnlyWithTheStroke = 0;
+    for (size_t i = 0; i < almostEqual->GetPixels32().size(); ++i)
+    {
+        inkedOnlyWithTheStroke +=
+            notAlmostEqual->GetPixels32()[i].r > 128 && almostEqual->GetPixels32()[i].r < 32 ? 1 : 0;
+    }
+    EXPECT_GT(inkedOnlyWithTheStroke, 20);
+    DestroyImmediate(canvas);
+}
+
 TEST_F(UIRender, TabsAndCarriageReturnsDrawNoNotdef)
 {
     // The face has no glyph for either: a tab advances as a space, "\r\n" and "\r" break lines.
