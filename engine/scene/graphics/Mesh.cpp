@@ -1,5 +1,6 @@
 #include "engine/scene/graphics/Mesh.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Engine
@@ -15,6 +16,13 @@ bool InRange(int index, size_t count)
     return index >= 0 && static_cast<size_t>(index) < count;
 }
 }  // namespace
+
+bool Mesh::TrianglesWithinVertices(int subMesh) const
+{
+    const auto& triangles = GetTriangles(subMesh);
+    return std::all_of(triangles.begin(), triangles.end(),
+                       [this](int i) { return InRange(i, _vertices.size()); });
+}
 
 void Mesh::SetVertices(std::vector<Vector3> value)
 {
@@ -210,20 +218,24 @@ void Mesh::CombineMeshes(const std::vector<CombineInstance>& sources, bool merge
             if (anyUv[c])
                 for (size_t i = 0; i < n; ++i)
                     uvs[c].push_back(i < m._uvs[c].size() ? m._uvs[c][i] : Vector2());
-        auto append = [offset](std::vector<int>& into, const std::vector<int>& from)
+        // A sub-mesh naming vertices past its mesh (vertices set fewer since) adds nothing: offset,
+        // its indices would name the next source's vertices.
+        auto append = [offset, &m](std::vector<int>& into, int subMesh)
         {
-            for (int index : from)
+            if (!m.TrianglesWithinVertices(subMesh))
+                return;
+            for (int index : m.GetTriangles(subMesh))
                 into.push_back(index + offset);
         };
         if (mergeSubMeshes)
         {
-            for (const auto& sub : m._subMeshes)
-                append(subMeshes.front(), sub);
+            for (int s = 0; s < m.subMeshCount(); ++s)
+                append(subMeshes.front(), s);
         }
         else
         {
             subMeshes.emplace_back();
-            append(subMeshes.back(), m.GetTriangles(source.subMeshIndex));
+            append(subMeshes.back(), source.subMeshIndex);
         }
     }
     _vertices = std::move(vertices);

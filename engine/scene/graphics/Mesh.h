@@ -94,6 +94,10 @@ public:
     /// Every sub-mesh's indices in sub-mesh order.
     std::vector<int> triangles() const;
     void SetTriangles(std::vector<int> triangles) { SetSubMeshCount(1), SetTriangles(std::move(triangles), 0); }
+    /// Whether every index of the sub-mesh names one of the vertices. Triangles are checked when
+    /// they are set; vertices set fewer since leave indices past the end, and such a sub-mesh is
+    /// neither drawn, combined nor baked until its triangles or vertices agree again.
+    bool TrianglesWithinVertices(int subMesh) const;
 
     IndexFormat indexFormat() const { return _indexFormat; }
     /// Changing the format keeps the indices; a mesh too large for 16 bits refuses it
@@ -112,7 +116,8 @@ public:
     /// source lacks is filled with defaults, or dropped when no source has it), indices offset. With
     /// `mergeSubMeshes` all triangles form one sub-mesh, otherwise each source's sub-mesh
     /// `subMeshIndex` becomes a sub-mesh of its own. With `useMatrices` positions, normals and
-    /// tangents go through each source's matrix. Sources without a mesh are skipped. A result
+    /// tangents go through each source's matrix. Sources without a mesh are skipped, and so are
+    /// sub-meshes whose triangles name vertices past their mesh (`TrianglesWithinVertices`). A result
     /// above the 16-bit limit on a 16-bit mesh is refused (std::length_error, mesh unchanged).
     void CombineMeshes(const std::vector<CombineInstance>& sources, bool mergeSubMeshes = true, bool useMatrices = true);
     /// Area-weighted smooth normals from the triangles (vertices of no triangle get (0, 0, 0)).

@@ -164,8 +164,11 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& mesh) const
         if (!source.GetUVs(c).empty())
             mesh.SetUVs(c, source.GetUVs(c));
     mesh.SetSubMeshCount(source.subMeshCount());
+    // A sub-mesh naming vertices past the mesh (vertices set fewer since) is not drawn: it bakes
+    // empty rather than failing the whole bake (and the bounds taken from it).
     for (int s = 0; s < source.subMeshCount(); ++s)
-        mesh.SetTriangles(source.GetTriangles(s), s);
+        if (source.TrianglesWithinVertices(s))
+            mesh.SetTriangles(source.GetTriangles(s), s);
 }
 
 Bounds SkinnedMeshRenderer::bounds() const

@@ -115,7 +115,8 @@ public:
     bool forceMatrixRecalculationPerRender = false;
 
     /// Writes the current pose into `mesh` (vertices and normals in this object's local space,
-    /// the other streams and the triangles copied).
+    /// the other streams and the triangles copied; a sub-mesh whose triangles name vertices past
+    /// the mesh bakes empty).
     void BakeMesh(Mesh& mesh) const;
     /// World box of the current pose.
     Bounds bounds() const override;

@@ -251,6 +251,33 @@ TEST_F(SkinningTest, BakedPosesFollowTheWeightedBonesInTheRenderersSpace)
     EXPECT_EQ(own->triangles(), (std::vector<int>{0, 1, 2}));
 }
 
+// A mesh given fewer vertices after its triangles keeps triangles that name vertices it no longer
+// has; such a sub-mesh is not drawn. Baking a pose of it works all the same (it threw, and with it
+// the renderer's bounds): that sub-mesh bakes empty, the others keep their triangles.
+TEST_F(SkinningTest, SubMeshesNamingVerticesPastTheMeshBakeEmpty)
+{
+    auto* object = GameObject::Create("skinned");
+    auto* renderer = object->AddComponent<SkinnedMeshRenderer>();
+    auto mesh = TwoBoneMesh();
+    mesh->SetVertices({Vector3(0, 0, 0), Vector3(0, 2, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)});
+    mesh->SetSubMeshCount(2);
+    mesh->SetTriangles({0, 1, 2}, 0);
+    mesh->SetTriangles({1, 3, 2}, 1);
+    mesh->SetVertices({Vector3(0, 0, 0), Vector3(0, 2, 0), Vector3(0, 1, 0)});
+    renderer->sharedMesh = mesh;
+    renderer->bones = {GameObject::Create("lower")->transform(), GameObject::Create("upper")->transform()};
+
+    Mesh baked;
+    ASSERT_NO_THROW(renderer->BakeMesh(baked));
+    EXPECT_EQ(baked.vertexCount(), 3);
+    ASSERT_EQ(baked.subMeshCount(), 2);
+    EXPECT_EQ(baked.GetTriangles(0), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(baked.GetTriangles(1).empty());
+    Bounds box;
+    ASSERT_NO_THROW(box = renderer->bounds());
+    ExpectNear(box.max(), Vector3(0, 2, 0), 1e-4f);
+}
+
 TEST(MeshCombineTest, SourcesAreAppendedTransformedAndChecked)
 {
     auto quad = std::make_shared<Mesh>();
@@ -305,6 +332,32 @@ TEST(MeshCombineTest, SixteenBitMeshesRefuseWhatTheyCannotIndex)
     EXPECT_EQ(wide.vertexCount(), 80000);
     EXPECT_THROW(wide.SetIndexFormat(IndexFormat::UInt16), std::length_error);
     EXPECT_EQ(wide.indexFormat(), IndexFormat::UInt32);
+}
+
+// A source sub-mesh whose triangles name vertices past its mesh adds no triangles: offset like the
+// others, its stale indices named the next source's vertices and drew triangles across both.
+TEST(MeshCombineTest, SubMeshesNamingVerticesPastTheirMeshAddNoTriangles)
+{
+    auto stale = std::make_shared<Mesh>();
+    stale->SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)});
+    stale->SetSubMeshCount(2);
+    stale->SetTriangles({0, 1, 2}, 0);
+    stale->SetTriangles({1, 3, 2}, 1);
+    stale->SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)});
+    auto next = std::make_shared<Mesh>();
+    next->SetVertices({Vector3(5, 0, 0), Vector3(6, 0, 0), Vector3(5, 1, 0)});
+    next->SetTriangles({0, 1, 2});
+
+    Mesh merged;
+    merged.CombineMeshes({{stale, 0, Matrix4x4::identity}, {next, 0, Matrix4x4::identity}});
+    ASSERT_EQ(merged.vertexCount(), 6);
+    EXPECT_EQ(merged.triangles(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+    Mesh separate;
+    separate.CombineMeshes({{stale, 1, Matrix4x4::identity}, {next, 0, Matrix4x4::identity}}, false);
+    ASSERT_EQ(separate.subMeshCount(), 2);
+    EXPECT_TRUE(separate.GetTriangles(0).empty());
+    EXPECT_EQ(separate.GetTriangles(1), (std::vector<int>{3, 4, 5}));
 }
 
 TEST(MeshStreamsTest, NormalsAndTangentsAreRecalculatedFromTheTriangles)
