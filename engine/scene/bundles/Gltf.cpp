@@ -229,7 +229,7 @@ std::vector<T> ReadAccessor(const tinygltf::Model& model, int accessorIndex, int
         else if constexpr (std::is_same_v<T, Vector2>)
             out.push_back(Vector2(f[0], f[1]));
         else if constexpr (std::is_same_v<T, Color>)
-            out.push_back(Color(f[0], f[1], f[2], f[3]));
+            out.push_back(Color(f[0], f[1], f[2], count == 3 ? 1.0f : f[3]));  // three: opaque
         else if constexpr (std::is_same_v<T, std::array<float, 4>>)
             out.push_back({f[0], f[1], f[2], f[3]});
         else if constexpr (std::is_same_v<T, std::array<int, 4>>)
@@ -364,7 +364,11 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
             return accessor;
         };
         auto nor = ReadAccessor<Vector3>(model, stream("NORMAL"), 3);
-        auto col = ReadAccessor<Color>(model, stream("COLOR_0"), 4);
+        // Colours hold three components (opaque) or four.
+        const int colorAccessor = stream("COLOR_0");
+        const bool rgb = colorAccessor >= 0 &&
+                         model.accessors[static_cast<size_t>(colorAccessor)].type == TINYGLTF_TYPE_VEC3;
+        auto col = ReadAccessor<Color>(model, colorAccessor, rgb ? 3 : 4);
         auto joints = ReadAccessor<std::array<int, 4>>(model, stream("JOINTS_0"), 4);
         auto wts = ReadAccessor<std::array<float, 4>>(model, stream("WEIGHTS_0"), 4);
         vertices.insert(vertices.end(), pos.begin(), pos.end());

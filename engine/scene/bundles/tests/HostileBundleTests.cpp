@@ -576,6 +576,83 @@ TEST(GltfMeshTest, IndicesOfAComponentTypeThatIsNoUnsignedIntegerAreRefused)
     }
 }
 
+// Vertex colours come as three components (opaque) or four, as floats or as normalized unsigned
+// bytes or shorts. Three were refused as an accessor of an unexpected type, and with them the
+// whole geometry.
+TEST(GltfMeshTest, VertexColoursOfThreeOrFourComponentsAreRead)
+{
+    const struct
+    {
+        const char* type;
+        int componentType;
+        bool refused;
+        Color second;
+    } cases[] = {
+        {"VEC4", 5126, false, Color(0, 1, 0, 0.5f)},
+        {"VEC3", 5126, false, Color(0, 1, 0, 1)},
+        {"VEC3", 5121, false, Color(0, 1, 0, 1)},
+        {"VEC4", 5123, false, Color(0, 1, 0, 0.5f)},
+        {"VEC2", 5126, true, Color()},
+    };
+    for (const auto& c : cases)
+    {
+        const int components = std::string(c.type) == "VEC4" ? 4 : std::string(c.type) == "VEC3" ? 3 : 2;
+        const float values[3][4] = {{1, 0, 0, 0.5f}, {0, 1, 0, 0.5f}, {0, 0, 1, 0.5f}};
+        GltfParts parts;
+        for (const auto& vertex : values)
+        {
+            for (int k = 0; k < components; ++k)
+            {
+                const float v = vertex[k];
+                if (c.componentType == 5126)
+                {
+                    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+                    parts.bin.insert(parts.bin.end(), p, p + 4);
+                }
+                else if (c.componentType == 5123)
+                {
+                    const auto u = static_cast<uint16_t>(v == 0.5f ? 32768 : v * 65535);
+                    parts.bin.insert(parts.bin.end(),
+                                     {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8)});
+                }
+                else
+                {
+                    parts.bin.push_back(static_cast<uint8_t>(v * 255));
+                }
+            }
+            // Each element starts on a multiple of four bytes.
+            while ((parts.bin.size() - 36) % 4 != 0)
+                parts.bin.push_back(0);
+        }
+        const size_t length = parts.bin.size() - 36;
+        const size_t stride = length / 3;
+        parts.buffers = R"([{"byteLength":)" + std::to_string(parts.bin.size()) + "}]";
+        parts.views = R"([{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":)" +
+                      std::to_string(length) + R"(,"byteStride":)" + std::to_string(stride) + "}]";
+        parts.accessors = R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},)"
+                          R"({"bufferView":1,"componentType":)" +
+                          std::to_string(c.componentType) + R"(,"normalized":)" +
+                          (c.componentType == 5126 ? "false" : "true") + R"(,"count":3,"type":")" + c.type +
+                          R"("}])";
+        parts.meshes = R"([{"primitives":[{"attributes":{"POSITION":0,"COLOR_0":1}}]}])";
+        const std::string label =
+            std::string(c.type) + " of component type " + std::to_string(c.componentType);
+        if (c.refused)
+        {
+            EXPECT_THROW(Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g"), std::runtime_error) << label;
+            continue;
+        }
+        std::unique_ptr<GameObject> object;
+        ASSERT_NO_THROW(object = Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g")) << label;
+        const auto& colors = object->GetComponent<MeshFilter>()->sharedMesh->colors();
+        ASSERT_EQ(colors.size(), 3u) << label;
+        EXPECT_NEAR(colors[1].r, c.second.r, 1e-4f) << label;
+        EXPECT_NEAR(colors[1].g, c.second.g, 1e-4f) << label;
+        EXPECT_NEAR(colors[1].b, c.second.b, 1e-4f) << label;
+        EXPECT_NEAR(colors[1].a, c.second.a, 1e-4f) << label;
+    }
+}
+
 // A node's local pose comes from its translation, rotation and scale, or from its matrix (column
 // by column); both give the same object.
 TEST(GltfPoseTest, NodesTakeTheirPoseFromTheirPartsOrTheirMatrix)
