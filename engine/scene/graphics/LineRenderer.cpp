@@ -57,9 +57,11 @@ const Mesh* LineRenderer::DrawnMesh() const
 {
     if (_positions.size() < 2)
         return nullptr;
-    const Matrix4x4 worldToLocal = useWorldSpace ? transform()->worldToLocalMatrix() : Matrix4x4::identity;
-    if (_dirty || _mesh == nullptr || !(worldToLocal == _builtWorldToLocal) || _builtMultiplier != widthMultiplier ||
-        _builtMode != textureMode)
+    // The pose counts in both spaces: world points are taken into the object's space, and the
+    // width (in world units) sets how far the strip's box reaches in it.
+    const Matrix4x4 worldToLocal = transform()->worldToLocalMatrix();
+    if (_dirty || _mesh == nullptr || !(worldToLocal == _builtWorldToLocal) ||
+        _builtWorldSpace != useWorldSpace || _builtMultiplier != widthMultiplier || _builtMode != textureMode)
     {
         _builtWorldToLocal = worldToLocal;
         Rebuild();
@@ -70,6 +72,7 @@ const Mesh* LineRenderer::DrawnMesh() const
 void LineRenderer::Rebuild() const
 {
     _dirty = false;
+    _builtWorldSpace = useWorldSpace;
     _builtMultiplier = widthMultiplier;
     _builtMode = textureMode;
     const std::size_t n = _positions.size();
@@ -125,8 +128,16 @@ void LineRenderer::Rebuild() const
     mesh->SetColors(std::move(extra));
     mesh->SetTriangles(std::move(triangles));
     mesh->RecalculateBounds();
+    // The vertex stage widens the strip by half the width in world units on each side. A world
+    // offset d moves local coordinate i by row i of the world-to-local matrix dotted with d, so
+    // the box grows along each local axis by the half width times that row's length (the width
+    // itself under a unit scale; a scaled-down object needs more of its own units).
     Bounds box = mesh->bounds();
-    box.Expand(widest);
+    const Matrix4x4& m = _builtWorldToLocal;
+    const Vector3 rows(Vector3(m.m00, m.m01, m.m02).magnitude(), Vector3(m.m10, m.m11, m.m12).magnitude(),
+                       Vector3(m.m20, m.m21, m.m22).magnitude());
+    const bool finite = std::isfinite(rows.x) && std::isfinite(rows.y) && std::isfinite(rows.z);
+    box.Expand(finite ? rows * widest : Vector3(widest, widest, widest));
     mesh->SetBounds(box);
     _mesh = std::move(mesh);
 }

@@ -25,9 +25,10 @@ enum class LineTextureMode
 /// mesh of two vertices per point (both at the point): the normal stream carries the line's
 /// direction there, the colour stream the width (x) and the side (y, −1 or +1), the first uv
 /// channel (side 0 or 1, distance along the line by the texture mode). The line shaders' vertex
-/// stage (`LineStripVertexSource`, engine/render/BuiltinShaders.h) pushes each vertex sideways, across the direction and the
-/// line of sight, by half the width. The mesh is rebuilt when the positions, the width, the
-/// texture mode or (for world-space points) the object's pose change.
+/// stage (`LineStripVertexSource`, engine/render/BuiltinShaders.h) pushes each vertex sideways, across the
+/// direction and the line of sight, by half the width (in world units). The mesh is rebuilt when the
+/// positions, the width, the texture mode, the space or the object's pose change; its bounds reach half the
+/// widest width beyond the points in world units, whatever the object's scale.
 class LineRenderer : public MeshRenderer
 {
 public:
@@ -66,6 +67,7 @@ private:
     mutable std::shared_ptr<Mesh> _mesh;
     mutable bool _dirty = true;
     mutable Matrix4x4 _builtWorldToLocal;
+    mutable bool _builtWorldSpace = true;
     mutable float _builtMultiplier = 0.0f;
     mutable LineTextureMode _builtMode = LineTextureMode::Stretch;
 };
