@@ -545,6 +545,7 @@ void Texture2D::Apply(bool /*updateMipmaps*/, bool makeNoLongerReadable)
 
 bool Texture2D::Reinitialize(int width, int height, TextureFormat format, bool hasMipMap)
 {
+    RequireAlive();
     if (width <= 0 || height <= 0 || width > MaxDimension || height > MaxDimension)
     {
         return false;
@@ -559,6 +560,8 @@ bool Texture2D::Reinitialize(int width, int height, TextureFormat format, bool h
 
 bool Texture2D::LoadImage(std::span<const uint8_t> data, bool markNonReadable)
 {
+    // A released texture takes no new picture: its holders see it gone.
+    RequireAlive();
     if (data.empty() || data.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
     {
         return false;

@@ -135,14 +135,15 @@ public:
     std::vector<uint8_t> GetRawTextureData() const;
     void LoadRawTextureData(std::span<const uint8_t> data);
     void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
-    /// Changes size (and format); the pixels become transparent black.
+    /// Changes size (and format); the pixels become transparent black. Raises
+    /// MissingReferenceException once the texture is released.
     bool Reinitialize(int width, int height, TextureFormat format, bool hasMipMap);
     bool Reinitialize(int width, int height) { return Reinitialize(width, height, _format, _mipChain); }
     /// Compression is not modelled; the pixels stay as they are.
     void Compress(bool /*highQuality*/) {}
 
     /// Decodes PNG or JPEG data and takes the image's size; false (texture unchanged) when the
-    /// data is no image.
+    /// data is no image; MissingReferenceException once the texture is released.
     bool LoadImage(std::span<const uint8_t> data, bool markNonReadable = false);
     std::vector<uint8_t> EncodeToPNG() const;
     std::vector<uint8_t> EncodeToJPG(int quality = 75) const;

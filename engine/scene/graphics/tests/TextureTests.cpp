@@ -213,6 +213,14 @@ TEST(TextureTest, PixelsOfAReleasedTextureRaiseMissingReference)
     EXPECT_THROW(texture.GetPixels32(), MissingReferenceException);
     EXPECT_THROW(texture.GetRawTextureData(), MissingReferenceException);
     EXPECT_THROW(texture.EncodeToPNG(), MissingReferenceException);
+    // Loading or resizing one raises too: they reported success and filled a texture nothing can
+    // read any more, with a new size its holders saw.
+    const std::vector<uint8_t> png = Texture2D(8, 2, TextureFormat::RGBA32, false).EncodeToPNG();
+    EXPECT_THROW(texture.LoadImage(png), MissingReferenceException);
+    EXPECT_THROW(texture.Reinitialize(8, 2), MissingReferenceException);
+    EXPECT_EQ(texture.width(), 4);
+    EXPECT_EQ(texture.height(), 4);
+    EXPECT_TRUE(texture.PixelsForUpload().empty());
 }
 
 TEST(TextureTest, RawDataLoadsBackIntoATextureOfTheSameFormat)
