@@ -647,13 +647,18 @@ int WriteMesh(tinygltf::Model& model, const Mesh& mesh)
                 AddFloatAccessor(model, flat.data(), n, TINYGLTF_TYPE_VEC2, 2, false);
         }
     }
-    // Every sub-mesh shares the vertex streams; each is a primitive with its own indices.
+    // Every sub-mesh shares the vertex streams; each is a primitive with its own indices. One whose
+    // indices name vertices past the mesh (vertices set fewer since) is not drawn: it is written
+    // empty, as the reader refuses a file with such indices.
     for (int s = 0; s < std::max(1, mesh.subMeshCount()); ++s)
     {
         std::vector<uint32_t> indices;
-        for (int i : mesh.GetTriangles(s))
+        if (mesh.TrianglesWithinVertices(s))
         {
-            indices.push_back(static_cast<uint32_t>(i));
+            for (int i : mesh.GetTriangles(s))
+            {
+                indices.push_back(static_cast<uint32_t>(i));
+            }
         }
         tinygltf::Primitive prim;
         prim.attributes = attributes;

@@ -171,6 +171,28 @@ TEST(GltfWriteTest, TreesWithoutVertexDataReadBack)
     }
 }
 
+// A mesh given fewer vertices after its triangles keeps indices past its vertices (a sub-mesh that is
+// not drawn). Written as they stood, they made a file the reader refuses whole, so the tree was
+// lost; such a sub-mesh is written empty and the rest reads back.
+TEST(GltfWriteTest, SubMeshesNamingVerticesPastTheirMeshAreWrittenEmpty)
+{
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)});
+    mesh->SetSubMeshCount(2);
+    mesh->SetTriangles({0, 1, 2}, 0);
+    mesh->SetTriangles({1, 3, 2}, 1);
+    mesh->SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)});
+    auto root = GameObject::CreateDetached("r");
+    root->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    std::unique_ptr<GameObject> back;
+    ASSERT_NO_THROW(back = Gltf::ReadBinary(Gltf::WriteBinary(*root), "r"));
+    const auto& read = back->GetComponent<MeshFilter>()->sharedMesh;
+    EXPECT_EQ(read->vertexCount(), 3);
+    ASSERT_EQ(read->subMeshCount(), 2);
+    EXPECT_EQ(read->GetTriangles(0), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(read->GetTriangles(1).empty());
+}
+
 // A mesh of more vertices than 16-bit indices address reads back as a 32-bit mesh; smaller ones
 // stay 16-bit. A 16-bit mesh of that many vertices would break what the format promises: copies
 // that take its format refuse its vertices, and combining into it is refused.
