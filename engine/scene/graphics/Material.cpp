@@ -194,6 +194,7 @@ std::vector<std::string> Material::GetTexturePropertyNames() const
 
 void Material::CopyPropertiesFromMaterial(const Material& other)
 {
+    _renderQueue = other._renderQueue;
     _keywords = other._keywords;
     _colors = other._colors;
     _floats = other._floats;

@@ -107,6 +107,8 @@ public:
     std::shared_ptr<Texture> GetTexture(const std::string& property) const;
     std::vector<std::string> GetTexturePropertyNames() const;
 
+    /// Takes the other material's keywords, property values and render queue (its own, or none: the
+    /// queue then comes from this material's shader); the shader stays.
     void CopyPropertiesFromMaterial(const Material& other);
 
     /// The same operations by property id (`Shader::PropertyToID`).

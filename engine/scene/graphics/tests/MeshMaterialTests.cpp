@@ -75,6 +75,37 @@ TEST(MeshMaterialTest, MaterialsAndRendererBounds)
     Shader::ClearRegistry();
 }
 
+// Copying the properties of another material takes its keywords, values and render queue (its own,
+// or none, so that the queue comes from the shader again), and keeps the shader. The queue stayed
+// behind: a material given the transparent queue kept drawing in it after it took the properties
+// of an opaque one.
+TEST(MeshMaterialTest, CopiedPropertiesBringTheRenderQueueButNotTheShader)
+{
+    auto opaque = std::make_shared<Shader>("Test/Opaque", std::vector<std::string>{}, 2000);
+    auto other = std::make_shared<Shader>("Test/Other", std::vector<std::string>{}, 2450);
+    const struct
+    {
+        const char* label;
+        int sourceQueue;  // -1: the source sets none
+        int expected;
+    } cases[] = {{"source without a queue of its own", -1, 2000}, {"source with its own queue", 2600, 2600}};
+    for (const auto& c : cases)
+    {
+        Material source(other);
+        if (c.sourceQueue >= 0)
+            source.SetRenderQueue(c.sourceQueue);
+        source.EnableKeyword("_FOIL");
+        source.SetFloat("_Gloss", 0.25f);
+        Material target(opaque);
+        target.SetRenderQueue(3000);
+        target.CopyPropertiesFromMaterial(source);
+        EXPECT_EQ(target.shader(), opaque) << c.label;
+        EXPECT_EQ(target.renderQueue(), c.expected) << c.label;
+        EXPECT_TRUE(target.IsKeywordEnabled("_FOIL")) << c.label;
+        EXPECT_EQ(target.GetFloat("_Gloss"), 0.25f) << c.label;
+    }
+}
+
 TEST(MeshMaterialTest, ACopiedRendererMakesItsOwnMaterialInstance)
 {
     SceneRuntime::Instance().Reset();
