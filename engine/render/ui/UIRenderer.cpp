@@ -757,7 +757,12 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
         const Clip& own = outer.clip;
         if (mask != nullptr && mask->enabled() && rect != nullptr)
         {
-            const Rect bounds = WorldBounds(*rect);
+            // A rectangle of zero, negative or not-a-number size holds nothing, so the mask cuts
+            // away all that lies below it (its corners would span the size's magnitude, and a
+            // graphic of that size draws nothing). A mirroring scale keeps the area.
+            const Rect local = rect->rect();
+            const bool holdsNothing = !(Finite(local) && local.width > 0.0f && local.height > 0.0f);
+            const Rect bounds = holdsNothing ? Rect() : WorldBounds(*rect);
             const auto* rectMask = dynamic_cast<const RectMask2D*>(mask);
             if (dynamic_cast<const SoftMask*>(mask) != nullptr)
             {
@@ -784,6 +789,10 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                         inner.soft.texture = raw->texture.get();
                         inner.soft.uv = raw->uvRect;
                     }
+                }
+                if (holdsNothing)
+                {
+                    inner.soft.alpha = 0.0f;
                 }
             }
             else
@@ -834,8 +843,9 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                         softness = Vector2(std::max(softness.x, clip.softness.x), std::max(softness.y, clip.softness.y));
                     }
                     inner.clip.on = true;
-                    inner.clip.rect = Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
-                    inner.clip.softness = softness;
+                    inner.clip.rect =
+                        holdsNothing ? Rect() : Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
+                    inner.clip.softness = holdsNothing ? Vector2() : softness;
                 }
             }
         }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/core/Debug.h"
@@ -168,8 +169,10 @@ protected:
     }
 
     /// Draws the overlay canvases into a fresh target and reads it back.
+    /// `stencil`: the renderer is told that the target has a stencil plane (as the overlay's has).
     std::shared_ptr<Texture2D> Render(float scale = 1.0f, Color clear = Color(0.1f, 0.1f, 0.1f, 1.0f),
-                                      const std::string& suffix = "", UIRenderer* renderer = nullptr)
+                                      const std::string& suffix = "", UIRenderer* renderer = nullptr,
+                                      bool stencil = true)
     {
         UIRenderer& drawing = renderer != nullptr ? *renderer : ui;
         const int w = static_cast<int>(Width * scale), h = static_cast<int>(Height * scale);
@@ -199,7 +202,7 @@ protected:
                 [&](Data&, RenderGraphContext& ctx)
                 {
                     ctx.cmd.ClearRenderTarget(ClearFlag::Color, clear);
-                    drawing.RecordOverlay(ctx.cmd, w, h, true);
+                    drawing.RecordOverlay(ctx.cmd, w, h, stencil);
                 });
         }
         context->ExecuteCommandBuffer(cmd);
@@ -1434,3 +1437,67 @@ TEST_F(UIRender, AShaderWithoutAProgramDrawsAsTheDefaultLoggedOnce)
 }
 
 }  // namespace
+
+// A mask whose rectangle has no area (zero, negative or not-a-number size) holds nothing: what
+// lies below it is cut away whole, as its own graphic of that size draws nothing. A mirrored
+// mask keeps its area and cuts as before.
+TEST_F(UIRender, AMaskWhoseRectangleHasNoAreaCutsAwayWhatLiesBelowIt)
+{
+    REQUIRE_GL();
+    enum class Kind
+    {
+        RectMask,
+        SoftMask,
+        StencilMask,
+        MaskAsRectangle,  // a Mask where the target has no stencil plane
+    };
+    struct Case
+    {
+        const char* what;
+        Vector2 size;
+        float scaleX;
+        bool childShows;
+    };
+    const Case cases[] = {
+        {"positive", {40, 40}, 1.0f, true},
+        {"mirrored", {40, 40}, -1.0f, true},
+        {"negative width", {-40, 40}, 1.0f, false},
+        {"negative height", {40, -40}, 1.0f, false},
+        {"negative width, mirrored", {-40, 40}, -1.0f, false},
+        {"zero width", {0, 40}, 1.0f, false},
+        {"not-a-number width", {std::nanf(""), 40}, 1.0f, false},
+    };
+    for (Kind kind : {Kind::RectMask, Kind::SoftMask, Kind::StencilMask, Kind::MaskAsRectangle})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(static_cast<int>(kind)));
+            GameObject* canvas = MakeCanvas("Canvas");
+            auto* holder = Make<Image>("Holder", canvas, {80, 60}, c.size);
+            holder->color = Color(0, 0, 1, 1);
+            holder->transform()->SetLocalScale({c.scaleX, 1, 1});
+            switch (kind)
+            {
+                case Kind::RectMask:
+                    holder->gameObject()->AddComponent<RectMask2D>();
+                    break;
+                case Kind::SoftMask:
+                    holder->gameObject()->AddComponent<SoftMask>();
+                    break;
+                case Kind::StencilMask:
+                case Kind::MaskAsRectangle:
+                    holder->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+                    break;
+            }
+            auto* red = Make<Image>("Red", holder->gameObject(), {20, 20}, {400, 400});
+            red->color = Color(1, 0, 0, 1);
+            auto picture = Render(1.0f, Color(0, 0, 0, 1), "", nullptr, kind != Kind::MaskAsRectangle);
+            for (float x : {70.0f, 80.0f, 95.0f})
+            {
+                EXPECT_EQ(At(*picture, x, 60).r > 250, c.childShows) << "inside the mask's place, x " << x;
+            }
+            EXPECT_LT(At(*picture, 5, 5).r, 5) << "far outside it";
+            DestroyImmediate(canvas);
+        }
+    }
+}
