@@ -1447,6 +1447,12 @@ struct GlBackend::Impl
                 return;
             }
         }
+        if (source->passes.empty())
+        {
+            // A shader of compute kernels alone has nothing to draw the blit with.
+            Error("shader \"" + source->name + "\" has no pass to blit with; the blit draws nothing");
+            return;
+        }
         if (pass < 0 || pass >= static_cast<int>(source->passes.size()))
         {
             pass = 0;

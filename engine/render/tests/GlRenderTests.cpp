@@ -1123,3 +1123,39 @@ TEST_F(GlRender, ABlitsPropertyBlockOverridesItsRenderState)
         EXPECT_TRUE(Near(target.GetPixel(1, 1), c.expected)) << Str(target.GetPixel(1, 1));
     }
 }
+
+// A material whose shader has compute kernels only (no pass to draw with) draws nothing, whether
+// drawn as a mesh or blitted, and the blit says why: the target keeps what it held.
+TEST_F(GlRender, AMaterialWhoseShaderHasNoPassDrawsNothing)
+{
+    RegisterBuiltinShaders();
+    ShaderSource kernelsOnly;
+    kernelsOnly.name = "Test/KernelsOnly";
+    kernelsOnly.kernels.push_back({"Main", R"(
+layout(local_size_x = 1) in;
+void main() {}
+)"});
+    ShaderLibrary::Register(kernelsOnly);
+    Material material(Shader::Register("Test/KernelsOnly"));
+    const auto cube = CreateCubeMesh();
+    auto source = std::make_shared<Texture2D>(2, 2, TextureFormat::RGBA32, false);
+    source->SetPixels(std::vector<Color>(4, Color(1.0f, 1.0f, 1.0f, 1.0f)));
+    source->Apply(false);
+    const Color held(0.25f, 0.0f, 0.5f, 1.0f);
+    for (int pass : {0, 1, -1})
+    {
+        SCOPED_TRACE(pass);
+        RenderTexture target(4, 4);
+        CommandBuffer cmd("no pass");
+        cmd.SetRenderTarget(TextureRef(&target));
+        cmd.ClearRenderTarget(ClearFlag::Color, held);
+        cmd.DrawMesh(*cube, Matrix4x4::identity, material, 0, pass);
+        cmd.Blit(TextureRef(source.get()), TextureRef(&target), &material, pass);
+        backend->Execute(cmd);
+        backend->Submit();
+        EXPECT_TRUE(Near(target.GetPixel(1, 1), held)) << Str(target.GetPixel(1, 1));
+    }
+    ASSERT_EQ(backend->errors().size(), 1u);
+    EXPECT_NE(backend->errors().front().find("\"Test/KernelsOnly\" has no pass"), std::string::npos)
+        << backend->errors().front();
+}
