@@ -1205,7 +1205,9 @@ struct GlBackend::Impl
     // ---- meshes ----
     MeshEntry* GetMesh(const Mesh& mesh)
     {
-        if (mesh.vertexCount() == 0)
+        // A destroyed mesh (an unloaded asset a renderer or command still names) draws nothing,
+        // as a destroyed texture samples as none; its copy, freed at Submit, is not made again.
+        if (mesh.vertexCount() == 0 || mesh.Life()->destroyed)
         {
             return nullptr;
         }

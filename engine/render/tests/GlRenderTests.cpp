@@ -1159,3 +1159,40 @@ void main() {}
     EXPECT_NE(backend->errors().front().find("\"Test/KernelsOnly\" has no pass"), std::string::npos)
         << backend->errors().front();
 }
+
+// A mesh destroyed while a renderer still holds it (its asset unloaded) is drawn no more, as a
+// destroyed texture samples as none: its GPU copy goes at the submit and is not made again for
+// every frame that still names it.
+TEST_F(GlRender, ADestroyedMeshThatARendererStillHoldsIsNotDrawnNorUploadedAgain)
+{
+    const auto [brick, camera, background] = RedCubeScene();
+    auto mesh = RenderTesting::MakeCube();
+    brick->GetComponent<MeshFilter>()->sharedMesh = mesh;
+    DrawOpaque(*camera, background);
+    ASSERT_FALSE(Near(camera->targetTexture->GetPixel(48, 32), background)) << "the cube is drawn";
+    ASSERT_EQ(backend->cachedMeshCount(), 1);
+
+    DestroyImmediate(mesh.get());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        DrawOpaque(*camera, background);
+        for (const Color& c : camera->targetTexture->GetPixels())
+        {
+            ASSERT_TRUE(Near(c, background)) << Str(c);
+        }
+        EXPECT_EQ(backend->cachedMeshCount(), 0);
+    }
+
+    // A command naming the destroyed mesh draws nothing either.
+    RenderTexture target(4, 4);
+    CommandBuffer cmd("destroyed mesh");
+    cmd.SetRenderTarget(TextureRef(&target));
+    cmd.ClearRenderTarget(ClearFlag::Color, background);
+    cmd.DrawMesh(*mesh, Matrix4x4::Scale(Vector3(4, 4, 4)),
+                 *brick->GetComponent<MeshRenderer>()->sharedMaterial());
+    backend->Execute(cmd);
+    EXPECT_EQ(backend->cachedMeshCount(), 0);
+    EXPECT_TRUE(Near(target.GetPixel(2, 2), background)) << Str(target.GetPixel(2, 2));
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
