@@ -11,17 +11,14 @@ namespace Engine
 
 BackendTextureId RecordingBackend::CreateTexture(const TextureDesc& /*desc*/)
 {
-    ++_liveTextures;
     ++_createdTextures;
+    _liveTextures.insert(_nextId);
     return _nextId++;
 }
 
 void RecordingBackend::DestroyTexture(BackendTextureId texture)
 {
-    if (texture != 0)
-    {
-        --_liveTextures;
-    }
+    _liveTextures.erase(texture);
 }
 
 bool RecordingBackend::ReadBackbuffer(std::vector<Color32>& /*pixels*/, int& /*width*/, int& /*height*/)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/math/Geometry.h"
@@ -78,7 +79,8 @@ public:
     /// draws of a renderer list is one instanced draw.
     int drawCallCount() const { return _drawCalls; }
     int submitCount() const { return _submits; }
-    int liveTextures() const { return _liveTextures; }
+    /// Textures made and not destroyed since (a second destroy, or one of an unknown id, frees nothing).
+    int liveTextures() const { return static_cast<int>(_liveTextures.size()); }
     int createdTextures() const { return _createdTextures; }
     /// Forgets the recorded operations and counters (textures stay).
     void ClearRecording();
@@ -90,7 +92,7 @@ private:
     int _drawCount = 0;
     int _drawCalls = 0;
     int _submits = 0;
-    int _liveTextures = 0;
+    std::unordered_set<BackendTextureId> _liveTextures;
     int _createdTextures = 0;
     BackendTextureId _nextId = 1;
 };

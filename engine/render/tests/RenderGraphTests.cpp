@@ -606,3 +606,23 @@ TEST_F(GraphFixture, EveryKindOfOperationIsRecordedWithWhatItCarries)
     EXPECT_EQ(backend.OpsOfType(RenderCommandType::EnableKeyword).at(0)->name, "_VEXO_ENABLE_SHADOWS");
     EXPECT_EQ(backend.drawCount(), 1);
 }
+
+// The recording backend counts the textures it made and that were not destroyed since, as a GPU
+// backend frees them: destroying one twice, or an id it never made, frees nothing, so a leak is
+// not hidden behind a double destroy.
+TEST(RecordingBackend, LiveTexturesCountEachTextureMadeUntilItsFirstDestroy)
+{
+    RecordingBackend backend;
+    const BackendTextureId first = backend.CreateTexture(TextureDesc{});
+    const BackendTextureId second = backend.CreateTexture(TextureDesc{});
+    ASSERT_NE(first, second);
+    EXPECT_EQ(backend.liveTextures(), 2);
+    backend.DestroyTexture(first);
+    backend.DestroyTexture(first);
+    backend.DestroyTexture(second + 100);
+    backend.DestroyTexture(0);
+    EXPECT_EQ(backend.liveTextures(), 1) << "the second texture lives on";
+    backend.DestroyTexture(second);
+    EXPECT_EQ(backend.liveTextures(), 0);
+    EXPECT_EQ(backend.createdTextures(), 2);
+}
