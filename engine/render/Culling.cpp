@@ -250,7 +250,12 @@ void CullScene(const ScriptableCullingParameters& parameters, CullingData& out)
         v.localToWorld = m;
         v.worldBounds = world;
         v.layer = c.layer;
-        v.distance = (world.center - parameters.cameraPosition).magnitude();
+        // An orthographic camera's rays run parallel: how far back a renderer lies is its depth
+        // along the view direction (from the camera's own point, a renderer off to the side
+        // would count as further back).
+        const Vector3 offset = world.center - parameters.cameraPosition;
+        v.distance =
+            parameters.orthographic ? Vector3::Dot(offset, parameters.cameraForward) : offset.magnitude();
     }
     static thread_local std::vector<VisibleLight> otherLights;
     otherLights.clear();
@@ -412,8 +417,10 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
         const DrawItem& item = out[i];
         const float distance = item.visible->distance;
         // Quantized: objects at nearly the same depth keep their state order. Distances past what
-        // an int holds in quarter units share the last step (the cast alone is undefined there).
-        const int quantized = frontToBack ? static_cast<int>(std::min(distance * 4.0f, 2.0e9f)) : 0;
+        // an int holds in quarter units share the last step (the cast alone is undefined there);
+        // an orthographic camera's depths may lie behind its position.
+        const int quantized =
+            frontToBack ? static_cast<int>(std::clamp(distance * 4.0f, -2.0e9f, 2.0e9f)) : 0;
         keys.push_back(
             {item.renderQueue, distance, quantized, byState ? item.material->GetInstanceID() : 0, i});
     }

@@ -52,7 +52,9 @@ struct VisibleRenderer
     Matrix4x4 localToWorld;
     Bounds worldBounds;
     int layer = 0;
-    float distance = 0.0f;  // from the camera to the bounds' centre
+    /// From the camera to the bounds' centre; for an orthographic camera, the centre's depth along
+    /// the view direction (negative behind the camera's position).
+    float distance = 0.0f;
 };
 
 /// A light that survived culling.

@@ -658,3 +658,46 @@ TEST_F(SceneRender, CameraCollectionKeepsDepthThenSceneOrderThroughChanges)
     DestroyImmediate(third->gameObject());
     EXPECT_EQ(names(), (Names{"First"}));
 }
+
+// A perspective camera sorts by the distance from its position; an orthographic one by the depth
+// along its view direction, as its rays run parallel: a renderer off to the side is not taken for
+// one further back.
+TEST_F(SceneRender, AnOrthographicCameraSortsByDepthAlongItsViewDirection)
+{
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -5), 64, 64);
+    camera->fieldOfView = 90.0f;
+    camera->orthographicSize = 5.0f;
+    // "Side" lies 5 deep and 3 across (5.83 from the camera), "Behind" 5.5 deep on the axis.
+    AddCube("Side", Vector3(3, 0, 0), Lit(3000));
+    AddCube("Behind", Vector3(0, 0, 0.5f), Lit(3000));
+    struct Case
+    {
+        bool orthographic;
+        SortingCriteria sorting;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {false, SortingCriteria::CommonTransparent, {"Side", "Behind"}},
+        {false, SortingCriteria::CommonOpaque, {"Behind", "Side"}},
+        {true, SortingCriteria::CommonTransparent, {"Behind", "Side"}},
+        {true, SortingCriteria::CommonOpaque, {"Side", "Behind"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.orthographic ? "orthographic, " : "perspective, ") +
+                     std::to_string(static_cast<int>(c.sorting)));
+        camera->orthographic = c.orthographic;
+        ScriptableCullingParameters parameters;
+        ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+        CullingData data;
+        CullScene(parameters, data);
+        ASSERT_EQ(data.renderers.size(), 2u);
+        RendererListDesc desc;
+        desc.cullingResults = CullingResults(&data);
+        desc.camera = camera;
+        desc.drawing = DrawingSettings("VEXO_LitPass", c.sorting);
+        std::vector<DrawItem> items;
+        BuildRendererList(desc, items);
+        EXPECT_EQ(Names(items), c.expected);
+    }
+}
