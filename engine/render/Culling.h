@@ -157,9 +157,18 @@ struct DrawItem
     bool instanced = false;
 };
 
+/// Whether the matrix turns handedness around (its upper 3 × 3 has a negative determinant).
+inline bool Mirrors(const Matrix4x4& m)
+{
+    return m.m00 * (m.m11 * m.m22 - m.m12 * m.m21) - m.m01 * (m.m10 * m.m22 - m.m12 * m.m20) +
+               m.m02 * (m.m10 * m.m21 - m.m11 * m.m20) <
+           0.0f;
+}
+
 /// The end of the batch of draws that starts at `begin`: the draws after it that show the same
-/// mesh and sub-mesh with the same material and pass, all of them instanced, are drawn with it
-/// in one instanced draw (in list order). A draw that is not instanced is a batch of its own.
+/// mesh and sub-mesh with the same material and pass, all of them instanced and mirrored alike,
+/// are drawn with it in one instanced draw (in list order). A draw that is not instanced is a
+/// batch of its own.
 inline std::size_t DrawBatchEnd(std::span<const DrawItem> items, std::size_t begin)
 {
     const DrawItem& first = items[begin];
@@ -168,11 +177,20 @@ inline std::size_t DrawBatchEnd(std::span<const DrawItem> items, std::size_t beg
     {
         return end;
     }
+    int mirrored = -1;  // whether the first draw's matrix mirrors, looked up once a neighbour matches
     while (end < items.size())
     {
         const DrawItem& next = items[end];
         if (!next.instanced || next.visible->mesh != first.visible->mesh || next.subMesh != first.subMesh ||
             next.material != first.material || next.shaderPass != first.shaderPass)
+        {
+            break;
+        }
+        if (mirrored < 0)
+        {
+            mirrored = Mirrors(first.visible->localToWorld) ? 1 : 0;
+        }
+        if (Mirrors(next.visible->localToWorld) != (mirrored == 1))
         {
             break;
         }

@@ -662,6 +662,17 @@ struct GlBackend::Impl
     }
 
     // ---- state ----
+    /// Front faces are clockwise on screen, counter-clockwise for a mirrored object.
+    void SetMirrored(bool mirrored)
+    {
+        if (mirrored != frontFacesMirrored)
+        {
+            glFrontFace(mirrored ? GL_CCW : GL_CW);
+            frontFacesMirrored = mirrored;
+        }
+    }
+    bool frontFacesMirrored = false;
+
     void ApplyState(const RenderState& s)
     {
         if (stateKnown && s == state)
@@ -1376,6 +1387,9 @@ struct GlBackend::Impl
         {
             return;
         }
+        // A mirrored object's front faces wind the other way on screen (a batch, whose first
+        // matrix this is, is mirrored alike).
+        SetMirrored(Mirrors(matrix));
         const int first = shaderPass < 0 ? 0 : shaderPass;
         const int last = shaderPass < 0 ? static_cast<int>(source->passes.size()) - 1 : shaderPass;
         const uint32_t mask = KeywordMask(*source, &material);

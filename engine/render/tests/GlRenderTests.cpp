@@ -1196,3 +1196,74 @@ TEST_F(GlRender, ADestroyedMeshThatARendererStillHoldsIsNotDrawnNorUploadedAgain
     EXPECT_TRUE(Near(target.GetPixel(2, 2), background)) << Str(target.GetPixel(2, 2));
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
+
+// A renderer mirrored by a negative scale turns its triangles' winding around on screen: it is
+// culled by its mirrored faces, so it shows its outside, as the unmirrored one does (a cube
+// mirrored across its centre looks the same), drawn alone, as a command or among unmirrored
+// neighbours of its batch.
+TEST_F(GlRender, AMirroredRendererShowsItsOutsideFaces)
+{
+    const auto [brick, camera, background] = RedCubeScene();
+    DrawOpaque(*camera, background);
+    const auto plain = camera->targetTexture->GetPixels();
+    auto expectPlain = [&](const std::vector<Color>& picture)
+    {
+        int differing = 0;
+        for (std::size_t i = 0; i < plain.size(); ++i)
+        {
+            differing += Near(picture[i], plain[i]) ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0) << "of " << plain.size() << " pixels";
+    };
+    for (const Vector3 scale : {Vector3(-1, 1, 1), Vector3(1, -1, 1), Vector3(-1, -1, -1)})
+    {
+        SCOPED_TRACE(std::to_string(scale.x) + ", " + std::to_string(scale.y) + ", " +
+                     std::to_string(scale.z));
+        brick->transform()->SetLocalScale(scale);
+        DrawOpaque(*camera, background);
+        expectPlain(camera->targetTexture->GetPixels());
+    }
+    brick->transform()->SetLocalScale(Vector3(1, 1, 1));
+
+    // As a command of its own.
+    const Material& material = *brick->GetComponent<MeshRenderer>()->sharedMaterial();
+    const Mesh& mesh = *brick->GetComponent<MeshFilter>()->sharedMesh;
+    RenderTexture target(camera->pixelWidth(), camera->pixelHeight());
+    std::vector<Color> pictures[2];
+    for (const float mirror : {1.0f, -1.0f})
+    {
+        CommandBuffer cmd("mesh");
+        cmd.SetRenderTarget(TextureRef(&target));
+        cmd.ClearRenderTarget(ClearFlag::Color, background);
+        cmd.SetViewProjectionMatrices(camera->worldToCameraMatrix(), camera->projectionMatrix());
+        cmd.SetGlobalVector("_WorldSpaceLightPos0", Vector4(-0.3f, -1.0f, 0.5f, 0.0f));
+        cmd.SetGlobalColor("_LightColor0", Color(1.0f, 1.0f, 1.0f, 1.0f));
+        cmd.DrawMesh(mesh, Matrix4x4::Scale(Vector3(mirror, 1, 1)), material, 0, 0);
+        backend->Execute(cmd);
+        pictures[mirror > 0 ? 0 : 1] = target.GetPixels();
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "a mirrored draw of a mesh";
+
+    // Neighbours of one mesh and material, one of them mirrored, draw as when neither is, one
+    // by one or instanced.
+    GameObject* twin = RenderTesting::AddCube("Twin", Vector3(0, 1.0f, 0),
+                                              brick->GetComponent<MeshRenderer>()->sharedMaterial(), 0,
+                                              brick->GetComponent<MeshFilter>()->sharedMesh);
+    twin->transform()->SetLocalScale(Vector3(0.5f, 0.5f, 0.5f));
+    DrawOpaque(*camera, background, false);
+    const auto neighbours = camera->targetTexture->GetPixels();
+    ASSERT_FALSE(neighbours == plain) << "the twin is in view";
+    twin->transform()->SetLocalScale(Vector3(-0.5f, 0.5f, 0.5f));
+    for (const bool instancing : {false, true})
+    {
+        SCOPED_TRACE(instancing);
+        DrawOpaque(*camera, background, instancing);
+        int differing = 0;
+        for (std::size_t i = 0; i < neighbours.size(); ++i)
+        {
+            differing += Near(camera->targetTexture->GetPixels()[i], neighbours[i]) ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}

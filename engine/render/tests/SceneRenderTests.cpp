@@ -701,3 +701,42 @@ TEST_F(SceneRender, AnOrthographicCameraSortsByDepthAlongItsViewDirection)
         EXPECT_EQ(Names(items), c.expected);
     }
 }
+
+// A mirrored renderer (negative scale on one or three axes) is not batched with its unmirrored
+// neighbours, as its triangles wind the other way on screen.
+TEST_F(SceneRender, AMirroredRendererIsABatchApartFromItsUnmirroredNeighbours)
+{
+    ShaderSource instancedSource;
+    instancedSource.name = "Test/Instanced";
+    instancedSource.passes.push_back({"VEXO_LitPass", MeshVertexSource(), "", RenderState{}});
+    ShaderLibrary::Register(instancedSource);
+    auto material = std::make_shared<Material>(std::make_shared<Shader>("Test/Instanced"));
+    auto cube = RenderTesting::MakeCube();
+    const Vector3 scales[] = {{1, 1, 1}, {2, 1, 1}, {-1, 1, 1}, {-1, -1, -1}, {-1, -1, 1}, {1, 1, 1}};
+    float x = -2.5f;
+    for (const Vector3& scale : scales)
+    {
+        AddCube("Brick", Vector3(x, 0, 0), material, 0, cube)->transform()->SetLocalScale(scale);
+        x += 1.0f;
+    }
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+    CullingData data;
+    CullScene(parameters, data);
+    ASSERT_EQ(data.renderers.size(), 6u);
+    std::vector<bool> mirrored;
+    for (const VisibleRenderer& v : data.renderers)
+    {
+        mirrored.push_back(Mirrors(v.localToWorld));
+    }
+    EXPECT_EQ(mirrored, (std::vector<bool>{false, false, true, true, false, false}));
+    RendererListDesc desc;
+    desc.cullingResults = CullingResults(&data);
+    desc.camera = camera;
+    desc.drawing = DrawingSettings("VEXO_LitPass", SortingCriteria::None);
+    std::vector<DrawItem> items;
+    BuildRendererList(desc, items);
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(CountDrawBatches(items), 3u) << "the plain two, the mirrored two, the plain two";
+}
