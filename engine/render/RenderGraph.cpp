@@ -86,6 +86,7 @@ struct RenderGraph::Impl
         int firstUse = -1;
         int lastUse = -1;
         int slot = -1;
+        std::uint64_t slotSerial = 0;  // the pool texture the slot held when it was given out
         bool cleared = false;
     };
     struct SharedTexture
@@ -103,6 +104,7 @@ struct RenderGraph::Impl
         BackendTextureId id = 0;
         bool inUse = false;
         int lastFrame = 0;
+        std::uint64_t serial = 0;  // one per texture the pool made; slots shift as old ones go
     };
     struct Pass
     {
@@ -132,6 +134,7 @@ struct RenderGraph::Impl
     std::size_t textureCount = 0;
     std::vector<SharedTexture> shared;
     std::vector<PoolSlot> pool;
+    std::uint64_t poolSerial = 0;
     std::vector<Pass> passes;
     std::size_t passCount = 0;
     std::vector<List> lists;
@@ -772,7 +775,7 @@ void RenderGraph::EndRecordingAndExecute()
             if (slot < 0)
             {
                 kind = TextureAllocationEvent::Kind::Create;
-                impl.pool.push_back({t.desc, impl.NewTexture(t.desc), false, 0});
+                impl.pool.push_back({t.desc, impl.NewTexture(t.desc), false, 0, ++impl.poolSerial});
                 slot = static_cast<int>(impl.pool.size()) - 1;
             }
             auto& ps = impl.pool[static_cast<std::size_t>(slot)];
@@ -780,6 +783,7 @@ void RenderGraph::EndRecordingAndExecute()
             ps.lastFrame = impl.frameCounter;
             ps.desc.name = t.desc.name;
             t.slot = slot;
+            t.slotSerial = ps.serial;
             _allocationLog.push_back({kind, pass.name, t.desc.name, slot, t.desc.width, t.desc.height});
         }
         for (const Access& w : pass.writes)
@@ -939,6 +943,14 @@ ResolvedTexture RenderGraph::Resolve(TextureHandle texture) const
         {
             throw std::logic_error("render graph texture \"" + t.desc.name +
                                    "\" used by a command but declared by no pass that ran");
+        }
+        // Asked for after its frame ended, the frame's end may have let older pool textures go and
+        // the slots moved: the slot no longer holds this texture.
+        if (static_cast<std::size_t>(t.slot) >= _impl->pool.size() ||
+            _impl->pool[static_cast<std::size_t>(t.slot)].serial != t.slotSerial)
+        {
+            throw std::logic_error("render graph texture \"" + t.desc.name +
+                                   "\" asked for after its frame ended");
         }
         r.id = _impl->pool[static_cast<std::size_t>(t.slot)].id;
         break;

@@ -262,6 +262,29 @@ TEST_F(GraphFixture, ThePoolCountsFramesNotTheScopesRunInThem)
     EXPECT_EQ(backend.liveTextures(), 1);
 }
 
+// A transient of the last recording asked for after its frame ended: the frame's end may have let
+// older pool textures go, so the pool moved under the slot it had. It is refused, never resolved
+// to another texture or to a slot past the pool.
+TEST_F(GraphFixture, ATransientAskedForAfterItsFrameEndedIsRefused)
+{
+    Frame(
+        [&] {
+            Pass("Old", {}, {graph.CreateTexture(Desc("OldColor", 16, 16)), graph.ImportBackbuffer(32, 32)});
+        });
+    TextureHandle panel;
+    for (int i = 0; i < 4; ++i)
+    {
+        Frame(
+            [&]
+            {
+                panel = graph.CreateTexture(Desc("PanelColor", 8, 8));
+                Pass("Panel", {}, {panel, graph.ImportBackbuffer(32, 32)});
+            });
+    }
+    ASSERT_EQ(graph.PoolSize(), 1) << "the old texture went at the last frame's end";
+    EXPECT_THROW(graph.Resolve(panel), std::logic_error);
+}
+
 TEST_F(GraphFixture, SharedTexturesKeepTheirTextureAcrossFramesUntilRefreshedOrReleased)
 {
     TextureHandle shared = graph.CreateSharedTexture(Desc("Cam_PersistentColor", 100, 50));
