@@ -77,6 +77,14 @@ class Work(unittest.TestCase):
     def tool(self, *args):
         return subprocess.run([TOOL, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
 
+    def tool_at_home(self, name, *args):
+        """The tool run with a home folder of its own (a new one named `name`), so nothing a run
+        keeps there reaches another."""
+        home = self.path(name)
+        os.mkdir(home)
+        return subprocess.run([TOOL, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                              env={**os.environ, "HOME": home})
+
     def cache_with(self, keys):
         value = self.path("value.txt")
         with open(value, "w") as f:
@@ -461,10 +469,7 @@ class BrokenBrickBundle(Work):
         for way in [["--free-camera"], ["--free-camera", "--step", "3"], ["--visualizer"],
                     ["--visualizer", "--step", "3"], ["--visualizer", "--step", "4"]]:
             with self.subTest(way=way):
-                home = self.path("home" + "".join(way))
-                os.mkdir(home)
-                result = subprocess.run([TOOL, *render, *way], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        timeout=120, env={**os.environ, "HOME": home})
+                result = self.tool_at_home("home" + "".join(way), *render, *way)
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
                 self.assertIn(b"bricks/3001", result.stderr)
                 self.assertEqual(result.stdout, b"")
@@ -545,10 +550,7 @@ class UndefinedBrick(Work):
                   "--step", "1", "--out", out]
         for way in [[], ["--free-camera"], ["--visualizer"]]:
             with self.subTest(way=way):
-                home = self.path("home" + "".join(way))
-                os.mkdir(home)
-                result = subprocess.run([TOOL, *render, *way], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        timeout=120, env={**os.environ, "HOME": home})
+                result = self.tool_at_home("home" + "".join(way), *render, *way)
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
                 self.assertIn(b'Step CRANE1-s1 ("1") can\'t be shown: it names a brick the model file does not define',
                               result.stderr)

@@ -46,6 +46,14 @@ protected:
         bricks.clear();
         SetUp();
     }
+    /// Each case of a table on a view and agent of its own: the first on the test's, every later
+    /// one after `StartAgain`.
+    void BeginCase(bool& first)
+    {
+        if (!first)
+            StartAgain();
+        first = false;
+    }
 
     std::shared_ptr<StepCameraData> configured;
 };
@@ -345,9 +353,7 @@ TEST_F(ControlTest, ASceneTutorialPlayingOnAfterTheDisposalReachesNoOne)
     for (const char* name : {"TUTORIAL_MOVE", "TUTORIAL_ZOOM"})
     {
         SCOPED_TRACE(name);
-        if (!first)
-            StartAgain();
-        first = false;
+        BeginCase(first);
         Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
         auto tutorial = std::make_shared<ZORVPlatform::Agents::StepView::TutorialAnimation>();
         tutorial->Name = name;
@@ -382,9 +388,7 @@ TEST_F(ControlTest, SceneTutorialsDriveTheCameraOnAScreenOfUnknownDpi)
     for (const char* name : {"TUTORIAL_MOVE", "TUTORIAL_ZOOM"})
     {
         SCOPED_TRACE(name);
-        if (!first)
-            StartAgain();
-        first = false;
+        BeginCase(first);
         Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero, 40.0f));
         auto* left = Engine::GameObject::CreateUI("LeftTip")->GetComponent<Engine::RectTransform>();
         auto* right = Engine::GameObject::CreateUI("RightTip")->GetComponent<Engine::RectTransform>();
@@ -503,9 +507,7 @@ TEST_F(ControlTest, ACameraMoveEndingAfterTheDisposalReachesNoOne)
     for (const auto& [name, start] : cases)
     {
         SCOPED_TRACE(name);
-        if (!first)
-            StartAgain();
-        first = false;
+        BeginCase(first);
         Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
         // Panned away, so that the reset has a way to go.
         Events().PanEvent.Invoke(Vector2{}, Vector2{0.5f, 0.0f});
