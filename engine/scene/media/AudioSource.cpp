@@ -133,7 +133,8 @@ void AudioSource::Advance(float deltaTime)
 
 void AudioSource::Update()
 {
-    Advance(Time::deltaTime());
+    // The output plays in real time whatever the time scale: the state keeps to the same clock.
+    Advance(Time::unscaledDeltaTime());
 }
 
 float AudioSource::TargetGain() const

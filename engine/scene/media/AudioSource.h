@@ -109,10 +109,10 @@ private:
     double _transitionLength = 0.0;
 };
 
-/// Plays clips. The state (playing, time, end of a non-looping clip) follows the frame time on
-/// every output, also the null one; the samples are rendered by `AudioSystem` at the end of each
-/// frame: volume (ramped across a block), pitch by linear-interpolation resampling, loop, pause,
-/// mute and the output group's snapshot gain.
+/// Plays clips. The state (playing, time, end of a non-looping clip) follows the unscaled frame
+/// time (the time scale does not slow or stop a sound) on every output, also the null one; the samples are
+/// rendered by `AudioSystem` at the end of each frame: volume (ramped across a block), pitch by
+/// linear-interpolation resampling, loop, pause, mute and the output group's snapshot gain.
 class AudioSource : public Component
 {
 public:

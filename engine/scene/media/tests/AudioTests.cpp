@@ -451,6 +451,30 @@ TEST_F(AudioTest, NonFiniteSamplesOfAFileDecodeAsSilence)
     EXPECT_EQ(wrong, 0u);
 }
 
+// The output plays in real time whatever the game's time scale is, so the playing state follows
+// the unscaled frame time: at a scale of 2 a one-second clip is still playing after 0.6 s, and at
+// a scale of 0 (a paused game) it still ends.
+TEST_F(AudioTest, APlayingClipFollowsRealTimeWhateverTheTimeScale)
+{
+    for (const float scale : {0.0f, 0.5f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        Time::SetTimeScale(scale);
+        AudioSource* source = Source(Constant(1.0f, 0.25f));
+        AudioSource* oneShots = Source(nullptr);
+        source->Play();
+        oneShots->PlayOneShot(Constant(1.0f, 0.25f));
+        Run(0.6f);
+        EXPECT_TRUE(source->isPlaying());
+        EXPECT_NEAR(source->time(), 0.6f, 1e-3f);
+        EXPECT_TRUE(oneShots->isPlaying());
+        Run(0.6f);
+        EXPECT_FALSE(source->isPlaying());
+        EXPECT_FALSE(oneShots->isPlaying());
+        Time::SetTimeScale(1.0f);
+    }
+}
+
 }  // namespace
 
 namespace
