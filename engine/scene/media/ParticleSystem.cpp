@@ -1,5 +1,7 @@
 #include "engine/scene/media/ParticleSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 
@@ -31,6 +33,18 @@ void ParticleSystem::Play(bool withChildren)
         _time = 0.0f;
         _emitting = true;
         _emittedAny = false;
+        _carriedAlive = 0.0f;
+    }
+    if (_stopRequested)
+    {
+        // Told to stop and its particles still live: it starts over and emits again; the
+        // particles already out keep their lifetimes.
+        _stopRequested = false;
+        const float alive = (_emittedAny ? _emitEnd + main.startLifetime : _emitEnd) - _time;
+        _carriedAlive = std::max({0.0f, _carriedAlive - _time, alive});
+        _time = 0.0f;
+        _emitting = true;
+        _emittedAny = false;
     }
     if (withChildren && gameObject() != nullptr)
     {
@@ -52,10 +66,14 @@ void ParticleSystem::Stop(bool withChildren, StopBehavior behavior)
         {
             Finish();
         }
-        else if (_emitting)
+        else
         {
-            _emitting = false;
-            _emitEnd = _time;
+            _stopRequested = true;
+            if (_emitting)
+            {
+                _emitting = false;
+                _emitEnd = _time;
+            }
         }
     }
     if (withChildren && gameObject() != nullptr)
@@ -91,6 +109,7 @@ void ParticleSystem::Pause(bool withChildren)
 void ParticleSystem::Clear(bool /*withChildren*/)
 {
     _emittedAny = false;
+    _carriedAlive = 0.0f;
     if (!_emitting && _state == State::Playing)
     {
         Finish();
@@ -101,6 +120,8 @@ void ParticleSystem::Finish()
 {
     _state = State::Stopped;
     _emitting = false;
+    _stopRequested = false;
+    _carriedAlive = 0.0f;
     _time = 0.0f;
     if (main.stopAction == StopAction::Callback && stopped)
     {
@@ -137,7 +158,7 @@ void ParticleSystem::Simulate(float deltaTime)
     if (!_emitting)
     {
         const float lastParticleEnds = _emittedAny ? _emitEnd + main.startLifetime : _emitEnd;
-        if (_time >= lastParticleEnds)
+        if (_time >= std::max(lastParticleEnds, _carriedAlive))
         {
             Finish();
         }

@@ -11,7 +11,8 @@ namespace Engine
 
 /// A particle system as a state machine without particle maths: it emits from `startDelay` until
 /// `startDelay` + `duration` (for ever when looping), stays alive until the last particle's
-/// lifetime ends, then stops and, with the stop action "callback", raises `stopped`.
+/// lifetime ends, then stops and, with the stop action "callback", raises `stopped`. Played again
+/// after `Stop` while its particles still live, it starts over and emits again.
 class ParticleSystem : public Component
 {
 public:
@@ -74,6 +75,8 @@ private:
     float _emitEnd = 0.0f;  // time emission stopped (or ends)
     bool _emitting = false;
     bool _emittedAny = false;
+    bool _stopRequested = false;  // Stop was called and the system has not finished since
+    float _carriedAlive = 0.0f;   // until when particles of an earlier run live (since the restart)
 };
 
 }  // namespace Engine

@@ -94,6 +94,42 @@ TEST_F(MediaTest, AParticleSystemStopCallbackMayReplaceItself)
     ps = nullptr;
 }
 
+// A system told to stop emitting and then to play again while its last particles still live
+// emits again (from a paused state too), and stops only after the new run's particles are gone.
+TEST_F(MediaTest, AParticleSystemPlayedAgainWhileItsParticlesDieEmitsAgain)
+{
+    for (const bool paused : {false, true})
+    {
+        for (const bool looping : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message() << "paused " << paused << ", looping " << looping);
+            auto* ps = GameObject::Create("Confetti")->AddComponent<ParticleSystem>();
+            ps->main.loop = looping;
+            ps->main.duration = 1.0f;
+            ps->main.startLifetime = 1.0f;
+            ps->main.stopAction = ParticleSystem::StopAction::Callback;
+            int stopped = 0;
+            ps->stopped = [&] { ++stopped; };
+            ps->Play();
+            PlayerLoop::Instance().RunFrames(5, 0.1f);  // 0.5 s: emitting
+            if (paused)
+                ps->Pause();
+            ps->Stop(true, ParticleSystem::StopBehavior::StopEmitting);
+            PlayerLoop::Instance().RunFrames(2, 0.1f);
+            ps->Play();
+            PlayerLoop::Instance().RunFrames(1, 0.1f);
+            EXPECT_TRUE(ps->isEmitting());
+            PlayerLoop::Instance().RunFrames(13, 0.1f);  // 1.4 s after the new start
+            EXPECT_TRUE(ps->isPlaying());
+            EXPECT_EQ(stopped, 0);
+            ps->Stop(true, ParticleSystem::StopBehavior::StopEmitting);
+            PlayerLoop::Instance().RunFrames(11, 0.1f);  // the last lifetimes end within 1 s
+            EXPECT_TRUE(ps->isStopped());
+            EXPECT_EQ(stopped, 1);
+        }
+    }
+}
+
 TEST_F(MediaTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
 {
     GameObject* go = GameObject::Create("Audio");
