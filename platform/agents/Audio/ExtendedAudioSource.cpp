@@ -1,6 +1,7 @@
 #include "platform/agents/Audio/ExtendedAudioSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "engine/core/Time.h"
@@ -63,7 +64,13 @@ void ExtendedAudioSource::FadeTo(float volume, float fadeTime)
 
 void ExtendedAudioSource::Fade(float from, float to, float duration, std::function<void()> onComplete)
 {
-    _fadeTween = FadeTween{true, from, to, std::max(0.0f, duration), 0.0f, std::move(onComplete)};
+    // A volume that is not a finite number is taken as what is heard (NaN silent, infinity full):
+    // interpolated, it would stay NaN for this fade and for every fade that starts from it.
+    const auto heard = [](float volume) {
+        return std::isfinite(volume) ? volume : std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    };
+    _fadeTween =
+        FadeTween{true, heard(from), heard(to), std::max(0.0f, duration), 0.0f, std::move(onComplete)};
 }
 
 void ExtendedAudioSource::SetVolume(float volume)

@@ -29,7 +29,8 @@ public:
     void FadeOut(float fadeTime);
     void FadeTo(float volume, float fadeTime);
     /// Kills a running fade without completing it; t runs 0 to 1 over `duration` (linear), the
-    /// volume is from + t (to - from). `onComplete` runs when it completes.
+    /// volume is from + t (to - from). `onComplete` runs when it completes. A `from` or `to` that is
+    /// not a finite number counts as what the source makes of it (NaN 0, infinity 1).
     void Fade(float from, float to, float duration, std::function<void()> onComplete = nullptr);
     void SetVolume(float volume);
     void Pause();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "designsystem/AreaRegistration.h"
 #include "engine/core/PlayerLoop.h"
@@ -120,6 +122,34 @@ TEST_F(AudioManagerTest, LoopingSoundsAreManagedByTheirIds)
     Frames(1);
     EXPECT_EQ(Sounds(), 0u);
     EXPECT_EQ(manager->ManagedSounds(), 0u);
+}
+
+// A volume that is not a finite number (given to a fade or set directly) is heard as silence or
+// full volume; the next fade starts from that instead of carrying the bad value on for ever.
+TEST_F(AudioManagerTest, AFadeAfterAVolumeThatIsNotANumberReachesItsTarget)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float bad : {nan, inf, -inf})
+    {
+        SCOPED_TRACE(bad);
+        const Engine::Guid music = manager->PlayMusic(loop, true, 0.0f);
+        Frames(1);
+        manager->FadeAudioTo(music, bad, 0.1f);
+        Frames(3);
+        manager->FadeAudioTo(music, 0.5f, 0.2f);
+        Frames(2);
+        const float halfway = manager->Find(music)->Source()->volume;
+        EXPECT_TRUE(std::isfinite(halfway)) << halfway;
+        Frames(3);
+        EXPECT_FLOAT_EQ(manager->Find(music)->Source()->volume, 0.5f);
+
+        manager->Find(music)->SetVolume(bad);
+        manager->FadeAudioTo(music, 0.25f, 0.1f);
+        Frames(3);
+        EXPECT_FLOAT_EQ(manager->Find(music)->Source()->volume, 0.25f);
+        manager->KillLoopingSounds();
+    }
 }
 
 TEST_F(AudioManagerTest, RandomPitchStaysInItsRangeAndTheSwitchesMoveTheSnapshots)
