@@ -62,6 +62,7 @@ void AudioSource::Play()
     _playing = true;
     _paused = false;
     _time = 0.0f;
+    _startFrame = Time::frameCount();
     _main = Voice{clip, 0.0, 1.0f, loop, false};
 }
 
@@ -81,7 +82,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
     {
         return;
     }
-    _oneShotRemaining.push_back(oneShot->length);
+    _oneShotRemaining.push_back(OneShotState{oneShot->length, Time::frameCount()});
     // A scale that is not finite counts as 0, as a volume that is not a number does: infinite, it
     // would turn the clip's silent samples into NaN and the others into full scale in the mix.
     const float scale = std::isfinite(volumeScale) ? volumeScale : 0.0f;
@@ -100,13 +101,18 @@ void AudioSource::Stop()
 
 void AudioSource::Advance(float deltaTime)
 {
+    Step(deltaTime, NoFrame);
+}
+
+void AudioSource::Step(float deltaTime, int currentFrame)
+{
     if (_paused)
     {
         return;
     }
     // A pitch that is not a number holds the playback where it is (its voice renders nothing).
     const float step = std::isfinite(pitch) ? deltaTime * std::fabs(pitch) : 0.0f;
-    if (_playing && clip)
+    if (_playing && clip && _startFrame != currentFrame)
     {
         _time += step;
         if (_time >= clip->length)
@@ -122,19 +128,25 @@ void AudioSource::Advance(float deltaTime)
             }
         }
     }
-    for (float& remaining : _oneShotRemaining)
+    for (OneShotState& oneShot : _oneShotRemaining)
     {
-        remaining -= step;
+        if (oneShot.startFrame != currentFrame)
+        {
+            oneShot.remaining -= step;
+        }
     }
     _oneShotRemaining.erase(std::remove_if(_oneShotRemaining.begin(), _oneShotRemaining.end(),
-                                           [](float r) { return r <= 0.0f; }),
+                                           [](const OneShotState& o) { return o.remaining <= 0.0f; }),
                             _oneShotRemaining.end());
 }
 
 void AudioSource::Update()
 {
     // The output plays in real time whatever the time scale: the state keeps to the same clock.
-    Advance(Time::unscaledDeltaTime());
+    // A sound started earlier in this frame (a task's continuation, a timer) was not playing
+    // during the time this frame's delta covers: it is first advanced by the next frame, as it is
+    // first heard from this frame's mix.
+    Step(Time::unscaledDeltaTime(), Time::frameCount());
 }
 
 float AudioSource::TargetGain() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -150,7 +151,8 @@ public:
     }
     void UnPause() { _paused = false; }
     void Stop();
-    /// Advances the playback state by `deltaTime` seconds.
+    /// Advances the playback state by `deltaTime` seconds (the frame's update advances a sound
+    /// started earlier in the same frame from the next frame on).
     void Advance(float deltaTime);
 
     /// Adds this source's next `frames` frames to `out` (interleaved, `channels` per frame at
@@ -170,7 +172,15 @@ private:
         bool loop = false;
         bool done = false;
     };
+    struct OneShotState
+    {
+        float remaining = 0.0f;
+        int startFrame = 0;  // the frame it was started in
+    };
+    static constexpr int NoFrame = std::numeric_limits<int>::min();
     bool HasSound() const { return _playing || !_oneShotRemaining.empty(); }
+    /// Advances by `deltaTime`, except the sounds started in `currentFrame`.
+    void Step(float deltaTime, int currentFrame);
     float TargetGain() const;
     static bool RenderVoice(Voice& voice, float* out, std::size_t frames, int sampleRate, int channels, float pitch,
                             float gainFrom, float gainTo);
@@ -178,7 +188,8 @@ private:
     bool _playing = false;
     bool _paused = false;
     float _time = 0.0f;
-    std::vector<float> _oneShotRemaining;
+    int _startFrame = NoFrame;  // the frame the clip was started in
+    std::vector<OneShotState> _oneShotRemaining;
     Voice _main;
     std::vector<Voice> _oneShots;
     float _lastGain = -1.0f;  // gain of the last rendered frame; < 0 before the first block

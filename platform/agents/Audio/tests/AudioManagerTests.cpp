@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "designsystem/AreaRegistration.h"
@@ -149,6 +150,50 @@ TEST_F(AudioManagerTest, AFadeAfterAVolumeThatIsNotANumberReachesItsTarget)
         Frames(3);
         EXPECT_FLOAT_EQ(manager->Find(music)->Source()->volume, 0.25f);
         manager->KillLoopingSounds();
+    }
+}
+
+// A sound asked for inside a frame before the scene's update (a task's continuation, a timer)
+// counts its time from then, not from the frame's start: at 30 frames a second and in a slow
+// frame alike, every sample of the click is heard before its object goes (asked for in the fifth
+// frame, once the output mixes a frame's worth at a time).
+TEST_F(AudioManagerTest, AClickStartedInsideAFrameIsHeardToItsEnd)
+{
+    ASSERT_TRUE(click && click->data);
+    const double clickSeconds = static_cast<double>(click->samples()) / click->frequency;
+    for (const float frame : {1.0f / 30.0f, 0.1f})
+    {
+        SCOPED_TRACE(frame);
+        ZorvTesting::TempFolder folder("sfx-capture");
+        const auto wav = folder.path() / "out.wav";
+        Engine::AudioSystem::Instance().SetOutput(
+            std::make_unique<Engine::WavFileAudioOutput>(wav, 48000, 1));
+        int frames = 0;
+        const auto system =
+            Engine::PlayerLoop::Instance().RegisterSystem(Engine::PlayerLoopTiming::Update, 50,
+                                                          [&]
+                                                          {
+                                                              if (++frames == 5)
+                                                                  manager->PlaySfx(click);
+                                                          });
+        Engine::PlayerLoop::Instance().RunFrames(15, frame);
+        Engine::PlayerLoop::Instance().UnregisterSystem(system);
+        EXPECT_EQ(Sounds(), 0u);
+        Engine::AudioSystem::Instance().SetOutput(nullptr);
+        std::ifstream in(wav, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
+        auto heard = Engine::AudioDecoder::Decode("out", bytes);
+        ASSERT_TRUE(heard);
+        long first = -1, last = -1;
+        for (std::size_t i = 0; i < heard->samples(); ++i)
+            if (std::fabs((*heard->data)[i]) > 1e-3f)
+            {
+                first = first < 0 ? static_cast<long>(i) : first;
+                last = static_cast<long>(i);
+            }
+        ASSERT_GE(first, 0) << "nothing was heard";
+        EXPECT_NEAR(static_cast<double>(last - first) / 48000.0, clickSeconds, 0.005);
     }
 }
 
