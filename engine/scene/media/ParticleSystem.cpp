@@ -1,6 +1,7 @@
 #include "engine/scene/media/ParticleSystem.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
@@ -60,6 +61,8 @@ void ParticleSystem::Play(bool withChildren)
 
 void ParticleSystem::Stop(bool withChildren, StopBehavior behavior)
 {
+    // A stop callback may destroy this system or the others stopped with it at once.
+    const Ref<ParticleSystem> self(this);
     if (_state != State::Stopped)
     {
         if (behavior == StopBehavior::StopEmittingAndClear)
@@ -76,13 +79,21 @@ void ParticleSystem::Stop(bool withChildren, StopBehavior behavior)
             }
         }
     }
-    if (withChildren && gameObject() != nullptr)
+    if (withChildren && self.Get() != nullptr && gameObject() != nullptr)
     {
+        std::vector<Ref<ParticleSystem>> children;
         for (auto* child : GetComponentsInChildren<ParticleSystem>())
         {
             if (child != this)
             {
-                child->Stop(false, behavior);
+                children.emplace_back(child);
+            }
+        }
+        for (const Ref<ParticleSystem>& child : children)
+        {
+            if (ParticleSystem* alive = child.Get())
+            {
+                alive->Stop(false, behavior);
             }
         }
     }

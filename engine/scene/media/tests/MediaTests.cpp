@@ -130,6 +130,39 @@ TEST_F(MediaTest, AParticleSystemPlayedAgainWhileItsParticlesDieEmitsAgain)
     }
 }
 
+// A stop callback may destroy the system's object at once, on the system itself or on a child
+// stopped with it: the stop does not touch the destroyed systems afterwards.
+TEST_F(MediaTest, AStopCallbackMayDestroyTheSystemsItStopsAtOnce)
+{
+    for (const bool onChild : {false, true})
+    {
+        SCOPED_TRACE(onChild);
+        GameObject* root = GameObject::Create("Confetti");
+        auto* ps = root->AddComponent<ParticleSystem>();
+        GameObject* childObject = GameObject::Create("Burst");
+        childObject->transform()->SetParent(root->transform());
+        auto* child = childObject->AddComponent<ParticleSystem>();
+        GameObject* siblingObject = GameObject::Create("Burst 2");
+        siblingObject->transform()->SetParent(root->transform());
+        auto* sibling = siblingObject->AddComponent<ParticleSystem>();
+        int stopped = 0;
+        for (ParticleSystem* system : {ps, child, sibling})
+        {
+            system->main.stopAction = ParticleSystem::StopAction::Callback;
+            system->stopped = [&stopped] { ++stopped; };
+        }
+        (onChild ? child : ps)->stopped = [root, &stopped]
+        {
+            ++stopped;
+            DestroyImmediate(root);
+        };
+        ps->Play();
+        ps->Stop(true, ParticleSystem::StopBehavior::StopEmittingAndClear);
+        EXPECT_EQ(stopped, onChild ? 2 : 1) << "a system destroyed by an earlier callback is not stopped";
+        EXPECT_TRUE(GameObject::FindObjectsOfType<ParticleSystem>().empty());
+    }
+}
+
 TEST_F(MediaTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
 {
     GameObject* go = GameObject::Create("Audio");
