@@ -119,6 +119,8 @@ bool ExtendedAudioSource::IsPlaying() const
 
 void ExtendedAudioSource::Update()
 {
+    // The fade's completion and the finished handlers may destroy this object at once.
+    const Engine::Ref<ExtendedAudioSource> self(this);
     if (_fadeTween.running && _audioSource != nullptr)
     {
         // The fade steps with the frame: the first step comes with the next frame.
@@ -132,13 +134,16 @@ void ExtendedAudioSource::Update()
             _fadeTween = FadeTween{};
             if (complete)
                 complete();
+            if (self.Get() == nullptr)
+                return;
         }
     }
     if (!_finished && _audioSource != nullptr && !_audioSource->isPlaying() && !_audioSource->loop)
     {
         _finished = true;
         AudioFinished.Invoke(this);
-        Engine::Destroy(gameObject());
+        if (self.Get() != nullptr)
+            Engine::Destroy(gameObject());
     }
 }
 

@@ -197,6 +197,37 @@ TEST_F(AudioManagerTest, AClickStartedInsideAFrameIsHeardToItsEnd)
     }
 }
 
+// What a sound's own handlers do may destroy its object at once: the end of a fade and the end of
+// a one-shot then stop there instead of going on over the destroyed component.
+TEST_F(AudioManagerTest, ASoundsHandlersMayDestroyItsObjectAtOnce)
+{
+    for (const bool fromFade : {false, true})
+    {
+        SCOPED_TRACE(fromFade);
+        manager->PlaySfx(click);
+        ExtendedAudioSource* sound = nullptr;
+        for (auto* s : Engine::GameObject::FindObjectsOfType<ExtendedAudioSource>())
+            sound = s;
+        ASSERT_NE(sound, nullptr);
+        int finished = 0;
+        Engine::GameObject* object = sound->gameObject();
+        sound->AudioFinished.Add(
+            [&finished, object](ExtendedAudioSource*)
+            {
+                ++finished;
+                Engine::DestroyImmediate(object);
+            });
+        if (fromFade)
+        {
+            sound->Source()->Stop();  // the fade's end finds a sound that has ended
+            sound->Fade(1.0f, 0.0f, 0.0f, [object] { Engine::DestroyImmediate(object); });
+        }
+        Frames(4);
+        EXPECT_EQ(Sounds(), 0u);
+        EXPECT_EQ(finished, fromFade ? 0 : 1);
+    }
+}
+
 TEST_F(AudioManagerTest, RandomPitchStaysInItsRangeAndTheSwitchesMoveTheSnapshots)
 {
     ExtendedAudioSource::SeedRandom(1234);
