@@ -770,8 +770,6 @@ void RequestOperator::Update()
             member.running = true;
             if (member.isAsset)
                 ++_currentAssetDownloads;
-            else
-                member.entity->EntityStatus = member.entity->EntityStatus & ~EntityStatus::Scheduled;
             collected.push_back(member.entity);
         }
         std::weak_ptr<RequestOperator> weakSelf = keepAlive;
@@ -782,6 +780,10 @@ void RequestOperator::Update()
             // member still marked as started runs; a new scheduling starts in a later frame.
             if (!StillStarting(*entity))
                 continue;
+            // A compound entity leaves the queued state only now: until it starts, a stop cancels
+            // it and a new scheduling joins its load, as for an asset that has not yet started.
+            if (!entity->IsAssetEntity())
+                entity->EntityStatus = entity->EntityStatus & ~EntityStatus::Scheduled;
             EntityResultHandler result = [weakSelf](EntityStatus s, const std::shared_ptr<Entity>& e)
             {
                 if (auto self = weakSelf.lock())

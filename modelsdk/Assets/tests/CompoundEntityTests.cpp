@@ -305,6 +305,51 @@ TEST_F(CompoundEntityTest, StopAllOnFailStopsTheChildrenOfARunningDraft)
     EXPECT_EQ(op->TierCount(1), 0u);
 }
 
+TEST_F(CompoundEntityTest, ADraftStartingLaterInTheFrameIsStillQueuedForAnEarlierStart)
+{
+    // The invalid asset and the draft start in the same frame, the asset first; it fails in its
+    // first step, and what its failure does to the draft must act on the draft as still queued.
+    {
+        SCOPED_TRACE("its group stops it");
+        auto invalid = MakeAsset("http://host/invalid");
+        invalid->MarkedInvalid = true;
+        auto recipe = MakeAsset("http://host/recipe");
+        transport->Script("http://host/recipe", {Ok("r", 1)});
+        auto draft = std::make_shared<TestDraft>();
+        draft->base = CompoundEntity::EntityArray{recipe};
+        Recorder each;
+        std::vector<S> finished;
+        op->ScheduleMany(
+            std::vector<std::shared_ptr<Entity>>{invalid, draft}, each.Handler(), 1,
+            [&](S s) { finished.push_back(s); }, true);
+        Frames(4);
+        EXPECT_EQ(finished, std::vector<S>{S::FailedData});
+        EXPECT_EQ(each.statuses, (std::vector<S>{S::FailedData, S::Cancelled}));
+        EXPECT_EQ(draft->EntityStatus, S::Init | S::Cancelled);
+        EXPECT_EQ(draft->populateBase, 0);
+        EXPECT_EQ(transport->SentTo("http://host/recipe"), 0);
+        EXPECT_EQ(op->TierCount(1), 0u);
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+    }
+    {
+        SCOPED_TRACE("a listener asks for it too");
+        auto invalid = MakeAsset("http://host/invalid2");
+        invalid->MarkedInvalid = true;
+        auto draft = std::make_shared<TestDraft>();
+        Recorder first, second;
+        op->ScheduleSingle(
+            invalid,
+            [&](S, const std::shared_ptr<Entity>&) { op->ScheduleSingle(draft, second.Handler(), 1); }, 1);
+        op->ScheduleSingle(draft, first.Handler(), 1);
+        Frames(3);
+        // One load serves both callers.
+        EXPECT_EQ(first.statuses, std::vector<S>{S::Complete});
+        EXPECT_EQ(second.statuses, std::vector<S>{S::Complete});
+        EXPECT_EQ(draft->populateBase, 1);
+        EXPECT_EQ(op->TierCount(1), 0u);
+    }
+}
+
 TEST_F(CompoundEntityTest, BundleLookupAndConstituents)
 {
     auto recipe = MakeAsset("http://host/recipe", "X", AssetTypeNames::Asset, true);
