@@ -99,6 +99,7 @@ void RequestOperator::DestroyInstance()
     if (old)
     {
         old->_active = false;
+        old->_destroyed = true;
         // Destroyed from inside its own frame: the frame ends first.
         if (!old->_updating)
             old->ReleaseAll();
@@ -745,7 +746,8 @@ void RequestOperator::Update()
         ~UpdatingScope()
         {
             op._updating = false;
-            if (!op._active && !HasInstance())
+            // Also when a callback has made the next instance already.
+            if (op._destroyed)
                 op.ReleaseAll();
         }
     } scope(*this);
@@ -775,6 +777,11 @@ void RequestOperator::Update()
         std::weak_ptr<RequestOperator> weakSelf = keepAlive;
         for (const auto& entity : collected)
         {
+            // Destroyed by an earlier start's callback: nothing more starts on it. Its end (when
+            // the frame is over) sets what it still holds back to stopped; a started compound
+            // entity would queue its members on the next operator instead.
+            if (!_active)
+                return;
             // An earlier start of this frame may have stopped this one (a group that stops its
             // other members when one fails in its first step), and maybe queued it again: only a
             // member still marked as started runs; a new scheduling starts in a later frame.

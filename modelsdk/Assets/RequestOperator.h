@@ -163,6 +163,8 @@ private:
     bool _active = true;
     bool _awake = false;
     bool _updating = false;
+    // Destroyed as the instance; one destroyed inside its own frame releases at the frame's end.
+    bool _destroyed = false;
     Clock _clock;
 };
 

@@ -273,6 +273,45 @@ TEST_F(CompoundEntityTest, AStageThatThrowsFailsTheDraftWithFailedDataAndEndsThe
     }
 }
 
+TEST_F(CompoundEntityTest, NothingStartsOnAnOperatorDestroyedByAnEarlierStartOfTheFrame)
+{
+    // The invalid asset starts first and fails in its first step; its listener destroys the
+    // operator (its scene object goes). The asset and the draft collected after it are left to
+    // the operator's end instead of starting on it: the draft would queue its recipe on the next
+    // operator while the old one marks it stopped.
+    auto invalid = MakeAsset("http://host/invalid");
+    invalid->MarkedInvalid = true;
+    auto later = MakeAsset("http://host/later");
+    auto recipe = MakeAsset("http://host/recipe");
+    auto draft = std::make_shared<TestDraft>();
+    draft->base = CompoundEntity::EntityArray{recipe};
+    Recorder r;
+    op->ScheduleSingle(
+        invalid, [](S, const std::shared_ptr<Entity>&) { RequestOperator::DestroyInstance(); }, 1);
+    op->ScheduleSingle(later, nullptr, 1);
+    op->ScheduleSingle(draft, r.Handler(), 1);
+    Frame();
+    EXPECT_FALSE(RequestOperator::HasInstance());
+    EXPECT_EQ(draft->populateBase, 0);
+    EXPECT_EQ(draft->EntityStatus, S::Init | S::Cancelled);
+    EXPECT_EQ(later->EntityStatus, S::Cancelled);
+    EXPECT_EQ(recipe->EntityStatus, S::Init);
+    EXPECT_EQ(transport->sent.size(), 0u);
+    EXPECT_TRUE(r.statuses.empty());
+
+    // The next operator loads the draft once.
+    op = RequestOperator::InstancePtr();
+    op->SetClock([this] { return transport->now; });
+    Recorder again;
+    op->ScheduleSingle(draft, again.Handler(), 1);
+    Frames(6);
+    EXPECT_EQ(again.statuses, std::vector<S>{S::Complete});
+    EXPECT_EQ(draft->populateBase, 1);
+    EXPECT_EQ(transport->SentTo("http://host/recipe"), 1);
+    EXPECT_EQ(op->TierCount(1), 0u);
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+}
+
 TEST_F(CompoundEntityTest, StoppingAScheduledDraftCancelsIt)
 {
     auto draft = std::make_shared<TestDraft>();

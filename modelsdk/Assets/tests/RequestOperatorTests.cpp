@@ -397,6 +397,40 @@ TEST_F(RequestOperatorTest, DestroyedFromItsOwnCallbackEndsTheFrameSafely)
     op = RequestOperator::InstancePtr();
 }
 
+TEST_F(RequestOperatorTest, AnOperatorDestroyedAndReplacedFromItsOwnCallbackStillReleasesWhatItHeld)
+{
+    // The listener destroys the operator and at once asks the next one for work; the old
+    // operator's end must still set back what it held, or the queued asset stays "downloading"
+    // for good and the next operator only adds callbacks to it.
+    auto a = MakeAsset("http://host/r1");
+    auto queued = MakeAsset("http://host/r2");  // tier 2: waits while tier 1 holds a
+    auto fresh = MakeAsset("http://host/r3");
+    Recorder rq;
+    op->ScheduleSingle(
+        a,
+        [&](S, const std::shared_ptr<Entity>&)
+        {
+            RequestOperator::DestroyInstance();
+            RequestOperator::Instance().ScheduleSingle(fresh, nullptr, 1);
+        },
+        1);
+    op->ScheduleSingle(queued, rq.Handler(), 2);
+    Frames(3);
+    ASSERT_TRUE(a->IsComplete());
+    EXPECT_EQ(queued->EntityStatus, S::Cancelled);
+    EXPECT_TRUE(rq.statuses.empty());
+    EXPECT_EQ(op->TierCount(2), 0u);
+
+    op = RequestOperator::InstancePtr();
+    op->SetClock([this] { return transport->now; });
+    Recorder again;
+    op->ScheduleSingle(queued, again.Handler(), 1);
+    Frames(4);
+    EXPECT_EQ(again.statuses, std::vector<S>{S::Complete});
+    EXPECT_TRUE(fresh->IsComplete());
+    EXPECT_EQ(transport->SentTo("http://host/r2"), 1);
+}
+
 TEST_F(RequestOperatorTest, WorkPerFrameDoesNotDependOnTheQueueLength)
 {
     // 2000 queued assets: a frame starts at most limit + 1 of them and
