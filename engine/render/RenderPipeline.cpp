@@ -139,8 +139,10 @@ namespace
 {
 struct ManagerState
 {
-    std::shared_ptr<IRenderPipeline> pipeline;
+    // The backend first, so that it goes last: a pipeline still set at exit (a command that ends
+    // without taking its pipeline down) frees its textures on the backend as it goes.
     std::shared_ptr<IRenderBackend> backend;
+    std::shared_ptr<IRenderPipeline> pipeline;
     uint64_t hookedAt = std::numeric_limits<uint64_t>::max();
     SystemHandle hook = 0;
     bool rendering = false;
