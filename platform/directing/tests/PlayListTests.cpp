@@ -190,6 +190,7 @@ struct MultiBuildModel
 {
     ModelBuilder m;
     TimelineData data;
+    ZORVPlatform::Enrichment::EnrichmentDataModel enrichment;
 
     explicit MultiBuildModel(bool nested = false)
     {
@@ -208,6 +209,15 @@ struct MultiBuildModel
         m.AddStep(root, "v-r2", "r2");
         data.RootSubBuilds.push_back(std::make_shared<SubBuildInfo>(nullptr, root, 0));
         TimelineTest::AppendSteps(*data.RootSubBuilds[0], data.Steps);
+    }
+    /// One story named "Root" of `items` as the model's enrichment data.
+    void SetRootStory(std::vector<std::shared_ptr<ZORVPlatform::Enrichment::StoryItemData>> items)
+    {
+        ZORVPlatform::Enrichment::StoryData story;
+        story.Name = "Root";
+        story.Story = std::move(items);
+        enrichment.Paths = {story};
+        data.EnrichmentData = &enrichment;
     }
     std::shared_ptr<InstructionsTimeline> Build(TimelineType type, ZORVPlatform::DataModels::ISubBuildInfo* subBuild = nullptr)
     {
@@ -299,12 +309,7 @@ TEST(DeepPlayList, AThemedStoryRangeIsThemedFromItsFirstStep)
             range->EndStepUuid = idOf(*r2);
         }
         range->FranchiseData = std::make_shared<ZORVPlatform::FranchiseData>();
-        Enrichment::EnrichmentDataModel enrichment;
-        Enrichment::StoryData story;
-        story.Name = "Root";
-        story.Story = {bag, range};
-        enrichment.Paths.push_back(story);
-        model.data.EnrichmentData = &enrichment;
+        model.SetRootStory({bag, range});
 
         auto list = model.Build(TimelineType::Deep);
         ASSERT_EQ(NamesOf(*list), (std::vector<std::string>{"BagOpening-1", "r0", "a0_M0", "a0_M1", "a0_M2",
@@ -344,12 +349,7 @@ TEST(DeepPlayList, AStoryRangeEndOfNoIdContributesNoSteps)
                         {r2->Name, c.endWithoutId ? "" : r2->KordlId}};
         range->StartStep = 1;
         range->EndStep = 2;
-        Enrichment::EnrichmentDataModel enrichment;
-        Enrichment::StoryData story;
-        story.Name = "Root";
-        story.Story = {bag, range};
-        enrichment.Paths.push_back(story);
-        model.data.EnrichmentData = &enrichment;
+        model.SetRootStory({bag, range});
 
         auto list = model.Build(TimelineType::Deep);
         EXPECT_EQ(NamesOf(*list), (std::vector<std::string>{"BagOpening-1"}));
@@ -376,12 +376,7 @@ TEST(DeepPlayList, ThemedMediaItemsOfOneTrackingIdEachThemeFromTheirOwnStep)
     auto range = std::make_shared<Enrichment::StepRangesData>();
     range->StartStepUuid = r0->KordlId;
     range->EndStepUuid = r2->KordlId;
-    Enrichment::EnrichmentDataModel enrichment;
-    Enrichment::StoryData story;
-    story.Name = "Root";
-    story.Story = {first, range, second};
-    enrichment.Paths.push_back(story);
-    model.data.EnrichmentData = &enrichment;
+    model.SetRootStory({first, range, second});
 
     auto list = model.Build(TimelineType::Deep);
     const auto& steps = list->Timeline();

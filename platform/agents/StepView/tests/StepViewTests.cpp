@@ -222,6 +222,12 @@ protected:
         return n;
     }
     void Send(PAC::EventArgumentPtr argument) { view->Notify(std::move(argument)); }
+    /// Next from the first step, which opens its bag, and the change played out.
+    void OpenTheFirstBag()
+    {
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+    }
     int SliderIndex() const
     {
         auto* nav = dynamic_cast<ZORVPlatform::StepNavigationPresentation*>(
@@ -275,6 +281,13 @@ protected:
         root->controlFactory.RemoveChild(&hub);
         Frames(1);
         view = nullptr;
+    }
+    /// A jump to the timeline's step at `index`, played out, and that step on screen.
+    void JumpTo(int index)
+    {
+        view->GoToStep(view->Timeline()->Timeline()[static_cast<std::size_t>(index)]->Name);
+        Settle();
+        ExpectAt(index);
     }
     /// The timeline's step at `index` is on screen: exactly its view's active bricks are visible,
     /// the camera stands at its view's camera, the progress shows it.
@@ -580,8 +593,7 @@ TEST_F(StepViewTest, ADisposedViewTakesNoMoreInput)
     {
         SCOPED_TRACE(c.name);
         auto& hub = Open();
-        Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-        Settle();
+        OpenTheFirstBag();
         hub.GoToStep(hub.Timeline()->Timeline()[2]->Name);
         Settle();
         ExpectAt(2);
@@ -703,15 +715,12 @@ TEST_F(StepViewTest, AChangeOrderedWhenAStepChangeIsReportedIsPlayed)
          }},
     };
     auto& hub = Open();
-    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-    Settle();
+    OpenTheFirstBag();
     ASSERT_GE(hub.Timeline()->StepCount(), 5);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        hub.GoToStep(hub.Timeline()->Timeline()[1]->Name);
-        Settle();
-        ExpectAt(1);
+        JumpTo(1);
         const int changes = root->Count<StepChangedEventArgument>();
         bool ordered = false;
         root->onEvent = [&](const PAC::EventArgumentPtr& argument)
@@ -786,8 +795,7 @@ TEST_F(StepViewTest, TheEnlargedPanelLocksInputAndOccludesOnlyForItsExactEvents)
 TEST_F(StepViewTest, TheMultiBuildWidgetKeepsClearOfAPanelNotAtItsOpenSize)
 {
     auto& hub = Open();
-    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-    Settle();
+    OpenTheFirstBag();
     auto* widget = dynamic_cast<StandInMultiBuildPreview*>(hub.MultiBuildPreview());
     ASSERT_NE(widget, nullptr);
     const auto changeTo = [this](ElementOverviewState state)
@@ -899,8 +907,7 @@ TEST_F(StepViewTest, NextWhileThePanelIsFullScreenOnlyShrinksIt)
 TEST_F(StepViewTest, PagingBackAndForthKeepsTheStandInsRecordToOneChange)
 {
     auto& hub = Open();
-    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-    Settle();
+    OpenTheFirstBag();
     auto* selector = dynamic_cast<DirectingStepChangeSelector*>(hub.SequenceSelector());
     ASSERT_NE(selector, nullptr);
     const Directing::Player::CallLog& log = *selector->StandIns().Log;
@@ -966,8 +973,7 @@ TEST_P(FigureStepViewTest, AForwardChangeFromAStepThatCompletesAFigureCelebrates
 {
     const CelebrationEnd end = GetParam();
     auto& hub = Open();
-    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-    Settle();
+    OpenTheFirstBag();
     IInstructionsTimeline& timeline = *hub.Timeline();
     // A step after the first whose main view shows three bricks or more, with a step after it.
     int figureAt = -1;
@@ -1444,8 +1450,7 @@ TEST_F(StepViewTest, AStepsOwnThemeShowsWhileTheStepIsOnScreen)
     storm->ThemeName = "Storm";
     auto themes = std::make_shared<Franchise::FranchiseManager>(harbour);
     auto& hub = Open([&](TimelineOptions& options) { options.FranchiseManager = themes; });
-    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-    Settle();
+    OpenTheFirstBag();
     const auto& steps = hub.Timeline()->Timeline();
     ASSERT_GE(steps.size(), 4u);
     steps[2]->StyledThemeOverride = storm;
@@ -2127,8 +2132,7 @@ TEST_F(StepViewTest, APathOpenedWhenAPressMovesTheStepLeavesThePressToFinish)
         SCOPED_TRACE(back ? "back press" : "next press");
         auto made = MakeDerivedView<ReopeningTimelineView>();
         ReopeningTimelineView& hub = *made;
-        Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-        Settle();
+        OpenTheFirstBag();
         Send(std::make_shared<NextButtonClickedEventArgument>());
         Settle();
         ExpectAt(1);
@@ -2243,8 +2247,7 @@ TEST_F(StepViewTest, AFailingTransitionIsReportedAndTheViewGoesOn)
         });
     const Engine::ScopeExit unhook([handle] { Engine::Tasks::UnobservedTaskException.Remove(handle); });
     auto& hub = Open();
-    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-    Settle();
+    OpenTheFirstBag();
     ExpectAt(0);
     for (const bool later : {false, true})
     {
@@ -2297,15 +2300,12 @@ TEST_F(StepViewTest, AJumpThatCutsAChangeShortLandsAfterAChangeOrderedFromItsRep
          { hub.Notify(std::make_shared<BackButtonClickedEventArgument>()); }},
     };
     auto& hub = Open();
-    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-    Settle();
+    OpenTheFirstBag();
     ASSERT_GE(hub.Timeline()->StepCount(), 5);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        hub.GoToStep(hub.Timeline()->Timeline()[1]->Name);
-        Settle();
-        ExpectAt(1);
+        JumpTo(1);
         bool ordered = false;
         root->onEvent = [&](const PAC::EventArgumentPtr& argument)
         {
@@ -2352,11 +2352,8 @@ TEST_F(StepViewTest, AJumpWhoseCutChangeOpensAnotherPathLeavesTheNewPathAtItsSta
     {
         SCOPED_TRACE(name);
         auto& hub = Open();
-        Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-        Settle();
-        hub.GoToStep(hub.Timeline()->Timeline()[1]->Name);
-        Settle();
-        ExpectAt(1);
+        OpenTheFirstBag();
+        JumpTo(1);
         std::shared_ptr<IInstructionsTimeline> next = NewFirstPath();
         const IInstructionsTimeline* opened = next.get();
         root->onEvent = [&](const PAC::EventArgumentPtr& argument)
@@ -2400,8 +2397,7 @@ TEST_F(StepViewTest, AViewDisposedFromTheReportOfAChangeItCutShortPlaysNothingMo
     {
         SCOPED_TRACE(name);
         auto& hub = Open();
-        Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-        Settle();
+        OpenTheFirstBag();
         Send(std::make_shared<NextButtonClickedEventArgument>());
         Settle();
         root->onEvent = [&](const PAC::EventArgumentPtr& argument)
@@ -2439,11 +2435,8 @@ TEST_F(StepViewTest, AJumpWhoseCutChangeOpensThePathAgainIsDropped)
 {
     auto made = MakeDerivedView<ReopeningSamePathView>();
     ReopeningSamePathView& hub = *made;
-    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
-    Settle();
-    hub.GoToStep(hub.Timeline()->Timeline()[1]->Name);
-    Settle();
-    ExpectAt(1);
+    OpenTheFirstBag();
+    JumpTo(1);
     bool reopened = false;
     root->onEvent = [&](const PAC::EventArgumentPtr& argument)
     {
