@@ -35,6 +35,12 @@ char Upper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+bool SameCode(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
 bool IsLetters(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(),
@@ -198,9 +204,14 @@ std::vector<Locale> LocalizationTables::FallbackLocales(const Locale& locale) co
     for (std::string parent = LocaleCulture::Parent(locale.Code); !parent.empty();
          parent = LocaleCulture::Parent(parent))
     {
-        if (std::find(available.begin(), available.end(), Locale{parent}) != available.end())
+        // Codes are read in any case, as when a locale is selected: the parent is the available
+        // locale of that code in whatever spelling its tables have.
+        const auto found =
+            std::find_if(available.begin(), available.end(),
+                         [&](const Locale& candidate) { return SameCode(candidate.Code, parent); });
+        if (found != available.end())
         {
-            result.push_back(Locale{parent});
+            result.push_back(*found);
         }
     }
     return result;

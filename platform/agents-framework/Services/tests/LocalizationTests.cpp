@@ -107,6 +107,28 @@ TEST_F(LocalizationTest, LookupOrderTablesThenFallbackLocales)
     EXPECT_EQ(service.GetString("english"), "english");
 }
 
+// The tables of a parent language are searched whatever the spelling of their file names, as the
+// selection itself finds a locale in any spelling.
+TEST_F(LocalizationTest, ParentTablesAreFoundInAnySpelling)
+{
+    Write("Platform", "en", "{}");
+    Write("Platform", "zh-hant", R"({"hello":"hant"})");
+    Write("Platform", "zh-hant-tw", R"({"own":"tw"})");
+    Write("Platform", "sr-latn", R"({"hello":"latn"})");
+    Write("Platform", "SR-LATN-RS", R"({"own":"rs"})");
+    PluvoLocalizationService service(tables);
+    const std::pair<const char*, const char*> cases[] = {{"zh-Hant-TW", "zh-hant-tw"},
+                                                         {"sr-Latn-RS", "SR-LATN-RS"}};
+    for (const auto& [asked, selected] : cases)
+    {
+        service.SetCurrentLocale(std::string(asked));
+        EXPECT_EQ(service.GetCurrentLocaleCode(), selected) << asked;
+        EXPECT_NE(service.GetString("own"), "No translation found for own") << asked;
+        EXPECT_NE(service.GetString("hello"), "No translation found for hello") << asked;
+    }
+    EXPECT_EQ(tables.FallbackLocales(Locale{"zh-hant-tw"}), std::vector<Locale>{Locale{"zh-hant"}});
+}
+
 TEST_F(LocalizationTest, UnreadableTableIsAbsent)
 {
     Write("Platform", "en", "{broken");
