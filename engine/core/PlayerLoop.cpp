@@ -101,6 +101,10 @@ struct PlayerLoop::Impl
     std::vector<std::uint32_t> freeSlots;
     Heap heaps[4];
     std::vector<detail::WaitId> predicateWaits;
+    // How many predicate waits there were when the current Update began: the ones started during it
+    // (by a post, a continuation, a one-shot or a timer) are tested at the next Update, having just
+    // been tested when they started.
+    std::size_t predicateWaitsAtUpdate = 0;
     std::uint64_t sequence = 0;
     SystemHandle nextSystem = 1;
 
@@ -490,6 +494,10 @@ bool PlayerLoop::RunPhase(PlayerLoopTiming timing, std::uint64_t loop)
     // a timer or an item of this occurrence) waits for its next occurrence.
     phase.running.swap(phase.continuations);
     phase.onceRunning.swap(phase.once);
+    if (timing == PlayerLoopTiming::Update)
+    {
+        _impl->predicateWaitsAtUpdate = _impl->predicateWaits.size();
+    }
     for (auto& item : phase.newItems)
     {
         phase.items.push_back(std::move(item));
@@ -665,7 +673,7 @@ bool PlayerLoop::RunUpdateWaits(std::uint64_t loop)
     }
     if (!impl.predicateWaits.empty())
     {
-        const std::size_t count = impl.predicateWaits.size();
+        const std::size_t count = std::min(impl.predicateWaitsAtUpdate, impl.predicateWaits.size());
         bool ended = false;
         for (std::size_t k = 0; k < count; ++k)
         {

@@ -80,6 +80,20 @@ TEST_F(TaskTest, WorkQueuedDuringUpdateRunsAtTheNextUpdate)
                                 return false;
                             });
          }},
+        {"a WaitUntil's next test",
+         [&](std::function<void()> f)
+         {
+             // The predicate is tested at once; its next test is the work queued for Update.
+             auto tests = std::make_shared<int>(0);
+             Tasks::WaitUntil(
+                 [tests, f]()
+                 {
+                     if (++*tests == 2)
+                         f();
+                     return *tests >= 2;
+                 })
+                 .Forget();
+         }},
     };
     for (const auto& [sourceName, source] : sources)
     {
