@@ -19,6 +19,20 @@ Caches& TheCaches()
     static Caches caches;
     return caches;
 }
+
+// The caches in use, held by the request that asks them: a request waits inside its cache, and one
+// replaced meanwhile (SetCaches) lives until the request ends.
+std::shared_ptr<ConfigurationAccessorCache> ConfigurationCacheInUse()
+{
+    BiLoadManager::Initialize();
+    return TheCaches().configuration;
+}
+
+std::shared_ptr<GlobalDataAccessorCache> GlobalDataCacheInUse()
+{
+    BiLoadManager::Initialize();
+    return TheCaches().globalData;
+}
 }  // namespace
 
 void BiLoadManager::Initialize()
@@ -67,15 +81,18 @@ Engine::Task<std::shared_ptr<ConfigurationAccessor>> BiLoadManager::GetConfigura
 {
     // Fresh option records on every call: a changed launch option is seen at once.
     ConfigurationLoaderOptions options(&_options);
-    // The cache is held by the process, not by this manager, so the task does not depend on it.
-    co_return co_await ConfigurationCache().Get(std::move(options), _zorvVesskService, ct);
+    // The task holds the cache, not this manager: it depends on neither the manager nor the
+    // process-wide slot while it waits.
+    const auto cache = ConfigurationCacheInUse();
+    co_return co_await cache->Get(std::move(options), _zorvVesskService, ct);
 }
 
 Engine::Task<std::shared_ptr<GlobalDataAccessor>> BiLoadManager::GetGlobalDataAccessor(Engine::CancellationToken ct)
 {
     GlobalDataAccessorCacheOptions options(&_options);
     auto configuration = co_await GetConfigurationAccessor(ct);
-    co_return co_await GlobalDataCache().Get(std::move(options), std::move(configuration), ct);
+    const auto cache = GlobalDataCacheInUse();
+    co_return co_await cache->Get(std::move(options), std::move(configuration), ct);
 }
 
 Engine::TaskScope& BiLoadManager::Scope()
@@ -131,8 +148,11 @@ Engine::Task<std::vector<SkuPerformanceConfigModel>> BiLoadManager::GetSkuPerfor
     ConfigurationLoaderOptions configOptions, GlobalDataAccessorCacheOptions globalDataOptions,
     std::shared_ptr<Vessk::IZorvVesskService> service, Engine::CancellationToken ct)
 {
-    auto configuration = co_await ConfigurationCache().Get(std::move(configOptions), std::move(service), ct);
-    auto globalData = co_await GlobalDataCache().Get(std::move(globalDataOptions), std::move(configuration), ct);
+    const auto configurationCache = ConfigurationCacheInUse();
+    auto configuration = co_await configurationCache->Get(std::move(configOptions), std::move(service), ct);
+    const auto globalDataCache = GlobalDataCacheInUse();
+    auto globalData =
+        co_await globalDataCache->Get(std::move(globalDataOptions), std::move(configuration), ct);
     co_return globalData ? globalData->SkuPerformanceConfig : std::vector<SkuPerformanceConfigModel>{};
 }
 

@@ -209,6 +209,61 @@ TEST(BiLoadManager, ALoaderRequestOfADisposedManagerEndsCancelled)
     }
 }
 
+// The process-wide caches replaced (SetCaches: a composition with a new content root) while a
+// request waits for the configuration or the global data: the waiting request finishes in the cache
+// it asked, which stays alive until then instead of being freed under it.
+TEST(BiLoadManager, ACacheReplacedWhileARequestWaitsLivesUntilTheRequestEnds)
+{
+    for (const bool globalData : {false, true})
+    {
+        SCOPED_TRACE(globalData ? "global data" : "configuration");
+        Engine::PlayerLoop::Reset(true);
+        CountingCaches counting;
+        Engine::CompletionSource<std::shared_ptr<ConfigurationAccessor>> configuration;
+        Engine::CompletionSource<GlobalDocuments> documents;
+        std::weak_ptr<void> asked;
+        if (globalData)
+        {
+            auto waiting = std::make_shared<GlobalDataAccessorCache>(
+                [documents](const ConfigurationAccessor&, bool, Engine::CancellationToken)
+                { return documents.Task(); });
+            asked = waiting;
+            BiLoadManager::SetCaches(counting.configuration, std::move(waiting));
+        }
+        else
+        {
+            auto waiting = std::make_shared<ConfigurationAccessorCache>(
+                [configuration](const ConfigurationLoaderOptions&, std::shared_ptr<Vessk::IZorvVesskService>,
+                                Engine::CancellationToken) { return configuration.Task(); });
+            asked = waiting;
+            BiLoadManager::SetCaches(std::move(waiting), counting.globalData);
+        }
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        auto configurationRequest = manager.GetConfigurationAccessor();
+        auto globalDataRequest = manager.GetGlobalDataAccessor();
+        ASSERT_FALSE(globalDataRequest.IsCompleted());
+
+        BiLoadManager::SetCaches(counting.configuration, counting.globalData);
+        ASSERT_FALSE(asked.expired()) << "the cache a request waits in was freed";
+        if (globalData)
+        {
+            GlobalDocuments loaded;
+            loaded.StickerRotations = ReadFile(SampleDir() + "/globaldata/stickersrotation.xml");
+            documents.TrySetResult(std::move(loaded));
+        }
+        else
+        {
+            configuration.TrySetResult(std::make_shared<ConfigurationAccessor>());
+        }
+        for (int i = 0; i < 10 && !globalDataRequest.IsCompleted(); ++i)
+            Engine::PlayerLoop::Instance().Tick(0.01f);
+        ASSERT_TRUE(configurationRequest.IsCompleted());
+        EXPECT_NE(configurationRequest.Result(), nullptr);
+        ASSERT_TRUE(globalDataRequest.IsCompleted());
+        EXPECT_NE(globalDataRequest.Result(), nullptr);
+    }
+}
+
 TEST(BiLoadManager, PerformanceConfigsNeedNoManagerAndFillTheCaches)
 {
     CountingCaches caches;
