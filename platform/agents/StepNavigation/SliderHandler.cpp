@@ -392,6 +392,12 @@ void SliderHandler::OnEndDrag()
 
 void SliderHandler::OnPressDown()
 {
+    // A second finger on the slider presses it again before the first lifts: the outline is
+    // already pressed, and only one release will shrink it back.
+    if (_pressed)
+    {
+        return;
+    }
     _pressed = true;
     if (auto* rect = RectOf(sliderOutlineBackground))
     {

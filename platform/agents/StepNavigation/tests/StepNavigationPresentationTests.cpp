@@ -4,9 +4,12 @@
 #include <cmath>
 #include <fstream>
 
-#include "engine/core/Debug.h"
-#include "platform/agents/StepNavigation/tests/StepNavigationFixture.h"
 #include "designsystem/Widgets/ProgressBar.h"
+#include "engine/core/Debug.h"
+#include "engine/scene/input/Input.h"
+#include "engine/scene/ui/EventSystem.h"
+#include "platform/agents-framework/Utils/SceneUtils.h"
+#include "platform/agents/StepNavigation/tests/StepNavigationFixture.h"
 #include "testing/TempFolder.h"
 
 namespace StepNavigationTests
@@ -298,6 +301,37 @@ TEST_F(View, APressCutShortBySwitchingTheViewOffLeavesTheSliderOutlineAtItsSize)
         EXPECT_NEAR(outline->sizeDelta().y, rest.y, 1e-4f);
         control->Dispose();
         control.reset();
+    }
+}
+
+TEST_F(View, TwoFingersOnTheSliderLeaveItsOutlineAtItsSizeOnceBothLift)
+{
+    // Each finger on the slider is a pointer of its own: both press it and both release it, in
+    // either order. Repeated two-finger touches must not widen the outline step by step.
+    Make(ProgressVisuals::ProgressSlider, true);
+    control->Setup(3, 10, -1, false);
+    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+    Frames(2);
+    Engine::RectTransform* outline = Handler().sliderOutlineBackground->transform()->rectTransform();
+    const Engine::Vector2 rest = outline->sizeDelta();
+    const Engine::Vector2 at = ZORVPlatform::Utils::RectTransformExtensions::GetScreenCenterPosition(
+        Handler().slider->transform()->rectTransform());
+    for (const bool firstLiftsFirst : {true, false, true})
+    {
+        SCOPED_TRACE(firstLiftsFirst ? "the first finger lifts first" : "the second finger lifts first");
+        Engine::Input::InjectTouch(0, Engine::TouchPhase::Began, at);
+        Frames(1);
+        ASSERT_NEAR(outline->sizeDelta().x, rest.x + 8.0f, 1e-4f) << "the finger did not reach the slider";
+        Engine::Input::InjectTouch(1, Engine::TouchPhase::Began, at);
+        Frames(1);
+        EXPECT_NEAR(outline->sizeDelta().x, rest.x + 8.0f, 1e-4f) << "pressed once, however many fingers";
+        EXPECT_NEAR(outline->sizeDelta().y, 40.0f, 1e-4f);
+        Engine::Input::InjectTouch(firstLiftsFirst ? 0 : 1, Engine::TouchPhase::Ended, at);
+        Frames(1);
+        Engine::Input::InjectTouch(firstLiftsFirst ? 1 : 0, Engine::TouchPhase::Ended, at);
+        Frames(1);
+        EXPECT_NEAR(outline->sizeDelta().x, rest.x, 1e-4f);
+        EXPECT_NEAR(outline->sizeDelta().y, rest.y, 1e-4f);
     }
 }
 
