@@ -313,6 +313,11 @@ void Input::BeginFrame()
                     break;
                 }
                 Touch& t = it->second;
+                if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled)
+                {
+                    // Lifted earlier this frame: a late sample neither moves nor holds it again.
+                    break;
+                }
                 t.deltaPosition = t.deltaPosition + (position - t.position);
                 t.position = position;
                 if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Canceled)
