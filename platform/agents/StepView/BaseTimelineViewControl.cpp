@@ -448,6 +448,12 @@ void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline
     // A disposed view has no children left to play a path on.
     if (IsDisposed())
         return;
+    // Without a path there is nothing to play: the path on screen stays.
+    if (timeline == nullptr)
+    {
+        VEXOLogger::LogError(LogCategory, "No timeline to open");
+        return;
+    }
     // A change of the path left still playing ends first, so that the new path's first change is
     // not refused. The handler of the step change that the ended change reports may have disposed
     // the view, or opened a path itself: that one stays, as for a jump.

@@ -90,9 +90,14 @@ public:
 class BaseTimelineViewAbstraction : public PAC::Abstraction, public virtual IBaseTimelineViewAbstraction
 {
 public:
-    BaseTimelineViewAbstraction(std::shared_ptr<TimelineOptions> options, std::shared_ptr<ITrackingService> tracking,
+    /// No options read as empty ones: the step view then refuses to be built for want of a
+    /// timeline context.
+    BaseTimelineViewAbstraction(std::shared_ptr<TimelineOptions> options,
+                                std::shared_ptr<ITrackingService> tracking,
                                 std::shared_ptr<DataStorage::IPlatformAppSettingsController> settings)
-        : _options(std::move(options)), _tracking(std::move(tracking)), _settings(std::move(settings))
+        : _options(options != nullptr ? std::move(options) : std::make_shared<TimelineOptions>()),
+          _tracking(std::move(tracking)),
+          _settings(std::move(settings))
     {
     }
     const TimelineOptions& Options() const override { return *_options; }

@@ -689,6 +689,36 @@ TEST_F(StepViewTest, GoToStepByNumberOrName)
     ExpectAt(1);
 }
 
+// What an experience hands over may be missing: a path to open, or the options of a new view. The
+// view on screen keeps its path, and a view without options is refused with an error, as one
+// without a timeline context is, instead of failing on a null reference.
+TEST_F(StepViewTest, AMissingPathOrMissingOptionsIsRefused)
+{
+    auto& hub = Open();
+    OpenTheFirstBag();
+    const IInstructionsTimeline* shown = hub.Timeline();
+    hub.OpenTimeline(nullptr);
+    EXPECT_EQ(hub.Timeline(), shown);
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    ExpectAt(1);
+    CloseView(hub);
+
+    const std::size_t made = root->controlFactory.GetChildren().size();
+    const auto create = [this]
+    {
+        root->controlFactory.Create<IBaseTimelineViewControl, CreateTimelineViewOptions>(
+            [this](IBaseTimelineViewControl& v) { view = dynamic_cast<BaseTimelineViewControl*>(&v); },
+            CreateTimelineViewOptions{}, nullptr, canvas->GetComponent<Engine::RectTransform>());
+    };
+    EXPECT_THROW(create(), std::invalid_argument);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(root->controlFactory.GetChildren().size(), made);
+    Frames(1);
+    EXPECT_EQ(canvas->GetComponentInChildren<BaseTimelineViewPresentation>(true), nullptr)
+        << "the refused view leaves the scene";
+}
+
 // An experience may order the next change from its handler of the step change just reported,
 // while the sequence of that change is still ending: the ordered change is played, not dropped
 // with the cursor already moved.
