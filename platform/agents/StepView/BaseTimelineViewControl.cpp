@@ -102,6 +102,7 @@ void BaseTimelineViewControl::Construct()
     CreateAgents();
     AddShowHideControls();
     CreateTimeline();
+    _bagService = std::make_shared<Directing::Timeline::TimelinePlaying::BagService>();
     _timelineCompletedHandler = CreateCompletedHandler();
     _nextButtonLookHandler = CreateNextButtonLookHandler();
     _inputLocker = CreateInputLocker();
@@ -410,6 +411,7 @@ std::unique_ptr<ITransitionSequenceSelector> BaseTimelineViewControl::CreateSequ
     parts.ImagePlayer = _imagePlayerControl;
     parts.Augmentations = _augmentationsControl;
     parts.VideoPlayer = _videoPlayer;
+    parts.BagService = _bagService;
     parts.DolletResourceProvider = Abstraction()->DolletResourceProvider();
     parts.ToggleUI = [this](bool show) { ToggleUI(show, false); };
     parts.ToggleInput = [this](bool on) { ToggleInput(on); };

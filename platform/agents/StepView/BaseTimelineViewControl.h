@@ -196,6 +196,9 @@ protected:
     std::shared_ptr<INextButtonClickHandler> _nextButtonClickHandler;
     std::shared_ptr<IBackButtonClickHandler> _backButtonClickHandler;
     std::unique_ptr<ITimelineCompletedHandler> _timelineCompletedHandler;
+    /// Which bags the user opened in this view, over every path it opens (each path's selector
+    /// works on it).
+    std::shared_ptr<Directing::Timeline::TimelinePlaying::BagService> _bagService;
     std::vector<PAC::IShowHideControl*> _showHideControls;
     std::shared_ptr<Directing::Timeline::IExplosionsManager> _explosionsManager;
     std::shared_ptr<IInstructionsTimeline> _timeline;

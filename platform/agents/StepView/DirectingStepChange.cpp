@@ -54,7 +54,9 @@ std::vector<IBaseTransition*> DirectingSequence::GetTransitions() const
 DirectingStepChangeSelector::DirectingStepChangeSelector(DirectingStepChangeParts parts)
     : _timeline(std::move(parts.Timeline)),
       _standIns(std::make_shared<Directing::Player::HeadlessAgents>()),
-      _bagService(std::make_shared<Directing::Timeline::TimelinePlaying::BagService>())
+      _bagService(parts.BagService != nullptr
+                      ? std::move(parts.BagService)
+                      : std::make_shared<Directing::Timeline::TimelinePlaying::BagService>())
 {
     using namespace Directing::Timeline::TimelinePlaying;
     auto* data = parts.TimelineContext ? parts.TimelineContext->TimelineData.get() : nullptr;
@@ -64,7 +66,9 @@ DirectingStepChangeSelector::DirectingStepChangeSelector(DirectingStepChangePart
         bags = std::make_shared<BagBrickMap>(*data->BagBricksInfoMap);
     if (data != nullptr && data->LooseBricks)
         loose = std::make_shared<std::vector<BrickInfo>>(*data->LooseBricks);
-    _bagService->Init(bags, loose, _timeline, std::nullopt);
+    // The service now looks over this path's steps; the bags opened before stay opened.
+    std::vector<int> opened = _bagService->OpenedBags();
+    _bagService->Init(bags, loose, _timeline, std::move(opened));
 
     std::shared_ptr<Directing::Agents::StepNavigation::IStepNavigationControl> navigation =
         Borrowed(parts.StepNavigation);

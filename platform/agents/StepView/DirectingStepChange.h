@@ -70,6 +70,9 @@ struct DirectingStepChangeParts
     IImagePlayerControl* ImagePlayer = nullptr;
     IAugmentationsControl* Augmentations = nullptr;
     IVideoPlayerControl* VideoPlayer = nullptr;
+    /// The view's bag service, shared by the selectors of every path it opens so that a bag opened
+    /// stays opened; none: the selector keeps a service of its own.
+    std::shared_ptr<Directing::Timeline::TimelinePlaying::BagService> BagService;
     /// The figure celebration's resources; none: no step change celebrates a figure.
     std::shared_ptr<DolletAnimation::IDolletResourceProvider> DolletResourceProvider;
     std::function<void(bool)> ToggleUI;

@@ -264,11 +264,11 @@ protected:
         view = made.get();
         return made;
     }
-    /// The path on screen plays from its start: Next shows its first step, then its second.
+    /// The path on screen plays from its start: its first step shows without its bag (opened in
+    /// this view before), then Next shows its second.
     void ExpectItPlaysFromItsStart()
     {
-        Send(std::make_shared<NextButtonClickedEventArgument>());
-        Settle();
+        EXPECT_FALSE(view->SequencePlayer()->IsPlaying()) << "no bag waits";
         ExpectAt(0);
         Send(std::make_shared<NextButtonClickedEventArgument>());
         Settle();
@@ -645,7 +645,8 @@ TEST_F(StepViewTest, OpeningAnotherPathDuringAChangePlaysTheNewPath)
         Frames(30);
         root->onEvent = nullptr;
         ASSERT_EQ(hub.Timeline(), next.get());
-        EXPECT_TRUE(hub.SequencePlayer()->IsPlaying()) << "the new path's bag waits";
+        // The first bag counts as opened once its change ended, by Next or cut short by the
+        // opening: the new path's first step does not show it again.
         ExpectItPlaysFromItsStart();
         CloseView(hub);
     }
@@ -2180,12 +2181,7 @@ TEST_F(StepViewTest, APathOpenedWhenAPressMovesTheStepLeavesThePressToFinish)
         EXPECT_FALSE(life->destroyedDuringACall);
         ASSERT_EQ(hub.Timeline(), next);
         Frames(30);
-        Send(std::make_shared<NextButtonClickedEventArgument>());  // the new path's bag
-        Settle();
-        ExpectAt(0);
-        Send(std::make_shared<NextButtonClickedEventArgument>());
-        Settle();
-        ExpectAt(1);
+        ExpectItPlaysFromItsStart();  // its first bag was opened before
         hub.Dispose();
         made.reset();
         Frames(1);
@@ -2399,7 +2395,7 @@ TEST_F(StepViewTest, AJumpWhoseCutChangeOpensAnotherPathLeavesTheNewPathAtItsSta
         ASSERT_EQ(hub.Timeline(), opened);
         EXPECT_EQ(hub.Timeline()->Cursor(), 0);
         Frames(30);
-        ExpectItPlaysFromItsStart();  // the first Next ends the new path's bag
+        ExpectItPlaysFromItsStart();  // its first bag was opened before
         CloseView(hub);
     }
 }
@@ -2491,4 +2487,36 @@ TEST_F(StepViewTest, AJumpWhoseCutChangeOpensThePathAgainIsDropped)
     made.reset();
     Frames(1);
     view = nullptr;
+}
+
+// A bag the user opened stays opened for the view: opening a path again, as the same list or a new
+// list of the same path, starts on its first step without showing that bag a second time.
+TEST_F(StepViewTest, ABagOpenedStaysOpenedWhenAPathIsOpenedAgain)
+{
+    for (const bool sameList : {true, false})
+    {
+        SCOPED_TRACE(sameList ? "the same list again" : "a new list of the path");
+        auto made = MakeDerivedView<ReopeningSamePathView>();
+        ReopeningSamePathView& hub = *made;
+        auto* bag = dynamic_cast<StandInBagVisualizer*>(hub.BagVisualizer());
+        ASSERT_NE(bag, nullptr);
+        EXPECT_EQ(bag->ShowingBag, 1) << "the first step shows its bag";
+        OpenTheFirstBag();
+        ExpectAt(0);
+        if (sameList)
+            hub.Reopen();
+        else
+            hub.OpenTimeline(NewFirstPath());
+        Frames(30);
+        EXPECT_EQ(bag->ShowingBag, 0);
+        EXPECT_FALSE(hub.SequencePlayer()->IsPlaying()) << "no bag waits to be opened";
+        ExpectAt(0);
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(1);
+        hub.Dispose();
+        made.reset();
+        Frames(1);
+        view = nullptr;
+    }
 }
