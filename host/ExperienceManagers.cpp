@@ -48,8 +48,18 @@ public:
     }
     void CancelLoading() override
     {
-        if (manager)
-            manager->CancelLoading();
+        if (!manager || HasExited())
+            return;
+        // Until the experience exists (the device check, the manager's own start) there is no
+        // loading screen to hand the cancel to, and the manager would drop it: the launch would go
+        // on to show the experience the host had cancelled. The cancel ends the launch instead, as
+        // it ends one whose product still loads.
+        if (!manager->Experience() && !manager->IsExitingExperience())
+        {
+            manager->RequestExperienceExit();
+            return;
+        }
+        manager->CancelLoading();
     }
     bool HasExited() const override { return refused || !manager || manager->HasExited(); }
     ZORVPlatform::PAC::DebugResponsePtr HandleDebugRequest(ZORVPlatform::PAC::DebugRequest& request) override

@@ -903,8 +903,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TierCase{"High", ZORVPlatform::Rendering::SrpGraphicsTier::High, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The host's cancel is the loading screen's back button: while the product loads it ends the
-// launch; once the experience has started there is no loading left to cancel and it stays.
+// The host's cancel is the loading screen's back button: while the device check runs or the
+// product loads it ends the launch; once the experience has started there is no loading left to
+// cancel and it stays.
 struct CancelMoment
 {
     const char* name;
@@ -940,11 +941,41 @@ TEST_P(CancelLoadingTest, EndsOnlyALaunchThatStillLoads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CancelLoadingTest,
-                         ::testing::Values(CancelMoment{"WhileTheProductDownloads", "OnShowLoadingScreen",
+                         ::testing::Values(CancelMoment{"DuringTheDeviceCheck", "OnPluvoLoaded", true},
+                                           CancelMoment{"WhileTheProductDownloads", "OnShowLoadingScreen",
                                                         true},
                                            CancelMoment{"WhileTheInstructionsLoad", "OnSkuLoaded", true},
                                            CancelMoment{"AfterTheStart", "OnExperienceStart", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Between the device check and the experience the manager sets up its start (the experience's
+// scene, its initialization): a cancel there ends the launch too, and nothing of it follows.
+TEST_F(ExperienceManagersTest, ACancelWhileTheManagerStartsEndsTheLaunch)
+{
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil(
+        [this]
+        {
+            return Engine::SceneManager::GetSceneByName(
+                       ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName) != nullptr &&
+                   Count("OnShowLoadingScreen") == 0;
+        }))
+        << ::testing::PrintToString(host.Names());
+    host.Invoke("OnCancelLoading");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }, 300))
+        << ::testing::PrintToString(host.Names());
+    RunUntil([] { return false; }, 200);
+    std::vector<std::string> reports;
+    for (const auto& name : host.Names())
+        if (name != "OnPluvoLog" && name != "OnPluvoLoaded")
+            reports.push_back(name);
+    EXPECT_EQ(reports, (std::vector<std::string>{"OnExitZorv", "OnExperienceExitEnd"}));
+    Engine::Scene* scene =
+        Engine::SceneManager::GetSceneByName(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName);
+    EXPECT_FALSE(scene && scene->isLoaded()) << "the experience was started after its cancel";
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+}
 
 // The host asks for the exit while the product still loads, and the exit waits its delay behind
 // the host's loading screen: the load finishing meanwhile reports nothing after "OnExitZorv" (no
