@@ -708,6 +708,16 @@ int main(int argc, char** argv)
             const Engine::Json* a = Engine::FindMember(entry, "args");
             return !a || a->is_array();
         };
+        // A misspelt member is read as a missing one: an event's "time" played it at 0 s, an "arg"
+        // played the call without its arguments.
+        const auto onlyMembers =
+            [](const Engine::Json& entry, std::initializer_list<const char*> names, const std::string& what)
+        {
+            for (const auto& [member, value] : entry.items())
+                if (std::none_of(names.begin(), names.end(),
+                                 [&](const char* name) { return member == name; }))
+                    Fail(what + ", not \"" + member + "\"");
+        };
         if (answers)
         {
             // Checked here: an answer that failed while the module loads would stop the load.
@@ -718,6 +728,8 @@ int main(int argc, char** argv)
                 if (!answer.is_object() || !method || !method->is_string() || !argsAreArray(answer))
                     Fail("the script's answer to " + call +
                          " needs an object with a \"call\" text (and \"args\", an array)");
+                onlyMembers(answer, {"call", "args"},
+                            "the script's answer to " + call + " has \"call\" and \"args\"");
                 if (!Lists(Tavro::HostBridgeCallNames, call))
                     Fail("the script answers " + call + ", which the module never calls");
                 CheckScriptCall(method->get<std::string>());
@@ -735,6 +747,7 @@ int main(int argc, char** argv)
                     Fail(
                         "every script event is an object with a \"call\" text and an \"at\" number (and "
                         "\"args\", an array)");
+                onlyMembers(e, {"at", "call", "args"}, "a script event has \"at\", \"call\" and \"args\"");
                 TimedCall t{
                     at ? at->get<double>() : 0.0, call ? call->get<std::string>() : std::string(), {}};
                 if (const Engine::Json* a = Engine::FindMember(e, "args"); a && a->is_array())

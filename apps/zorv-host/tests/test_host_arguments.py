@@ -95,6 +95,11 @@ class Refused(Host):
             ({"answers": {"OnLogin": {"call": "OnLoginComplete", "args": "{}"}}},
              b"the script's answer to OnLogin"),
             ({"answers": {"OnLogin": {}}}, b"the script's answer to OnLogin"),
+            # A misspelt member of an event or an answer: the exit meant for 8 s was played at once,
+            # the slider's step went missing, in a run that ended well.
+            ({"events": [{"time": 8, "call": "OnRequestExperienceExit"}]}, b"not \"time\""),
+            ({"events": [{"at": 1, "call": "StepSlider", "arg": [3]}]}, b"not \"arg\""),
+            ({"answers": {"OnLogin": {"call": "OnLoginComplete", "Args": ["{}"]}}}, b"not \"Args\""),
             # Calls nobody takes, and answers to calls the module never makes.
             ({"events": [{"at": 1, "call": "StepNxt"}]}, b"the script calls StepNxt"),
             ({"answers": {"OnLoadingError": {"call": "ClosePopUp"}}}, b"the script calls ClosePopUp"),
