@@ -258,6 +258,68 @@ TEST(TimelineTree, AStepWithTooFewRepetitionsIsRefused)
     EXPECT_THROW(SubBuildInfo(nullptr, root, 0), std::invalid_argument);
 }
 
+// A step that mounts two multi-builds lists the repetitions of both; each copy maps its bricks
+// through a repetition of its own sub-build, whichever order the step lists them in.
+TEST(TimelineTree, EachMultiBuildOfAStepTakesItsOwnRepetitions)
+{
+    for (const bool secondListedFirst : {false, true})
+    {
+        SCOPED_TRACE(secondListedFirst ? "B's repetition listed first" : "A's repetition listed first");
+        ModelBuilder m;
+        SubBuild* root = m.NewSubBuild("root", "Root");
+        Step* mount = m.AddStep(root, "v-mount");
+        SubBuild* a = m.NewSubBuild("A", "A");
+        SubBuild* b = m.NewSubBuild("B", "B");
+        m.MountMultiBuild(mount, a, 2);
+        m.MountMultiBuild(mount, b, 3);
+        if (secondListedFirst)
+        {
+            std::rotate(mount->MultiBuilds.begin(), mount->MultiBuilds.begin() + 1, mount->MultiBuilds.end());
+        }
+        Brick* aBrick = m.NewBrick("a", 3001);
+        Brick* bBrick = m.NewBrick("b", 3002);
+        m.In(m.AddStep(a, "v-a"), aBrick);
+        m.In(m.AddStep(b, "v-b"), bBrick);
+        std::map<const MultiBuild*, Brick*> copyBrick;
+        int n = 0;
+        for (MultiBuild* repetition : mount->MultiBuilds)
+        {
+            Brick* master = repetition->Master == a ? aBrick : bBrick;
+            Brick* copy = m.NewBrick("copy" + std::to_string(n++), master->Design.Id);
+            repetition->Bricks = {copy};
+            repetition->BrickMap.TryAdd(copy, master);
+            copyBrick[repetition] = copy;
+        }
+
+        TimelineData data;
+        data.RootSubBuilds.push_back(std::make_shared<SubBuildInfo>(nullptr, root, 0));
+        AppendSteps(*data.RootSubBuilds[0], data.Steps);
+        SceneBrick* aScene = MakeSceneBrick(aBrick);
+        SceneBrick* bScene = MakeSceneBrick(bBrick);
+        const struct
+        {
+            const char* id;
+            SceneBrick* brick;
+            Brick* expected;
+        } cases[] = {
+            {"v-a_M0", aScene, aBrick},
+            {"v-a_M1", aScene, copyBrick[a->MultiBuilds[0]]},
+            {"v-b_M0", bScene, bBrick},
+            {"v-b_M1", bScene, copyBrick[b->MultiBuilds[0]]},
+            {"v-b_M2", bScene, copyBrick[b->MultiBuilds[1]]},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.id);
+            KordlStep* step = data.GetStepById(c.id, -1);
+            ASSERT_NE(step, nullptr);
+            step->Bricks.insert(c.brick);
+            EXPECT_EQ(step->GetMultiBuildActualBricks(), std::vector<Brick*>{c.expected});
+        }
+        Engine::SceneRuntime::Instance().Reset();
+    }
+}
+
 // Multi-builds inside multi-builds multiply: 40 levels of two copies each are a few lines of a
 // model file but 2^40 steps. Such a tree is refused before any copy is made; one that reaches
 // the step limit exactly is built.

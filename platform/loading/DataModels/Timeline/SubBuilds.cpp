@@ -366,17 +366,27 @@ KordlStep::KordlStep(ISubBuildInfo* parentSubBuild, VEXO::QUIBLib::Step* biStep,
             SubBuilds.push_back(std::make_shared<SubBuildInfo>(this, subBuild, 0, _parentMultiBuilds));
             continue;
         }
-        if (step.MultiBuilds.size() < static_cast<size_t>(n - 1))
+        // The step lists the repetitions of every multi-build it mounts; a copy takes those of its
+        // own sub-build, in the step's order (one that names no master counts for any).
+        std::vector<VEXO::QUIBLib::MultiBuild*> repetitions;
+        for (VEXO::QUIBLib::MultiBuild* repetition : step.MultiBuilds)
+        {
+            if (repetition != nullptr && (repetition->Master == nullptr || repetition->Master == subBuild))
+            {
+                repetitions.push_back(repetition);
+            }
+        }
+        if (repetitions.size() < static_cast<size_t>(n - 1))
         {
             throw std::invalid_argument("KordlStep: step '" + KordlName + "' mounts " + std::to_string(n) +
                                         " copies of a multi-build but lists only " +
-                                        std::to_string(step.MultiBuilds.size()) + " repetitions");
+                                        std::to_string(repetitions.size()) + " repetitions");
         }
         MultiBuildInfoList copies;
         copies.push_back(std::make_shared<MultiBuildInfo>(SubBuildExtensions::GetBricks(subBuild), 0, n));
         for (int k = 1; k < n; ++k)
         {
-            copies.push_back(std::make_shared<MultiBuildInfo>(step.MultiBuilds[static_cast<size_t>(k - 1)], k, n));
+            copies.push_back(std::make_shared<MultiBuildInfo>(repetitions[static_cast<size_t>(k - 1)], k, n));
         }
         for (int k = 0; k < n; ++k)
         {
