@@ -196,6 +196,9 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
 {
     // Kept alive with the state it holds: a behaviour or a sampling callback may replace it.
     const std::shared_ptr<AnimatorController> controller = runtimeAnimatorController;
+    // A behaviour or a sampling callback may also destroy this animator at once: nothing of it is
+    // touched after that.
+    const Ref<Animator> self(this);
     const std::string previous = _state;
     if (!previous.empty() && controller)
     {
@@ -203,6 +206,10 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
         if (it != controller->behaviours.end() && it->second.onStateExit)
         {
             it->second.onStateExit(StringToHash(previous));
+            if (self.Get() == nullptr)
+            {
+                return;
+            }
         }
     }
     _state = state.name;
@@ -212,22 +219,29 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
     _startPending = true;
     ++_entries;
     _stopped = false;
-    if (state.clip && state.clip->sample)
+    // The state is copied: a sampling callback may change the controller that holds it.
+    const std::shared_ptr<AnimationClip> clip = state.clip;
+    const std::string name = state.name;
+    if (clip && clip->sample)
     {
-        state.clip->sample(normalizedTime);
+        clip->sample(normalizedTime);
+        if (self.Get() == nullptr)
+        {
+            return;
+        }
     }
-    if (state.clip && !state.clip->curves.empty())
+    if (clip && !clip->curves.empty())
     {
-        state.clip->SampleCurves(*transform(), normalizedTime);
+        clip->SampleCurves(*transform(), normalizedTime);
     }
     if (!controller)
     {
         return;
     }
-    auto it = controller->behaviours.find(state.name);
+    auto it = controller->behaviours.find(name);
     if (it != controller->behaviours.end() && it->second.onStateEnter)
     {
-        it->second.onStateEnter(StringToHash(state.name));
+        it->second.onStateEnter(StringToHash(name));
     }
 }
 
@@ -269,17 +283,34 @@ void Animator::FireEvents(const AnimationClip& clip, float fromTime, float toTim
                      [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     const unsigned entry = _entries;
     const AnimatorController* controller = runtimeAnimatorController.get();
+    // A handler may destroy this animator, its object or another receiver at once: the animator
+    // stops there, and a receiver gone meanwhile is passed over.
+    const Ref<Animator> self(this);
     for (const auto& e : due)
     {
-        if (_entries != entry || runtimeAnimatorController.get() != controller || gameObject() == nullptr)
+        if (self.Get() == nullptr || _entries != entry || runtimeAnimatorController.get() != controller ||
+            gameObject() == nullptr)
         {
             return;
         }
+        std::vector<Ref<Component>> receivers;
         for (auto* c : gameObject()->GetComponents<Component>())
         {
-            if (auto* receiver = dynamic_cast<IAnimationEventReceiver*>(c); receiver != nullptr && c->enabled())
+            if (dynamic_cast<IAnimationEventReceiver*>(c) != nullptr)
             {
-                receiver->OnAnimationEvent(e.functionName, e);
+                receivers.emplace_back(c);
+            }
+        }
+        for (const auto& ref : receivers)
+        {
+            if (self.Get() == nullptr)
+            {
+                return;
+            }
+            Component* c = ref.Get();
+            if (c != nullptr && c->enabled())
+            {
+                dynamic_cast<IAnimationEventReceiver*>(c)->OnAnimationEvent(e.functionName, e);
             }
         }
     }
@@ -293,6 +324,9 @@ void Animator::Update(float deltaTime)
     }
     // Kept alive: a handler or state behaviour may replace the controller, which ends this update.
     const std::shared_ptr<AnimatorController> controller = runtimeAnimatorController;
+    // A handler or state behaviour may also destroy this animator (or its object) at once, which
+    // ends this update too.
+    const Ref<Animator> self(this);
     const AnimatorState* state = Current();
     if (state == nullptr)
     {
@@ -301,6 +335,10 @@ void Animator::Update(float deltaTime)
     if (_state.empty())
     {
         Enter(*state, 0.0f);
+        if (self.Get() == nullptr)
+        {
+            return;
+        }
         state = Current();
         if (state == nullptr || runtimeAnimatorController != controller)
         {
@@ -329,7 +367,7 @@ void Animator::Update(float deltaTime)
         state = target;
         break;
     }
-    if (runtimeAnimatorController != controller)
+    if (self.Get() == nullptr || runtimeAnimatorController != controller)
     {
         return;
     }
@@ -337,7 +375,8 @@ void Animator::Update(float deltaTime)
     // An event handler or state behaviour may enter a state (Play): the rest of this update
     // belongs to the state it left and is dropped.
     const unsigned entry = _entries;
-    const auto left = [&] { return _entries != entry || runtimeAnimatorController != controller; };
+    const auto left = [&]
+    { return self.Get() == nullptr || _entries != entry || runtimeAnimatorController != controller; };
     const float before = _time;
     _time += deltaTime * speed * state->speed;
     if (state->clip)
@@ -383,6 +422,10 @@ void Animator::Update(float deltaTime)
         if (state->clip->sample)
         {
             state->clip->sample(normalized);
+            if (left())
+            {
+                return;
+            }
         }
         if (!state->clip->curves.empty())
         {

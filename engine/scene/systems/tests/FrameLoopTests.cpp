@@ -321,6 +321,108 @@ TEST_F(SceneFrameLoopTest, ClipEventsFireInTimeOrderUntilAHandlerLeavesTheState)
     }
 }
 
+// What a clip's handlers do may destroy the animator's object, or another receiver, at once (an
+// effect that removes itself at its clip's end): the update stops there, and a receiver destroyed
+// meanwhile hears nothing more, instead of the animator going on over freed components.
+TEST_F(SceneFrameLoopTest, AClipHandlerMayDestroyTheAnimatorsObjectAtOnce)
+{
+    struct Receiver : Component, IAnimationEventReceiver
+    {
+        std::function<void(const std::string&)> onEvent;
+        std::string* calls = nullptr;
+        std::string tag;
+        void OnAnimationEvent(const std::string& fn, const AnimationEvent&) override
+        {
+            *calls += tag + fn;
+            if (onEvent)
+                onEvent(fn);
+        }
+    };
+    enum class What
+    {
+        Object,
+        LaterReceiver,
+        AnimatorOnly,
+    };
+    struct Case
+    {
+        const char* name;
+        What what;
+        const char* fromExit;  // destroyed by the state's exit behaviour instead of an event
+        const char* calls;
+        bool objectGone;
+    };
+    const Case cases[] = {
+        {"the object, by an event", What::Object, nullptr, "Aa", true},
+        {"a later receiver, by an event", What::LaterReceiver, nullptr, "AaAb", false},
+        {"the animator, by an event", What::AnimatorOnly, nullptr, "Aa", false},
+        {"the object, by a state exit", What::Object, "Intro", "AaBaAbBb", true},
+    };
+    for (const Case& c : cases)
+    {
+        std::string calls;
+        int samples = 0;
+        auto intro = std::make_shared<AnimationClip>();
+        intro->length = 1.0f;
+        intro->AddEvent({0.2f, "a", "", 0.0f, 0});
+        intro->AddEvent({0.5f, "b", "", 0.0f, 0});
+        intro->sample = [&samples](float) { ++samples; };
+        auto controller = std::make_shared<AnimatorController>();
+        controller->AddState("Intro", intro);
+        controller->AddState("Idle", std::make_shared<AnimationClip>());
+        AnimatorTransition toIdle;
+        toIdle.fromState = "Intro";
+        toIdle.toState = "Idle";
+        toIdle.hasExitTime = true;
+        toIdle.exitTime = 0.9f;
+        controller->AddTransition(toIdle);
+        GameObject* go = GameObject::Create("Effect");
+        auto* first = go->AddComponent<Receiver>();
+        auto* second = go->AddComponent<Receiver>();
+        auto* animator = go->AddComponent<Animator>();
+        first->calls = second->calls = &calls;
+        first->tag = "A";
+        second->tag = "B";
+        const Ref<GameObject> object(go);
+        const Ref<Animator> animatorRef(animator);
+        auto destroy = [&]
+        {
+            switch (c.what)
+            {
+                case What::Object:
+                    DestroyImmediate(go);
+                    break;
+                case What::LaterReceiver:
+                    DestroyImmediate(second);
+                    break;
+                case What::AnimatorOnly:
+                    DestroyImmediate(animator);
+                    break;
+            }
+        };
+        if (c.fromExit)
+            controller->behaviours[c.fromExit].onStateExit = [&](int) { destroy(); };
+        else
+            first->onEvent = [&](const std::string& fn)
+            {
+                if (fn == "a")
+                    destroy();
+            };
+        animator->runtimeAnimatorController = controller;
+        animator->Play("Intro");
+        samples = 0;
+
+        animator->Update(1.0f);
+        EXPECT_EQ(calls, c.calls) << c.name;
+        const bool sampled = c.fromExit != nullptr || c.what == What::LaterReceiver;
+        EXPECT_EQ(samples, sampled ? 1 : 0) << c.name << ": the clip is not sampled after its animator went";
+        EXPECT_EQ(object.Get() == nullptr, c.objectGone) << c.name;
+        EXPECT_EQ(animatorRef.Get() == nullptr, c.what != What::LaterReceiver) << c.name;
+        if (object.Get() != nullptr)
+            DestroyImmediate(go);
+    }
+}
+
 // Exit-time transitions read the normalized time the state info reports, which for a looping
 // clip counts the loops played: a looping state leaves once it has played to its exit time.
 TEST_F(SceneFrameLoopTest, ExitTimeTransitionsLeaveALoopingStateAfterItsLoops)
