@@ -482,6 +482,31 @@ void Tween::Step(float deltaTime)
 
 // ---------------------------------------------------------------- control
 
+// A move asked for by a callback that runs inside another move of the same tween (the update
+// callback of a nested tween that completes, restarts, rewinds or moves its sequence while that
+// sequence moves) is made, but its nested tweens move without their update callbacks: the callback
+// would otherwise ask for the same move again each time, until the stack overflows.
+struct Tween::JumpScope
+{
+    Tween& tween;
+    bool quiet;
+    explicit JumpScope(Tween& t) : tween(t), quiet(t._quiet)
+    {
+        if (tween._jumpDepth > 0)
+        {
+            tween._quiet = true;
+        }
+        ++tween._jumpDepth;
+    }
+    ~JumpScope()
+    {
+        --tween._jumpDepth;
+        tween._quiet = quiet;
+    }
+    JumpScope(const JumpScope&) = delete;
+    JumpScope& operator=(const JumpScope&) = delete;
+};
+
 void Tween::Play()
 {
     if (!_active || _isPlaying)
@@ -577,7 +602,10 @@ void Tween::Rewind(bool includeDelay)
     // Arrive at the start as a backwards play does (a zero-duration tween goes back to its start value).
     const bool backwards = _isBackwards;
     _isBackwards = true;
-    GotoFull(0.0f, false, false);
+    {
+        JumpScope scope(*this);
+        GotoFull(0.0f, false, false);
+    }
     _isBackwards = backwards;
     if (!_active && !isNested())
     {
@@ -609,6 +637,7 @@ void Tween::Restart(bool includeDelay)
         // Back to the start as a backwards play arrives there: a tween without a duration shows
         // its start value and completes at its next update, not inside this call.
         _isBackwards = true;
+        JumpScope scope(*this);
         GotoFull(0.0f, false, false);
     }
     _isComplete = false;
@@ -652,7 +681,10 @@ void Tween::Complete(bool withCallbacks)
     ++_jumps;
     const bool backwards = _isBackwards;
     _isBackwards = false;
-    GotoFull(total, withCallbacks, false);
+    {
+        JumpScope scope(*this);
+        GotoFull(total, withCallbacks, false);
+    }
     _isBackwards = backwards;
 }
 
@@ -679,7 +711,12 @@ void Tween::Goto(float time, bool andPlay)
     }
     _delayComplete = true;
     ++_jumps;
-    if (GotoFull(time, false, false) && _active)
+    bool moved = false;
+    {
+        JumpScope scope(*this);
+        moved = GotoFull(time, false, false);
+    }
+    if (moved && _active)
     {
         _isPlaying = andPlay && !_isComplete;
     }
@@ -907,10 +944,17 @@ void Sequence::ApplyTweens(float from, float to, bool callbacks, bool forward)
             {
                 Tween& child;
                 const std::function<bool()>* previous;
-                ~ParentStop() { child._parentStop = previous; }
-            } restore{child, child._parentStop};
+                bool quiet;
+                ~ParentStop()
+                {
+                    child._parentStop = previous;
+                    child._quiet = quiet;
+                }
+            } restore{child, child._parentStop, child._quiet};
             child._parentStop = &stop;
-            child.GotoFull(local, callbacks, true);
+            // A quiet move of this sequence moves its tweens (and theirs) quietly too.
+            child._quiet = child._quiet || _quiet;
+            child.GotoFull(local, callbacks, !_quiet);
         }
         child._isBackwards = saved;
         if (Interrupted(jumps))
@@ -968,6 +1012,11 @@ void Sequence::ApplyRange(float from, float to, int loopIndex, bool callbacks, b
         {
             return;
         }
+        // The playhead stands at the callback while it runs: a move it makes (a Complete with
+        // callbacks, a Goto) starts from there, instead of passing the same callback again and
+        // asking for the same move again, until the stack overflows.
+        const float local = (_loopType == LoopType::Yoyo && (loopIndex % 2) == 1) ? _duration - at : at;
+        _full = loopIndex == 0 ? local : static_cast<float>(loopIndex) * _duration + local;
         Fire(due[i].second);
         if (Interrupted(jumps))
         {

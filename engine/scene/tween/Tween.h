@@ -181,6 +181,13 @@ protected:
     Sequence* _sequenceParent = nullptr;
     /// Set while a sequence moves this nested tween: whether that sequence's step has ended.
     const std::function<bool()>* _parentStop = nullptr;
+    /// Moves (Restart, Rewind, Goto, Complete) of this tween under way, one inside another when a
+    /// callback of the outer one made the inner one.
+    int _jumpDepth = 0;
+    /// Set while a move made inside another move of this tween (or of a sequence it plays in) moves
+    /// it: its nested tweens move without their update callbacks.
+    bool _quiet = false;
+    struct JumpScope;
 };
 
 /// Tween of one value through a getter and a setter, from the value at its first update (or

@@ -1101,4 +1101,109 @@ TEST_F(TweenTest, PunchSettlesWhereItStarted)
     Step(0.5f, 2);
     EXPECT_EQ(go->transform()->localPosition(), Vector3(1, 1, 1));
 }
+
+// A callback that moves the sequence it belongs to while that sequence moves (an inserted callback
+// that completes it with callbacks, or a nested tween's update callback that completes, restarts,
+// rewinds or moves it) ends that move where the callback put the sequence. It is not asked again
+// by the move it made itself: before, each move passed the same callback again, which asked for the
+// same move again, until the stack overflowed. The callbacks here stop asking after 20 calls deep,
+// so that the old way fails instead of crashing.
+TEST_F(TweenTest, ACallbackThatMovesItsSequenceWhileItMovesIsNotAskedAgainByThatMove)
+{
+    enum class Move
+    {
+        Goto,
+        Restart,
+        Rewind,
+        Complete,
+        CompleteWithCallbacks,
+    };
+    struct Case
+    {
+        const char* name;
+        bool fromInsertedCallback;  // else from the update callback of the first tween
+        bool nestedTwice;           // the first tween plays in a sequence inside the sequence moved
+        Move move;
+        bool complete;  // the sequence is complete afterwards
+        float x;        // where the two tweens stand afterwards
+        float y;
+    };
+    const Case cases[] = {
+        {"inserted callback completes with callbacks", true, false, Move::CompleteWithCallbacks, true, 10,
+         10},
+        {"update completes", false, false, Move::Complete, true, 10, 10},
+        {"update completes with callbacks", false, false, Move::CompleteWithCallbacks, true, 10, 10},
+        {"update completes, nested twice", false, true, Move::Complete, true, 10, 10},
+        {"update moves on", false, false, Move::Goto, false, 10, 6},
+        {"update moves on, nested twice", false, true, Move::Goto, false, 10, 6},
+        {"update restarts", false, false, Move::Restart, false, 0, 0},
+        {"update rewinds", false, false, Move::Rewind, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        float x = 0, y = 0;
+        int depth = 0, deepest = 0, callbackCalls = 0, completions = 0;
+        auto sequence = Tweens::NewSequence();
+        std::weak_ptr<Sequence> weak = sequence;
+        auto move = [&, weak]
+        {
+            auto s = weak.lock();
+            if (!s || depth >= 20)
+                return;
+            ++depth;
+            deepest = std::max(deepest, depth);
+            switch (c.move)
+            {
+                case Move::Goto:
+                    s->Goto(1.6f);
+                    break;
+                case Move::Restart:
+                    s->Restart();
+                    s->Pause();
+                    break;
+                case Move::Rewind:
+                    s->Rewind();
+                    break;
+                case Move::Complete:
+                    s->Complete();
+                    break;
+                case Move::CompleteWithCallbacks:
+                    s->Complete(true);
+                    break;
+            }
+            --depth;
+        };
+        auto first = Linear(x, 10, 1.0f);
+        if (!c.fromInsertedCallback)
+            first->OnUpdate(move);
+        if (c.nestedTwice)
+            sequence->Append(Tweens::NewSequence()->Append(first).shared_from_this());
+        else
+            sequence->Append(first);
+        sequence->AppendCallback(
+            [&, move]
+            {
+                ++callbackCalls;
+                if (c.fromInsertedCallback)
+                    move();
+            });
+        sequence->Append(Linear(y, 10, 1.0f));
+        sequence->SetAutoKill(false).OnComplete([&] { ++completions; });
+
+        Step(c.fromInsertedCallback ? 1.25f : 0.25f);
+        // The move the update callback made updates that tween once more, whose callback asks once
+        // more: that second move carries the tweens without their update callbacks.
+        EXPECT_LE(deepest, c.fromInsertedCallback ? 1 : 2) << c.name << ": the move asked for itself again";
+        EXPECT_EQ(sequence->IsComplete(), c.complete) << c.name;
+        EXPECT_EQ(completions, c.complete ? 1 : 0) << c.name;
+        EXPECT_FLOAT_EQ(x, c.x) << c.name;
+        EXPECT_FLOAT_EQ(y, c.y) << c.name;
+        if (c.fromInsertedCallback)
+        {
+            EXPECT_EQ(callbackCalls, 1) << c.name << ": the callback the sequence stood at ran again";
+        }
+        Tweens::Clear();
+    }
+}
+
 }  // namespace
