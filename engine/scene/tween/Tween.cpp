@@ -222,6 +222,14 @@ void Tween::Fire(const TweenCallback& callback)
     }
 }
 
+void Tween::FireAtLoopEnd()
+{
+    const float outer = _loopEndInCallback;
+    _loopEndInCallback = _full;
+    Fire(_onStepComplete);
+    _loopEndInCallback = outer;
+}
+
 bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
 {
     auto keepAlive = shared_from_this();
@@ -264,7 +272,14 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         auto localOf = [&](float f, int loop) { return loop == 0 ? f : f - static_cast<float>(loop) * d; };
         auto mirror = [&](int loop, float local)
         { return (_loopType == LoopType::Yoyo && (loop % 2) == 1) ? d - local : local; };
-        const int pl = loopOf(prev);
+        int pl = loopOf(prev);
+        // A move back made by the step completion callback of the loop end the playhead stands on
+        // starts at the end of the loop before: that loop end has been passed already, and passing
+        // it again would call the same callback again, which would ask for the same move again.
+        if (!forward && pl > 0 && prev == _loopEndInCallback && prev == static_cast<float>(pl) * d)
+        {
+            --pl;
+        }
         const int nl = loopOf(target);
         if (pl == nl)
         {
@@ -287,7 +302,7 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
                 // there (Complete, Goto) starts from it, instead of passing the same loop end again.
                 _full = static_cast<float>(crossed + 1) * d;
                 _completedLoops = crossed + 1;
-                Fire(_onStepComplete);
+                FireAtLoopEnd();
                 if (interrupted())
                 {
                     return _active || isNested();
@@ -320,7 +335,7 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
                 _full = static_cast<float>(crossed) * d;
                 _completedLoops = crossed;
                 _isComplete = false;  // a loop end passed backwards lies before the end
-                Fire(_onStepComplete);
+                FireAtLoopEnd();
                 if (interrupted())
                 {
                     return _active || isNested();

@@ -145,6 +145,8 @@ protected:
     void DoKill();
     bool TargetGone() const { return _hasTarget && !_target; }
     void Fire(const TweenCallback& callback);
+    /// Fires the step completion of the loop end the playhead stands on.
+    void FireAtLoopEnd();
 
     float _duration = 0.0f;
     Ease _ease = Ease::OutQuad;
@@ -187,6 +189,8 @@ protected:
     /// Set while a move made inside another move of this tween (or of a sequence it plays in) moves
     /// it: its nested tweens move without their update callbacks.
     bool _quiet = false;
+    /// The loop end (full position) whose step completion callback runs, or -1.
+    float _loopEndInCallback = -1.0f;
     struct JumpScope;
 };
 

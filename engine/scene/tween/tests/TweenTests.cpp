@@ -1206,4 +1206,74 @@ TEST_F(TweenTest, ACallbackThatMovesItsSequenceWhileItMovesIsNotAskedAgainByThat
     }
 }
 
+// A loop end's callback that moves its tween back (Restart, Rewind, a Goto to an earlier time)
+// does not pass that loop end again on the way: the tween stands on it while the callback runs, and
+// passing it again called the same callback again, which asked for the same move again until the
+// stack overflowed. Here the callback moves the tween only when it is first called.
+TEST_F(TweenTest, ALoopEndCallbackThatMovesItsTweenBackIsNotCalledAgainByThatMove)
+{
+    enum class Move
+    {
+        Restart,
+        Rewind,
+        GotoBack,
+    };
+    struct Case
+    {
+        const char* name;
+        LoopType type;
+        bool backwards;  // played back from its end, passing the loop end at 2 s
+        Move move;
+        float value;  // where the value stands after the move
+        bool playing;
+        int calls;  // the loop ends passed: the one the move started from once
+    };
+    const Case cases[] = {
+        {"restart", LoopType::Restart, false, Move::Restart, 0, true, 1},
+        {"rewind", LoopType::Restart, false, Move::Rewind, 0, false, 1},
+        {"goto back", LoopType::Restart, false, Move::GotoBack, 5, false, 1},
+        {"goto back, yoyo", LoopType::Yoyo, false, Move::GotoBack, 5, false, 1},
+        {"goto back, played backwards", LoopType::Restart, true, Move::GotoBack, 5, false, 1},
+        // On its way back to the start the rewind passes the loop end at 1 s, once.
+        {"rewind, played backwards", LoopType::Yoyo, true, Move::Rewind, 0, false, 2},
+    };
+    for (const Case& c : cases)
+    {
+        float value = 0;
+        int calls = 0;
+        auto tween = Linear(value, 10, 1.0f);
+        std::weak_ptr<Tween> weak = tween;
+        tween->SetLoops(3, c.type).SetAutoKill(false);
+        if (c.backwards)
+        {
+            tween->Complete();
+            tween->PlayBackwards();
+        }
+        tween->OnStepComplete(
+            [&, weak]
+            {
+                auto t = weak.lock();
+                if (++calls > 1 || !t)
+                    return;
+                switch (c.move)
+                {
+                    case Move::Restart:
+                        t->Restart();
+                        break;
+                    case Move::Rewind:
+                        t->Rewind();
+                        break;
+                    case Move::GotoBack:
+                        t->Goto(c.backwards ? 1.5f : 0.5f);
+                        break;
+                }
+            });
+        Step(1.25f);
+        EXPECT_EQ(calls, c.calls) << c.name << ": the loop end stood on was passed again";
+        EXPECT_FLOAT_EQ(value, c.value) << c.name;
+        EXPECT_EQ(tween->IsPlaying(), c.playing) << c.name;
+        Tweens::Clear();
+    }
+}
+
 }  // namespace
