@@ -1,5 +1,7 @@
 #include "AgentTestSupport.h"
 
+#include <limits>
+
 #include "engine/core/Time.h"
 #include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
 #include "platform/agents-framework/PAC/Refresh/Refreshable.h"
@@ -197,7 +199,11 @@ TEST(ScreenRefreshRateTest, TargetFrameRates)
         int full, half, third;
     };
     for (const Case& c : {Case{120.0f, 60, 30, 20}, Case{50.0f, 50, 25, 16}, Case{0.0f, 60, 30, 20},
-                          Case{0.5f, 60, 30, 20}, Case{59.94f, 60, 30, 20}})
+                          Case{0.5f, 60, 30, 20}, Case{59.94f, 60, 30, 20},
+                          // Past the range of int, or no number: the cap (60) or the default (60).
+                          Case{3e9f, 60, 30, 20}, Case{std::numeric_limits<float>::max(), 60, 30, 20},
+                          Case{std::numeric_limits<float>::infinity(), 60, 30, 20},
+                          Case{std::numeric_limits<float>::quiet_NaN(), 60, 30, 20}})
     {
         SCOPED_TRACE(c.display);
         EXPECT_EQ(HighRefreshRateManager::TargetFrameRate(ScreenRefreshRate::Full, c.display), c.full);

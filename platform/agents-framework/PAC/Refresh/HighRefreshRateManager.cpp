@@ -134,8 +134,10 @@ void HighRefreshRateManager::Dispose()
 
 int HighRefreshRateManager::TargetFrameRate(ScreenRefreshRate rate, float displayRefreshRate)
 {
-    int base = displayRefreshRate < 1.0f ? 60 : static_cast<int>(std::lround(displayRefreshRate));
-    base = std::min(base, 60);
+    // Capped before it is rounded: a rate past the range of int (a device profile may give one)
+    // would round to no rate at all. Below 1 Hz, or not a number, the base stays 60.
+    const int base =
+        displayRefreshRate >= 1.0f ? static_cast<int>(std::lround(std::min(displayRefreshRate, 60.0f))) : 60;
     switch (rate)
     {
     case ScreenRefreshRate::Half:
