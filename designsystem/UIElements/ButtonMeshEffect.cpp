@@ -59,6 +59,11 @@ void ButtonMeshEffect::SetFranchiseData(const ZORVPlatform::FranchiseData* franc
         _color = franchise->CypBackgroundColor;
     else if (buttonType == ButtonType::step)
         _color = franchise->EopBackgroundColor;
+    // Switched off, the effect holds no material and leaves the image alone: the colour is used
+    // when it is enabled again. A material made now would render while the effect is off and stay
+    // on the image if the effect were removed before that.
+    if (!isActiveAndEnabled())
+        return;
     DestroyMaterial();
     CreateMaterial();
 }

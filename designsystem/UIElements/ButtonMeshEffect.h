@@ -46,7 +46,8 @@ public:
     std::shared_ptr<Engine::Material> referenceMaterial;
     Engine::Color defaultColor{0.0f, 0.0f, 0.0f, 1.0f};
 
-    /// Takes the background colour from the franchise (none: black) and rebuilds the material.
+    /// Takes the background colour from the franchise (none: black) and rebuilds the material; a
+    /// disabled effect keeps the colour for when it is enabled.
     void SetFranchiseData(const ZORVPlatform::FranchiseData* franchise);
     /// The button's own material (the raw image renders with it).
     std::shared_ptr<Engine::Object> GetModifiedMaterial(std::shared_ptr<Engine::Object> baseMaterial);

@@ -116,6 +116,45 @@ TEST_F(UIElementsTest, MeshEffectLeavesTheImageWhenDisabledOrRemoved)
     EXPECT_EQ(image->materialForRendering(), nullptr);
 }
 
+TEST_F(UIElementsTest, AFranchiseChangeWhileDisabledLeavesTheImageUntilEnabled)
+{
+    ZORVPlatform::FranchiseData franchise;
+    franchise.CypBackgroundColor = {0.2f, 0.2f, 0.6f, 1.0f};
+    for (const bool byObject : {false, true})
+    {
+        SCOPED_TRACE(byObject ? "object inactive" : "component disabled");
+        ButtonMeshEffect* effect = Effect(Type::cyp);
+        Engine::GameObject* go = effect->gameObject();
+        auto* image = go->GetComponent<Engine::RawImage>();
+        if (byObject)
+            go->SetActive(false);
+        else
+            effect->SetEnabled(false);
+        ASSERT_EQ(image->material, nullptr);
+
+        // The top panel hands the franchise to a button that is switched off: the image keeps
+        // rendering with its own material, and nothing is made that only the enabling would free.
+        effect->SetFranchiseData(&franchise);
+        EXPECT_EQ(image->material, nullptr) << "a disabled effect put its material on the image";
+        EXPECT_EQ(effect->material(), nullptr);
+
+        // Switched on, it builds its material with the colour it was given.
+        if (byObject)
+            go->SetActive(true);
+        else
+            effect->SetEnabled(true);
+        ASSERT_NE(effect->material(), nullptr);
+        EXPECT_EQ(image->materialForRendering(), effect->material());
+        MosskitTesting::ExpectColor(effect->material()->GetColor("_BackgroundColor"), {1, 1, 1, 1});
+
+        // Switched off and removed, the image is left with no copy of the effect's.
+        effect->SetEnabled(false);
+        effect->SetFranchiseData(&franchise);
+        Engine::DestroyImmediate(effect);
+        EXPECT_EQ(image->material, nullptr) << "the removed effect's material stays on the image";
+    }
+}
+
 TEST_F(UIElementsTest, RoundedCornersMakeOrReuseTheirMaterial)
 {
     Engine::GameObject* plain = Rect("Plain", 200, 100);
