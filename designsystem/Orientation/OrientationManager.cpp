@@ -43,10 +43,20 @@ OrientationManager::OrientationManager(std::vector<ScreenOrientation> phoneOrien
       _orientationHandler(DisplayUtility::GetOrientationHandler())
 {
     // A resolution change during a refresh is most often the turn that refresh asked for: dropped.
-    _resolutionHandle =
-        InterfaceEvents::ResolutionChanged.Add([this](const Resolution&) { Refresh(/*afterRunningOne=*/false); });
-    _orientationHandle =
-        InterfaceEvents::OrientationChanged.Add([this](ScreenOrientation o) { _orientationChanged.Invoke(o); });
+    // The handlers test the flag first: an earlier listener of the same change may dispose or
+    // destroy this manager, whose handlers still run in that invoke.
+    _resolutionHandle = InterfaceEvents::ResolutionChanged.Add(
+        [this, listening = _listening](const Resolution&)
+        {
+            if (*listening)
+                Refresh(/*afterRunningOne=*/false);
+        });
+    _orientationHandle = InterfaceEvents::OrientationChanged.Add(
+        [this, listening = _listening](ScreenOrientation o)
+        {
+            if (*listening)
+                _orientationChanged.Invoke(o);
+        });
     Refresh();
 }
 
@@ -57,6 +67,7 @@ void OrientationManager::Dispose()
     if (_disposed)
         return;
     _disposed = true;
+    *_listening = false;
     InterfaceEvents::ResolutionChanged.Remove(_resolutionHandle);
     InterfaceEvents::OrientationChanged.Remove(_orientationHandle);
     _scope.Dispose();

@@ -64,6 +64,8 @@ private:
     bool _pendingRefresh = false;
     bool _disposed = false;
     std::shared_ptr<IOrientationHandler> _orientationHandler;
+    /// Shared with the interface-event handlers: false once disposed (or destroyed).
+    std::shared_ptr<bool> _listening = std::make_shared<bool>(true);
     Engine::EventHandle _resolutionHandle = 0;
     Engine::EventHandle _orientationHandle = 0;
     Engine::TaskScope _scope;

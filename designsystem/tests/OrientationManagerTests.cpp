@@ -292,4 +292,47 @@ TEST_F(OrientationManagerTest, AnEmptyListChangesNothingAndOrientationChangesAre
     EXPECT_EQ(seen.size(), 1u);
 }
 
+TEST_F(OrientationManagerTest, AManagerEndedByAnEarlierListenerOfTheSameChangeHearsNoMoreOfIt)
+{
+    // An experience that ends on a screen change disposes its manager, or drops the last reference
+    // to it, from a listener that was subscribed before the manager.
+    for (const bool destroy : {false, true})
+    {
+        SCOPED_TRACE(destroy ? "destroyed" : "disposed");
+        handler->current = O::LandscapeLeft;
+        Frames(1);
+        std::unique_ptr<OrientationManager> manager;
+        const auto end = [&]
+        {
+            if (manager == nullptr)
+                return;
+            if (destroy)
+                manager.reset();
+            else
+                manager->Dispose();
+        };
+        const Engine::EventHandle first =
+            InterfaceEvents::OrientationChanged.Add([&](ScreenOrientation) { end(); });
+        const Engine::EventHandle second =
+            InterfaceEvents::ResolutionChanged.Add([&](const Resolution&) { end(); });
+        manager = std::make_unique<OrientationManager>(std::vector<O>{O::LandscapeLeft, O::LandscapeRight});
+        Settle(*manager);
+        std::vector<ScreenOrientation> seen;
+        manager->OrientationChanged().Add([&](ScreenOrientation o) { seen.push_back(o); });
+        handler->calls.clear();
+
+        // A turn: the orientation and the size change in one frame.
+        handler->current = O::Portrait;
+        Engine::Screen::SetResolution(Engine::Screen::height(), Engine::Screen::width());
+        Frames(3);
+        InterfaceEvents::OrientationChanged.Remove(first);
+        InterfaceEvents::ResolutionChanged.Remove(second);
+        EXPECT_TRUE(seen.empty()) << "the ended manager still passed the change on";
+        EXPECT_EQ(handler->calls, Calls{}) << "the ended manager still refreshed";
+        manager.reset();
+        Engine::Screen::SetResolution(Engine::Screen::height(), Engine::Screen::width());
+        Frames(1);
+    }
+}
+
 }  // namespace
