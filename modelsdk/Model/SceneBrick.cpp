@@ -789,8 +789,14 @@ SceneBrick* SceneBrickFactory::CreateBrick(std::shared_ptr<BrickDraft> draft, QU
 void SceneBrickFactory::ReleaseMaterialReferences(Engine::GameObject& object)
 {
     for (Engine::Renderer* renderer : object.GetComponentsInChildren<Engine::Renderer>(true))
+    {
+        // A sticker's die cut wears the material of the brick's first renderer, which took the
+        // reference: the die cut holds none of its own to give back.
+        if (renderer->gameObject()->GetComponent<StickerDieCut>() != nullptr)
+            continue;
         if (auto material = renderer->sharedMaterial())
             Assets::MaterialReferenceCounter::Decrement(MaterialExtensions::CleanName(*material));
+    }
     Assets::AssetCache::PruneMaterialsCache();
 }
 

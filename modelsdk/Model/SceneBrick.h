@@ -191,7 +191,7 @@ public:
                                    const std::string& name, QUIBLib::Bag* bag, bool useFirstPart, bool useDefaultGeometry,
                                    bool buildCollisionVolumes);
     /// Gives back one material reference of every renderer under `object` (the references the
-    /// factory counted for them) and prunes the material cache.
+    /// factory counted for them; a sticker's die cut holds none) and prunes the material cache.
     static void ReleaseMaterialReferences(Engine::GameObject& object);
 };
 

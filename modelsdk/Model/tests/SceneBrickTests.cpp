@@ -436,6 +436,35 @@ TEST_F(SceneBuildTest, ReleasingBuiltBricksGivesBackEveryMaterialReferenceTheirS
     }
 }
 
+// The die cut of a sticker brick wears the sticker's material without a reference of its own:
+// releasing the brick gives back only what its parts took, so the material stays counted (and
+// cached) for the other bricks that wear it.
+TEST_F(SceneBuildTest, ReleasingAStickerBrickGivesBackNoReferenceForItsDieCut)
+{
+    auto result = BuildSample("CRATE1");
+    ASSERT_TRUE(result.error.empty()) << result.error;
+    SceneBrick* sticker = nullptr;
+    for (SceneBrick* brick : result.sceneBricks)
+        if (brick != nullptr && brick->IsStickerBrick)
+            sticker = brick;
+    ASSERT_NE(sticker, nullptr);
+    ASSERT_NE(sticker->DieCut(), nullptr);
+    const std::string name =
+        MaterialExtensions::CleanName(*sticker->DieCut()->meshRenderer->sharedMaterial());
+    int worn = 0;
+    for (auto* r : sticker->Renderers)
+        if (r->sharedMaterial() && MaterialExtensions::CleanName(*r->sharedMaterial()) == name)
+            ++worn;
+    ASSERT_GT(worn, 0);
+    // Another brick wearing the same material holds one reference more.
+    Assets::MaterialReferenceCounter::Increment(name);
+    const int before = Assets::MaterialReferenceCounter::GetRefCount(name);
+    SceneBrickFactory::ReleaseMaterialReferences(*sticker->gameObject());
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount(name), before - worn);
+    EXPECT_TRUE(Assets::AssetCache::GetResource<Engine::Material>(name))
+        << name << " left the cache while worn";
+}
+
 TEST_F(SceneBuildTest, WithoutCombinedCommonPartsEachCopyHoldsTheReferenceItsReleaseGivesBack)
 {
     // A device without 32-bit index buffers keeps every knob a renderer of its own.
