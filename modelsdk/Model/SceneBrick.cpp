@@ -160,8 +160,10 @@ bool ScenePart::AddVariantGeometry(const CompoundEntity& brickDraft, const Compo
     if (geometry == nullptr)
         return false;
     // Variants are added once every brick is built: the material context still names the last
-    // brick built, and the special materials are the ones of this part's brick.
+    // brick built, and the special materials are the ones of this part's brick, the revision of
+    // its decorations that of this part's shape.
     MaterialFactory::brickId = PartRef->Parent != nullptr ? PartRef->Parent->Design.Id : -1;
+    MaterialFactory::partRevision = PartRef->Shape().Revision.value_or("");
     const bool result = geometry->Setup(brickDraft, *PartRef, designId, isFoil, variantId);
     MaterialFactory::ChangeMaterials(*geometry->gameObject());
     geometry->CreateBones();

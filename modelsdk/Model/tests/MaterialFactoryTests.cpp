@@ -261,6 +261,69 @@ TEST_F(SpecialMaterialTest, AVariantGeometryAddedAfterOtherBricksTakesTheReplace
     EXPECT_EQ(material->name, "21_Replacement_chrome_3001_1_*");
 }
 
+// The same late variant: a decoration without a revision of its own is named with the revision
+// of its own part's shape, not with that of the part built last.
+TEST_F(MaterialFactoryTest, AVariantGeometryAddedAfterOtherBricksNamesItsDecorationsWithItsOwnPartsRevision)
+{
+    class Holder final : public CompoundEntity
+    {
+    public:
+        explicit Holder(EntityArray entities) : CompoundEntity(nullptr, false)
+        {
+            dataEntities = std::move(entities);
+        }
+        float Progress() override { return 1.0f; }
+
+    protected:
+        void PopulateBaseEntities() override {}
+        void ReadRecipe() override {}
+        void PopulateDataEntities() override {}
+    };
+    auto shape = Engine::GameObject::CreateDetached("5");
+    auto* shell = Engine::GameObject::Create("Shell", shape->transform());
+    shell->AddComponent<Engine::MeshFilter>()->sharedMesh = std::make_shared<Engine::Mesh>();
+    shell->AddComponent<Engine::MeshRenderer>();
+    auto* surfaces = Engine::GameObject::Create("DecorationSurfaces", shape->transform());
+    auto* top = Engine::GameObject::Create("top", surfaces->transform());
+    top->AddComponent<Engine::MeshFilter>()->sharedMesh = std::make_shared<Engine::Mesh>();
+    top->AddComponent<Engine::MeshRenderer>();
+    Holder variantDraft(
+        CompoundEntity::EntityArray{std::make_shared<Assets::BrickGeometryAsset>(std::move(shape))});
+    AssetArgs briefArgs;
+    briefArgs.ID = "9001";
+    auto brief = std::make_shared<Assets::CompoundDecorationAsset>(briefArgs, nullptr);
+    auto print = std::make_shared<Engine::Texture2D>(2, 2);
+    print->name = "print1";
+    brief->Decorations.push_back(print);
+    Holder brickDraft(CompoundEntity::EntityArray{brief});
+
+    VEXO::QUIBLib::Brick brick;
+    brick.Design = VEXO::QUIBLib::Identifier(3001, std::string("1"));
+    brick.DecorationBrief = VEXO::QUIBLib::Identifier(9001, std::string("1"));
+    VEXO::QUIBLib::Part part;
+    part.Parent = &brick;
+    part.Design = VEXO::QUIBLib::Identifier(1, std::string("4"));
+    part.Surfaces.push_back({21, Shader::ShinyPlastic});
+    VEXO::QUIBLib::DecorationDescription decoration;
+    decoration.SurfaceName = std::string("top");
+    decoration.Name = std::string("print1");
+    part.Decorations.push_back(decoration);
+    auto* scenePart = Engine::GameObject::Create("1")->AddComponent<Model::ScenePart>();
+    scenePart->Init(&part, "1");
+
+    // The brick built last had a part of shape revision 9.
+    MaterialFactory::partRevision = "9";
+    ASSERT_TRUE(scenePart->AddVariantGeometry(brickDraft, variantDraft, nullptr, "5"));
+    Model::ScenePartGeometry* variant = scenePart->VariantGeometries.at(nullptr);
+    ASSERT_NE(variant, nullptr);
+    auto* decorated = variant->transform()->Find("DecorationSurfaces/top");
+    ASSERT_NE(decorated, nullptr);
+    EXPECT_TRUE(decorated->gameObject()->activeSelf());
+    auto material = decorated->gameObject()->GetComponent<Engine::Renderer>()->sharedMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->name, "decoration_print1_4");
+}
+
 TEST_F(MaterialFactoryTest, DecorationExtrusionSetsTheGlobalValuesAtOnce)
 {
     using Model::DecorationExtrusionUtils;
