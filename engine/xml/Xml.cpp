@@ -1186,15 +1186,31 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
     }
 
     // A DOCTYPE has been skipped over by the parser (its declarations are never applied); drop
-    // its node, or refuse the document.
+    // its node, or refuse the document. pugixml reads a declaration and a DOCTYPE anywhere among
+    // the document's children: the declaration must open the text (its name then sits right
+    // after the "<?" and any byte-order mark), and one DOCTYPE at most come before the root.
+    const std::ptrdiff_t declarationName = where.text.starts_with("\xEF\xBB\xBF") ? 5 : 2;
+    bool seenRoot = false;
+    bool seenDoctype = false;
     for (auto n = state.document.first_child(); n;)
     {
         auto next = n.next_sibling();
-        // A declaration that '>' ends is left open by pugixml, which then reads what follows
-        // into it up to "</xml>": elements there would escape every check below.
-        if (n.type() == pugi::node_declaration && n.first_child())
+        if (n.type() == pugi::node_declaration)
         {
-            ThrowAt(where, "Error parsing document declaration/processing instruction", n.offset_debug());
+            // A declaration that '>' ends is left open by pugixml, which then reads what follows
+            // into it up to "</xml>": elements there would escape every check below.
+            if (n.first_child())
+            {
+                ThrowAt(where, "Error parsing document declaration/processing instruction", n.offset_debug());
+            }
+            if (const std::ptrdiff_t at = n.offset_debug(); at >= 0 && at != declarationName)
+            {
+                ThrowAt(where, "XML declaration not at the start of the document", at);
+            }
+        }
+        if (n.type() == pugi::node_element)
+        {
+            seenRoot = true;
         }
         if (n.type() == pugi::node_doctype)
         {
@@ -1202,6 +1218,12 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
             {
                 ThrowAt(where, "DOCTYPE is not allowed", n.offset_debug());
             }
+            if (seenRoot || seenDoctype)
+            {
+                ThrowAt(where, seenRoot ? "DOCTYPE after the root element" : "More than one DOCTYPE",
+                        n.offset_debug());
+            }
+            seenDoctype = true;
             state.document.remove_child(n);
         }
         n = next;
