@@ -1339,6 +1339,7 @@ XmlWriter::XmlWriter(XmlWriterSettings settings) : _settings(std::move(settings)
     if (_settings.writeDeclaration)
     {
         _out += R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>)";
+        _wroteMarkup = true;
     }
 }
 
@@ -1364,10 +1365,11 @@ void XmlWriter::BeginMarkup()
 {
     CloseStartTag();
     const bool mixed = !_open.empty() && _open.back().mixed;
-    if (_settings.indent && !mixed && !_out.empty())
+    if (_settings.indent && !mixed && _wroteMarkup)
     {
         NewLineAndIndent(_open.size());
     }
+    _wroteMarkup = true;
     if (!_open.empty())
     {
         _open.back().hasChildren = true;
@@ -1498,7 +1500,7 @@ void XmlWriter::WriteProcessingInstruction(std::string_view target, std::string_
     // "xml" in any case names the declaration, which only the document's first markup may be.
     const bool xmlTarget = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
                            (target[2] | 0x20) == 'l';
-    if (xmlTarget && !(target == "xml" && _out.empty()))
+    if (xmlTarget && !(target == "xml" && !_wroteMarkup))
     {
         throw XmlException("A processing instruction cannot be named '" + std::string(target) +
                            "': only the declaration at the document's start is");

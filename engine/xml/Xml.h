@@ -447,7 +447,8 @@ public:
 
     /// The text written so far.
     const std::string& Text() const { return _out; }
-    std::string TakeText() { return std::move(_out); }
+    /// Hands the text written so far over; the writer goes on after it as before.
+    std::string TakeText() { return std::exchange(_out, {}); }
 
 private:
     enum class State
@@ -474,6 +475,8 @@ private:
     State _state = State::Prolog;
     std::vector<Open> _open;
     bool _wroteRoot = false;
+    // Whether any markup was written (the text may have been taken since).
+    bool _wroteMarkup = false;
 };
 
 /// The document as text with `XmlWriter` and the given settings.

@@ -1128,6 +1128,42 @@ TEST(XmlWriter, ADeclarationWrittenByHandOpensTheDocument)
     EXPECT_THROW(withDeclaration.WriteProcessingInstruction("xml", "version=\"1.0\""), XmlException);
 }
 
+// Text taken while the document is still being written is only handed over: the writer goes on
+// as if it still held it, so the pieces make the document written in one go, and a declaration
+// is no longer the first markup once anything was written.
+TEST(XmlWriter, TextTakenMidwayLeavesTheRestAsItWas)
+{
+    for (const bool declaration : {true, false})
+    {
+        SCOPED_TRACE(declaration ? "with the declaration" : "without the declaration");
+        XmlWriterSettings settings;
+        settings.writeDeclaration = declaration;
+        auto write = [](XmlWriter& w, std::string* pieces)
+        {
+            auto take = [&] { pieces ? *pieces += w.TakeText() : std::string(); };
+            w.WriteStartElement("r");
+            take();
+            w.WriteComment("c");
+            take();
+            w.WriteStartElement("a");
+            w.WriteAttributeString("k", "v");
+            take();
+            w.WriteElementString("b", "x");
+            take();
+            EXPECT_THROW(w.WriteProcessingInstruction("xml", "version=\"1.0\""), XmlException);
+            w.WriteEndDocument();
+            take();
+        };
+        XmlWriter whole(settings);
+        write(whole, nullptr);
+        XmlWriter piecewise(settings);
+        std::string pieces;
+        write(piecewise, &pieces);
+        EXPECT_EQ(pieces, whole.Text());
+        EXPECT_EQ(XmlDocument::Parse(pieces).DocumentElement().Child("a").Child("b").InnerText(), "x");
+    }
+}
+
 TEST(XmlWriter, CDataSectionsSplitTheirTerminator)
 {
     XmlWriterSettings settings;
