@@ -236,12 +236,14 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards)
 
 Quaternion Quaternion::Inverse(Quaternion q)
 {
-    const float n = Dot(q, q);
-    if (n <= 0.0f)
+    // The squared length in double: in float it passes the range for components beyond about
+    // 1e19 (giving zero) and falls to zero below about 1e-23, where the inverse still fits.
+    const double n = double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w;
+    if (n <= 0.0)
     {
         return {0.0f, 0.0f, 0.0f, 0.0f};
     }
-    return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
+    return {float(-q.x / n), float(-q.y / n), float(-q.z / n), float(q.w / n)};
 }
 
 Quaternion Quaternion::Normalize(Quaternion q)

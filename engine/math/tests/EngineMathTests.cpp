@@ -493,6 +493,29 @@ TEST(Quaternion, LookAndFromToRotationsTakeHugeVectorsByTheirDirection)
     ExpectNear(tilted * Vector3::up, Vector3(0, 0.6f, 0.8f), 1e-5f);
 }
 
+// The inverse of a quaternion of any length is its conjugate over its squared length, also where
+// that square passes the float range (components beyond about 1e19) or falls below it (below
+// about 1e-23): its rotation undoes the quaternion's.
+TEST(Quaternion, InverseOfHugeAndTinyQuaternionsUndoesTheirRotation)
+{
+    const Quaternion turn = Quaternion::AngleAxis(90, Vector3::up);
+    for (const float scale : {1.0f, 1e20f, 1e30f, 1e-23f, 1e-30f})
+    {
+        SCOPED_TRACE(scale);
+        const Quaternion q{turn.x * scale, turn.y * scale, turn.z * scale, turn.w * scale};
+        const Quaternion inverse = Quaternion::Inverse(q);
+        const Quaternion expected{-turn.x / scale, -turn.y / scale, -turn.z / scale, turn.w / scale};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(inverse[i], expected[i], std::fabs(expected[i]) * 1e-5f) << inverse.ToString();
+        }
+        const Quaternion product = inverse * q;
+        EXPECT_NEAR(product.w, 1.0f, 1e-5f) << product.ToString();
+        ExpectNear(Vector3(product.x, product.y, product.z), Vector3::zero, 1e-5f);
+    }
+    EXPECT_EQ(Quaternion::Inverse({0, 0, 0, 0}).w, 0.0f);
+}
+
 TEST(Quaternion, FromToRotationTurnsOntoTheTargetAtAnyAngle)
 {
     const struct
