@@ -1,5 +1,6 @@
 #include "engine/math/Matrix4x4.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace Engine
@@ -234,8 +235,11 @@ double Det3(const Matrix4x4& m)
 
 Vector3 Matrix4x4::lossyScale() const
 {
-    Vector3 s{Vector3(m00, m10, m20).magnitude(), Vector3(m01, m11, m21).magnitude(),
-              Vector3(m02, m12, m22).magnitude()};
+    // Each column's length in double: squared in float it passes the range for scales beyond
+    // about 1e19 and falls to zero below about 1e-23, where the length itself still fits.
+    auto length = [](float x, float y, float z)
+    { return static_cast<float>(std::sqrt(double(x) * x + double(y) * y + double(z) * z)); };
+    Vector3 s{length(m00, m10, m20), length(m01, m11, m21), length(m02, m12, m22)};
     if (Det3(*this) < 0.0)
     {
         s.x = -s.x;

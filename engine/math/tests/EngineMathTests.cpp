@@ -596,6 +596,27 @@ TEST(Matrix4x4, TrsAndMultiplications)
     EXPECT_EQ(Matrix4x4::TRS(Vector3::zero, Quaternion::identity, Vector3::one), Matrix4x4::identity);
 }
 
+// The scale and rotation read back from a matrix of any scale: the columns' lengths are not
+// squared in float, which passes its range for scales beyond about 1e19 (the rotation then came
+// out as a half turn about z) and falls to zero below about 1e-23 (the identity came out).
+TEST(Matrix4x4, ScaleAndRotationOfHugeAndTinyScales)
+{
+    const Quaternion turn = Quaternion::Euler(30, 60, 10);
+    for (const float scale : {2.0f, 1e20f, 1e30f, 1e-20f, 1e-30f})
+    {
+        SCOPED_TRACE(scale);
+        for (const Vector3 s : {Vector3(scale, scale, scale), Vector3(-scale, scale, 2 * scale)})
+        {
+            const Matrix4x4 m = Matrix4x4::TRS(Vector3(1, 2, 3), turn, s);
+            const Vector3 lossy = m.lossyScale();
+            EXPECT_NEAR(lossy.x / s.x, 1.0f, 1e-5f) << lossy.ToString();
+            EXPECT_NEAR(lossy.y / s.y, 1.0f, 1e-5f) << lossy.ToString();
+            EXPECT_NEAR(lossy.z / s.z, 1.0f, 1e-5f) << lossy.ToString();
+            ExpectSameRotation(m.rotation(), turn);
+        }
+    }
+}
+
 TEST(Matrix4x4, InverseTransposeDeterminant)
 {
     const Matrix4x4 m = Matrix4x4::TRS(Vector3(1, -2, 3), Quaternion::Euler(10, 20, 30), Vector3(1, 2, 0.5f));
