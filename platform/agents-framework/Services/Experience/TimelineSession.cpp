@@ -166,6 +166,13 @@ void TimelineSession::UpdateTouch()
 
 bool TimelineSession::InvokeSKUExit(ExitType exitType)
 {
+    // A session that ended by `ManualExit` has reported its end: a second `ManualExit`, or a step
+    // recorded late whose time since the last touch passed the time-out, reports nothing more.
+    if (_exited)
+    {
+        return true;
+    }
+    _exited = exitType == ExitType::ManualExit;
     _context->ExitType = exitType;
     // A handler may drop the session: the record stays alive for the other handlers, and the
     // caller learns that it must not touch the session any more.

@@ -99,7 +99,7 @@ public:
 
     void SetStepInfo(const TimelineStepInfo& stepInfo);
     void SetTotalStepCount(int totalStepCount);
-    /// Stops listening, then ends the session as ManualExit.
+    /// Stops listening, then ends the session as ManualExit. The session reports no end after that.
     void ManualExit();
 
     const TimelineTrackingContext& Context() const { return *_context; }
@@ -149,6 +149,8 @@ private:
     std::shared_ptr<bool> _listening;
     /// Expires with the session (what `InvokeSKUExit` checks after the handlers ran).
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    /// `ManualExit` ran: the session has reported its last end.
+    bool _exited = false;
 };
 
 }  // namespace ZORVPlatform::Experience

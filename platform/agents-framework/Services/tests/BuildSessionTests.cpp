@@ -241,6 +241,20 @@ TEST_F(BuildSessionTest, ManualExitReportsOnceAndStopsListening)
     EXPECT_FALSE(Engine::PlayerPrefs::HasKey(PrefboxTimelineSessionPersistence::Key));
 }
 
+// A manual exit is the session's last end: neither a second manual exit nor a step recorded late,
+// past the foreground time-out, reports the session once more.
+TEST_F(BuildSessionTest, NoEndIsReportedAfterTheManualExit)
+{
+    NewSession();
+    session->ManualExit();
+    session->ManualExit();
+    Wait(1000);
+    session->SetStepInfo({"late", "Late", 3});
+    EXPECT_EQ(exits, std::vector<ExitType>{ExitType::ManualExit});
+    EXPECT_EQ(session->Context().ExitType, ExitType::ManualExit);
+    EXPECT_EQ(session->Context().ExitStepId, "late");
+}
+
 TEST_F(BuildSessionTest, FactoryStartsOnTheSceneComponentAndTheStoredRecordRoundTrips)
 {
     TimelineStepInfo start{"", "", 0};
