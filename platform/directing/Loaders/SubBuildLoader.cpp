@@ -396,9 +396,13 @@ Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadSubBui
     SubBuild* subBuild, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
     Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress)
 {
-    auto& subModel = *_args.SubModel;
+    // The loader may be let go while the load runs: everything read from it after the first wait
+    // is taken now, and the sub-model is held by the load itself.
+    const std::shared_ptr<SubModelInfo> heldSubModel = _args.SubModel;
+    auto& subModel = *heldSubModel;
     auto* enrichment = subModel.EnrichmentData();
     auto* experience = subModel.BuildingExperience();
+    const bool disableBags = DisableBags(enrichment);
     auto draft = std::make_shared<SubBuildDraft>(_provider, subBuild, _args.SkuId, subModel.VxId, subModel.Revision);
     if (experience)
     {
@@ -471,7 +475,7 @@ Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadSubBui
     accessor->BiKordLVersion = subModel.KordlVersion();
     if (enrichment && enrichment->StoryChoices && !enrichment->StoryChoices->empty())
         accessor->Choices = enrichment->StoryChoices->front();
-    accessor->DisableBags = DisableBags(enrichment);
+    accessor->DisableBags = disableBags;
     co_return accessor;
 }
 

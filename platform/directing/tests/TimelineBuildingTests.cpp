@@ -397,6 +397,36 @@ TEST_F(SampleTimelines, TheCraneShowsItsSubBuildsRangesExplodeClickAndBrickAnima
     EXPECT_EQ(data.BricksRoot.Get(), nullptr);
 }
 
+// The caller may let the loader go once it has the load's task: the load still ends with the
+// loader's answers (here its bag override) and its whole draft.
+TEST_F(SampleTimelines, ALoaderLetGoWhileItsLoadRunsStillCompletesTheLoad)
+{
+    ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
+    auto product = LoadProduct(manager, "70001");
+    ASSERT_TRUE(product);
+    const auto& subModel = product->SkuInfo()->SubModels.front();
+    auto* instruction = subModel->BuildingExperience()->BuildingInstructions.front();
+    ZORVPlatform::SubBuildLoaderArgs args;
+    args.SubModel = subModel;
+    args.SkuId = product->SkuInfo()->Id;
+    args.DisableBags = true;
+    args.GlobalDataAccessor = Drive(manager.GetGlobalDataAccessor());
+    auto loader = std::make_shared<SBL::SubBuildLoader>(std::move(args));
+    auto load =
+        loader->LoadSubBuildAccessor(instruction->RootSubBuild, instruction->VisibilityRanges, {}, nullptr);
+    ASSERT_FALSE(load.IsCompleted());
+    std::weak_ptr<SBL::SubBuildLoader> weakLoader = loader;
+    loader.reset();
+    ASSERT_TRUE(weakLoader.expired());
+
+    auto accessor = std::dynamic_pointer_cast<SBL::SubBuildAssetsAccessor>(Drive(std::move(load)));
+    ASSERT_TRUE(accessor);
+    EXPECT_TRUE(accessor->DisableBags);
+    ASSERT_TRUE(accessor->Draft);
+    EXPECT_TRUE(accessor->Draft->IsComplete());
+    EXPECT_EQ(accessor->VisibilityRanges, instruction->VisibilityRanges);
+}
+
 TEST_F(SampleTimelines, AnUnknownSubBuildNameFailsWithTheProductFailurePopup)
 {
     ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
