@@ -607,8 +607,8 @@ std::vector<std::string> NamesAt(int fd, bool& failed)
 // unlinked, never followed. Sub-folders are walked on a stack of their own, not the call stack,
 // and a name is put together only for a warning: a deep tree put in the folder costs neither the
 // thread's stack nor memory that grows with its depth squared. Each name that stays is warned
-// about; the result is whether everything went.
-bool DeleteContentsAt(int top, const std::string& shown)
+// about; the result is whether everything went. Names of the top level in `keep` are left alone.
+bool DeleteContentsAt(int top, const std::string& shown, const std::unordered_set<std::string>* keep)
 {
     bool failed = false;
     struct Level
@@ -661,6 +661,8 @@ bool DeleteContentsAt(int top, const std::string& shown)
             continue;
         }
         const std::string& name = level.names[level.next++];
+        if (keep && levels.size() == 1 && keep->count(name) != 0)
+            continue;
         if (::unlinkat(level.fd, name.c_str(), 0) == 0 || errno == ENOENT)
             continue;
         const int unlinkError = errno;
@@ -691,9 +693,10 @@ bool DeleteContentsAt(int top, const std::string& shown)
 }
 }  // namespace
 
-bool DeleteLeasedFolderContents(const FolderLease& lease, const std::filesystem::path& shown)
+bool DeleteLeasedFolderContents(const FolderLease& lease, const std::filesystem::path& shown,
+                                const std::unordered_set<std::string>* keep)
 {
-    return DeleteContentsAt(lease.Handle(), shown.string());
+    return DeleteContentsAt(lease.Handle(), shown.string(), keep);
 }
 
 bool IsLeasedFolder(const FolderLease& lease, const std::filesystem::path& folder)

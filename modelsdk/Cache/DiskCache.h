@@ -87,9 +87,10 @@ std::shared_ptr<FolderLease> AcquireFolder(const std::filesystem::path& folder, 
 // a link to another).
 bool IsLeasedFolder(const FolderLease& lease, const std::filesystem::path& folder);
 // Empties the folder the lease holds, through the lock's descriptor (`shown` names it in
-// warnings): a folder or link put at the folder's path is never entered. False when something
-// could not be deleted (each such name is warned about).
-bool DeleteLeasedFolderContents(const FolderLease& lease, const std::filesystem::path& shown);
+// warnings): a folder or link put at the folder's path is never entered. The folder's own names in
+// `keep` stay. False when something could not be deleted (each such name is warned about).
+bool DeleteLeasedFolderContents(const FolderLease& lease, const std::filesystem::path& shown,
+                                const std::unordered_set<std::string>* keep = nullptr);
 // Flushes a file or folder to the device.
 void SyncFile(const std::filesystem::path& path);
 // Whether the stream's bytes hash to the digest that the content file name starts with; reads
@@ -497,9 +498,10 @@ public:
     }
 
     // Empties the tables; with `clearFiles` also the folder (sub-folders, every file, the lookup
-    // files). Files that a reader holds open are waited for, up to ClearLockedFileTimeoutTicks,
-    // then removed anyway with a warning (the reader keeps its open file). A cache disposed
-    // meanwhile ends the wait with ObjectDisposedException, the folder left as Dispose left it.
+    // files), but for the temporary files of stores in progress. Files that a reader holds open are waited
+    // for, up to ClearLockedFileTimeoutTicks, then removed anyway with a warning (the reader keeps its open
+    // file). A cache disposed meanwhile ends the wait with ObjectDisposedException, the folder left as
+    // Dispose left it.
     void Clear(bool clearFiles) override
     {
         ThrowIfDisposed();
@@ -1505,10 +1507,12 @@ private:
         }
     }
 
-    // False when something in the folder could not be deleted.
+    // False when something in the folder could not be deleted. The temporary files of stores in
+    // progress stay, as at Load: such a store, begun before the clear, files its value after it
+    // (or deletes its file when it fails), instead of failing on a file that vanished.
     bool DeleteFolderContentsLocked()
     {
-        const bool emptied = Detail::DeleteLeasedFolderContents(*_folderLease, _cachePath);
+        const bool emptied = Detail::DeleteLeasedFolderContents(*_folderLease, _cachePath, &_temporaryNames);
         _journalBytes = 0;
         _dirty = false;
         return emptied;

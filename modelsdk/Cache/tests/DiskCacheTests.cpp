@@ -1054,6 +1054,45 @@ TEST_F(DiskCacheTest, ALoadDuringAStoreLeavesItsTemporaryFile)
     EXPECT_EQ(Read(*cache, "saved"), "hello");
 }
 
+// A clear with the files while a store is copying its bytes leaves the store's temporary file, as
+// a Load does: the store, begun before the clear and filed after it, succeeds and is read back
+// after a restart, instead of failing on the vanished file. The rest of the folder is emptied.
+TEST_F(DiskCacheTest, AClearWithTheFilesDuringAStoreLeavesItsTemporaryFile)
+{
+    for (const bool async : {false, true})
+    {
+        SCOPED_TRACE(async ? "asynchronous store" : "store");
+        auto cache = Make();
+        cache->ClearFilesOnDispose = false;
+        ASSERT_TRUE(Store(*cache, "old", "hello"));
+        cache->Save();
+        bool cleared = false;
+        cache->SetFaultHookForTests(
+            [&](const std::string& point)
+            {
+                if (point == "content-written" && !std::exchange(cleared, true))
+                    cache->Clear(true);
+            });
+        std::istringstream value("new bytes");
+        bool stored = false;
+        EXPECT_NO_THROW(stored = async ? cache->TrySetValueAsync("new", value).Result()
+                                       : cache->TrySetValue("new", value));
+        cache->SetFaultHookForTests(nullptr);
+        EXPECT_TRUE(cleared);
+        EXPECT_TRUE(stored);
+        EXPECT_FALSE(cache->ContainsKey("old"));
+        EXPECT_EQ(Read(*cache, "new"), "new bytes");
+        cache.reset();
+
+        auto again = Make();
+        again->Load();
+        EXPECT_FALSE(again->ContainsKey("old"));
+        EXPECT_EQ(Read(*again, "new"), "new bytes");
+        EXPECT_EQ(ContentFiles().size(), 1u);
+        again->Clear(true);
+    }
+}
+
 namespace
 {
 // Fails its first pass, then evicts everything; counts its calls.
