@@ -502,8 +502,10 @@ void EventSystem::Process()
     {
         return;
     }
-    // Objects a handler destroys at once stay in memory until the pass is over.
+    // Objects a handler destroys at once stay in memory until the pass is over. A handler that
+    // destroys this system ends the pass: the other pointers get nothing more from it.
     SceneRuntime::WalkGuard guard;
+    const Ref<EventSystem> self(this);
     const auto remember = [this](int pointerId)
     {
         if (auto it = _pointers.find(pointerId); it != _pointers.end())
@@ -520,6 +522,10 @@ void EventSystem::Process()
             // pressed and released in this pass.
             const bool began = t.phase == TouchPhase::Began || (ended && _pointers.count(t.fingerId) == 0);
             ProcessPointer(t.fingerId, t.position, began, ended, !ended, Vector2::zero);
+            if (!self)
+            {
+                return;
+            }
             if (ended)
             {
                 _pointers.erase(t.fingerId);

@@ -1572,3 +1572,53 @@ TEST_F(UIEventTest, ScrollRectNormalizedPositionMovesTheContentInsideTheViewport
     EXPECT_FALSE(scroll->isDragging());
 }
 }  // namespace
+
+// A handler that destroys the event system at once (a screen that tears the whole UI down on a
+// tap) ends that system's pass: the other fingers of the frame and the mouse get nothing more
+// from it.
+TEST_F(UIEventTest, AnEventSystemDestroyedByAHandlerDeliversNothingMoreInThatPass)
+{
+    struct Logger : Component,
+                    IPointerDownHandler,
+                    IPointerUpHandler,
+                    IPointerClickHandler,
+                    IPointerEnterHandler
+    {
+        std::vector<std::string>* log = nullptr;
+        std::function<void()> onDown;
+        void OnPointerEnter(PointerEventData& e) override
+        {
+            log->push_back(name() + " enter " + std::to_string(e.pointerId));
+        }
+        void OnPointerDown(PointerEventData& e) override
+        {
+            log->push_back(name() + " down " + std::to_string(e.pointerId));
+            if (onDown)
+            {
+                onDown();
+            }
+        }
+        void OnPointerUp(PointerEventData& e) override
+        {
+            log->push_back(name() + " up " + std::to_string(e.pointerId));
+        }
+        void OnPointerClick(PointerEventData& e) override
+        {
+            log->push_back(name() + " click " + std::to_string(e.pointerId));
+        }
+    };
+    std::vector<std::string> log;
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* left = MakeGraphic("Left", main, {200, 500}, {200, 200})->gameObject()->AddComponent<Logger>();
+    auto* right = MakeGraphic("Right", main, {800, 500}, {200, 200})->gameObject()->AddComponent<Logger>();
+    left->log = right->log = &log;
+    left->onDown = [this] { DestroyImmediate(system->gameObject()); };
+
+    Input::InjectTouch(0, TouchPhase::Began, {200, 500});
+    Input::InjectTouch(1, TouchPhase::Began, {800, 500});
+    Input::BeginFrame();
+    Ref<EventSystem> alive(system);
+    system->Process();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(log, (std::vector<std::string>{"Left enter 0", "Left down 0"}));
+}
