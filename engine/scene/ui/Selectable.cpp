@@ -7,6 +7,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/RectTransformUtility.h"
 
 namespace Engine
 {
@@ -452,9 +453,12 @@ void Slider::UpdateFromPointer(const PointerEventData& eventData)
     const int axis = (direction == Direction::LeftToRight || direction == Direction::RightToLeft) ? 0 : 1;
     const bool reversed = direction == Direction::RightToLeft || direction == Direction::TopToBottom;
     Rect r = area->rect();
-    Vector2 local = ToLocal(area, eventData.position);
     const float size = r.size()[axis];
-    if (size <= 0.0f)
+    // An area scaled to nothing (or with a pose that is not a number) has no point under the
+    // pointer: every point would map onto its pivot, and the value would jump there.
+    Vector2 local;
+    if (!(size > 0.0f) ||
+        !RectTransformUtility::ScreenPointToLocalPointInRectangle(area, eventData.position, nullptr, local))
     {
         return;
     }
@@ -655,7 +659,15 @@ void ScrollRect::OnDrag(PointerEventData& eventData)
     {
         return;
     }
-    Vector2 pointerDelta = ToLocal(ViewRect(), eventData.position) - _pointerStart;
+    // A view scaled to nothing (or with a pose that is not a number) has no point under the
+    // pointer: the content stays where the drag left it instead of jumping by the start point.
+    Vector2 local;
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(ViewRect(), eventData.position, nullptr,
+                                                                  local))
+    {
+        return;
+    }
+    Vector2 pointerDelta = local - _pointerStart;
     Vector2 position = _contentStart + pointerDelta;
     Vector2 offset = CalculateOffset(position - content->anchoredPosition());
     position = position + offset;

@@ -1622,3 +1622,71 @@ TEST_F(UIEventTest, AnEventSystemDestroyedByAHandlerDeliversNothingMoreInThatPas
     EXPECT_FALSE(alive);
     EXPECT_EQ(log, (std::vector<std::string>{"Left enter 0", "Left down 0"}));
 }
+
+// A slider scaled to nothing along its bar while a finger drags it (a bar that folds away under
+// the finger) has no point under the finger: the value stays where the drag left it, instead of
+// jumping to the pivot's value. A pose that is not a number gives no point either.
+TEST_F(UIEventTest, ASliderScaledToNothingUnderADraggingFingerKeepsItsValue)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* bar = MakeGraphic("Bar", main, {500, 500}, {400, 40});
+    auto* slider = bar->gameObject()->AddComponent<Slider>();
+    slider->SetMaxValue(10);
+    Input::InjectTouch(0, TouchPhase::Began, {600, 500});
+    Frame();
+    ASSERT_FLOAT_EQ(slider->value(), 7.5f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float x = 400;
+    for (const Vector3 scale : {Vector3(0, 1, 1), Vector3(nan, 1, 1)})
+    {
+        bar->transform()->SetLocalScale(scale);
+        Input::InjectTouch(0, TouchPhase::Moved, {x, 500});
+        x += 20;
+        Frame();
+        EXPECT_FLOAT_EQ(slider->value(), 7.5f) << scale.x;
+    }
+    bar->transform()->SetLocalScale({1, 1, 1});
+    Input::InjectTouch(0, TouchPhase::Moved, {400, 500});
+    Frame();
+    EXPECT_FLOAT_EQ(slider->value(), 2.5f);  // the drag goes on once the bar is back
+}
+
+// The same for a scroll view folded away under the finger that drags it: its content stays put.
+TEST_F(UIEventTest, AScrollViewScaledToNothingUnderADraggingFingerKeepsItsContent)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* viewportImage = MakeGraphic("Viewport", main, {500, 500}, {400, 400});
+    auto* scroll = viewportImage->gameObject()->AddComponent<ScrollRect>();
+    auto* content = GameObject::CreateUI("Content", viewportImage->transform())->transform()->rectTransform();
+    content->SetAnchorMin({0, 1});
+    content->SetAnchorMax({1, 1});
+    content->SetPivot({0.5f, 1});
+    content->SetSizeDelta({0, 2000});
+    content->SetAnchoredPosition({0, 500});
+    scroll->content = content;
+    scroll->viewport = viewportImage->rectTransform();
+    scroll->horizontal = false;
+    scroll->inertia = false;
+
+    Input::InjectTouch(0, TouchPhase::Began, {500, 400});
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 420});  // the drag begins
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 440});
+    Frame();
+    ASSERT_NEAR(content->anchoredPosition().y, 520.0f, 1e-3f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float y = 460;
+    for (const Vector3 scale : {Vector3(1, 0, 1), Vector3(1, nan, 1)})
+    {
+        viewportImage->transform()->SetLocalScale(scale);
+        Input::InjectTouch(0, TouchPhase::Moved, {500, y});
+        y += 20;
+        Frame();
+        EXPECT_NEAR(content->anchoredPosition().y, 520.0f, 1e-3f) << scale.y;
+    }
+    viewportImage->transform()->SetLocalScale({1, 1, 1});
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 450});
+    Frame();
+    EXPECT_NEAR(content->anchoredPosition().y, 530.0f, 1e-3f);  // the drag goes on once the view is back
+}
