@@ -380,6 +380,11 @@ void Slider::SetMaxValue(float value)
 
 void Slider::Set(float value, bool notify)
 {
+    // Not a number has no place on the bar (the clamp lets it through): the slider stays as it is.
+    if (std::isnan(value))
+    {
+        return;
+    }
     float v = std::clamp(value, std::min(_minValue, _maxValue), std::max(_minValue, _maxValue));
     if (wholeNumbers)
     {

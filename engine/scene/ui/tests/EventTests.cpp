@@ -1007,6 +1007,19 @@ TEST_F(UIEventTest, TogglesInAGroupAndSliderValues)
     EXPECT_FLOAT_EQ(slider->value(), 5);
     EXPECT_FLOAT_EQ(slider->normalizedValue(), 0.5f);
     EXPECT_EQ(values, (std::vector<float>{10}));
+
+    // A value that is not a number leaves the slider, its bars and its listeners as they are.
+    auto* fill = GameObject::CreateUI("Fill", slider->transform())->transform()->rectTransform();
+    slider->fillRect = fill;
+    slider->SetValue(5.0f);
+    values.clear();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    slider->SetValue(nan);
+    slider->SetNormalizedValue(nan);
+    slider->SetValueWithoutNotify(nan);
+    EXPECT_FLOAT_EQ(slider->value(), 5);
+    EXPECT_FLOAT_EQ(fill->anchorMax().x, 0.5f);
+    EXPECT_TRUE(values.empty());
 }
 
 // A toggle or a group on an object that never became active (a tab of a panel never shown) hears
