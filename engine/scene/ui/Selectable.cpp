@@ -652,7 +652,14 @@ void ScrollRect::OnBeginDrag(PointerEventData& eventData)
     {
         return;
     }
-    _pointerStart = ToLocal(ViewRect(), eventData.position);
+    // Found as the drag steps find it (the ray meets the view's plane), so that a view turned out
+    // of the screen's plane does not jump at the first step; a view with no point under the
+    // pointer starts from the plain inverse.
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(ViewRect(), eventData.position, nullptr,
+                                                                  _pointerStart))
+    {
+        _pointerStart = ToLocal(ViewRect(), eventData.position);
+    }
     _contentStart = content->anchoredPosition();
     _dragging = true;
     _dragPointerId = eventData.pointerId;

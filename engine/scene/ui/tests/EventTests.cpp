@@ -1703,3 +1703,33 @@ TEST_F(UIEventTest, AScrollViewScaledToNothingUnderADraggingFingerKeepsItsConten
     Frame();
     EXPECT_NEAR(content->anchoredPosition().y, 530.0f, 1e-3f);  // the drag goes on once the view is back
 }
+
+// A view tilted out of the screen's plane: the drag's start and its steps find the pointer on the
+// view's plane alike, so the content follows the finger from the first step (a start found by the
+// plain inverse made it jump back).
+TEST_F(UIEventTest, AScrollViewTiltedOutOfTheScreenPlaneFollowsTheFingerFromItsFirstStep)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* viewportImage = MakeGraphic("Viewport", main, {500, 500}, {400, 400});
+    viewportImage->transform()->SetLocalRotation(Quaternion::Euler(60, 0, 0));
+    auto* scroll = viewportImage->gameObject()->AddComponent<ScrollRect>();
+    auto* content = GameObject::CreateUI("Content", viewportImage->transform())->transform()->rectTransform();
+    content->SetAnchorMin({0, 1});
+    content->SetAnchorMax({1, 1});
+    content->SetPivot({0.5f, 1});
+    content->SetSizeDelta({0, 2000});
+    content->SetAnchoredPosition({0, 500});
+    scroll->content = content;
+    scroll->viewport = viewportImage->rectTransform();
+    scroll->horizontal = false;
+    scroll->inertia = false;
+
+    Input::InjectTouch(0, TouchPhase::Began, {500, 450});
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 470});  // the drag begins
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 490});
+    Frame();
+    // 20 pixels on the screen are 40 units on a view tilted by 60 degrees.
+    EXPECT_NEAR(content->anchoredPosition().y, 540.0f, 1e-2f);
+}
