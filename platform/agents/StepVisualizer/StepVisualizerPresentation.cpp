@@ -343,6 +343,14 @@ void StepVisualizerPresentation::PanCameraToViewportPosition(Engine::Vector2 tar
         return;
     }
     StopPanningCamera();
+    // A hidden view runs no routines (starting one fails): the pan ends at once where it would end.
+    if (!gameObject()->activeInHierarchy())
+    {
+        Engine::Routine now = _cameraPositioningBehaviour->AnimatePanToViewportPosition(
+            target, modelStart, 0.0f, std::move(onComplete));
+        now.Step();
+        return;
+    }
     _panRoutine = StartCoroutine(
         _cameraPositioningBehaviour->AnimatePanToViewportPosition(target, modelStart, duration, std::move(onComplete)));
 }
@@ -365,6 +373,15 @@ void StepVisualizerPresentation::FocusCamera(StepCameraDataPtr data, float durat
     // A focus is a camera animation run here: like one, it ends (without its callback) when the next
     // move starts, instead of taking the camera back to its own pose when its time is up.
     StopFocusing();
+    // A hidden view runs no routines (starting one fails): the focus ends at once at its pose, as a
+    // camera move does on a hidden view.
+    if (!gameObject()->activeInHierarchy())
+    {
+        Engine::Routine now =
+            _cameraPositioningBehaviour->AnimateFocus(std::move(data), 0.0f, std::move(onComplete));
+        now.Step();
+        return;
+    }
     auto routine = StartCoroutine(
         _cameraPositioningBehaviour->AnimateFocus(std::move(data), duration, std::move(onComplete)));
     if (routine && routine->IsRunning())

@@ -524,4 +524,51 @@ TEST_F(ControlTest, ACameraMoveEndingAfterTheDisposalReachesNoOne)
     }
 }
 
+// A hidden view runs no routines: a focus or a pan to a viewport position asked of it cannot run
+// across frames, so it ends at once where it would have ended, and its caller is called back,
+// instead of the call failing out to its caller.
+TEST_F(ControlTest, AFocusOrPanAskedOfAHiddenViewEndsAtOnce)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    const Vector3 modelPoint{1.0f, 0.0f, 0.0f};
+    const Vector2 viewportTarget{0.25f, 0.75f};
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::function<void()>)> start;
+        std::function<void()> expectLanded;
+    };
+    auto focus = CameraData(Vector3{10.0f, 0.0f, 0.0f}, Vector3::zero);
+    const std::vector<Case> cases = {
+        {"focus", [&](auto done) { control->FocusCamera(focus, 1.0f, done); },
+         [&]
+         {
+             ExpectNear(CameraTransform()->position(), focus->position, "at the focus pose");
+             EXPECT_EQ(control->LastConfiguredCameraData(), focus);
+         }},
+        {"pan",
+         [&](auto done) { control->PanCameraToViewportPosition(viewportTarget, modelPoint, 1.0f, done); },
+         [&]
+         {
+             const Vector3 seen = view->_camera->WorldToViewportPoint(modelPoint);
+             EXPECT_NEAR(seen.x, viewportTarget.x, 1e-3f);
+             EXPECT_NEAR(seen.y, viewportTarget.y, 1e-3f);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        root->SetActive(false);
+        int calls = 0;
+        EXPECT_NO_THROW(c.start([&] { ++calls; }));
+        EXPECT_EQ(calls, 1);
+        c.expectLanded();
+        root->SetActive(true);
+        Run(1.5f);
+        EXPECT_EQ(calls, 1);
+        c.expectLanded();
+        control->MoveCamera(configured, 0.0f, nullptr);
+        Frame(0.02f);
+    }
+}
 }  // namespace StepVisualizerTests
