@@ -135,6 +135,15 @@ void StepVisualizerPresentation::OnDisable()
                 EndFade(*fade);
             }
         }
+        // So do the silhouette ramps.
+        for (const std::shared_ptr<RunningSilhouette>& ramp : std::vector(_silhouetteRamps))
+        {
+            if (ramp->routine)
+            {
+                StopCoroutine(ramp->routine);
+            }
+            EndSilhouette(ramp);
+        }
     }
     if (_camera != nullptr)
     {
@@ -877,10 +886,11 @@ void StepVisualizerPresentation::SetDiagnosticsProcessor(std::function<void()> p
     }
 }
 
-Engine::Routine StepVisualizerPresentation::SilhouetteRoutine(float targetOpacity, float duration, Callback onComplete)
+Engine::Routine StepVisualizerPresentation::SilhouetteRoutine(float duration,
+                                                              std::shared_ptr<RunningSilhouette> ramp)
 {
-    BeginHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
     const float start = _krpCamera->SilhouetteAlpha;
+    const float targetOpacity = ramp->target;
     float elapsed = 0.0f;
     while (elapsed < duration)
     {
@@ -888,11 +898,27 @@ Engine::Routine StepVisualizerPresentation::SilhouetteRoutine(float targetOpacit
         co_yield nullptr;
         elapsed += Engine::Time::deltaTime();
     }
-    _krpCamera->SilhouetteAlpha = targetOpacity;
-    EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
-    if (onComplete)
+    EndSilhouette(ramp);
+}
+
+void StepVisualizerPresentation::EndSilhouette(const std::shared_ptr<RunningSilhouette>& ramp)
+{
+    std::erase(_silhouetteRamps, ramp);
+    ramp->routine.reset();
+    if (_krpCamera != nullptr)
     {
-        onComplete();
+        _krpCamera->SilhouetteAlpha = ramp->target;
+    }
+    if (ramp->clipOpen)
+    {
+        ramp->clipOpen = false;
+        EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    }
+    Callback done = std::move(ramp->onComplete);
+    ramp->onComplete = nullptr;
+    if (done)
+    {
+        done();
     }
 }
 
@@ -921,7 +947,24 @@ void StepVisualizerPresentation::ApplySilhouette(const Bricks& bricks, float tar
         }
         return;
     }
-    StartCoroutine(SilhouetteRoutine(targetOpacity, duration, std::move(onComplete)));
+    auto ramp = std::make_shared<RunningSilhouette>();
+    ramp->target = targetOpacity;
+    ramp->onComplete = std::move(onComplete);
+    ramp->clipOpen = true;
+    BeginHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    _silhouetteRamps.push_back(ramp);
+    // A hidden view runs no routines (starting one fails): the ramp ends at once, as it would when
+    // the view is hidden during it.
+    if (!gameObject()->activeInHierarchy())
+    {
+        EndSilhouette(ramp);
+        return;
+    }
+    auto routine = StartCoroutine(SilhouetteRoutine(duration, ramp));
+    if (routine && routine->IsRunning())
+    {
+        ramp->routine = std::move(routine);
+    }
 }
 
 void StepVisualizerPresentation::EnableShadows(bool enable)

@@ -328,7 +328,18 @@ private:
     void EndFade(RunningFade& fade);
     /// Takes the bricks out of every running fade; a fade left with none of its bricks stops.
     void TakeBricksFromFades(const Bricks& bricks);
-    Engine::Routine SilhouetteRoutine(float targetOpacity, float duration, Callback onComplete);
+    /// One running silhouette ramp: its routine, the alpha it ends at, the callback it owes and
+    /// whether its clip is still open.
+    struct RunningSilhouette
+    {
+        std::shared_ptr<Engine::Coroutine> routine;
+        float target = 0.0f;
+        Callback onComplete;
+        bool clipOpen = false;
+    };
+    Engine::Routine SilhouetteRoutine(float duration, std::shared_ptr<RunningSilhouette> ramp);
+    /// Brings a silhouette ramp to its end: the end alpha, its clip ended, its callback run.
+    void EndSilhouette(const std::shared_ptr<RunningSilhouette>& ramp);
     void ShowAnimatedBrick(SceneBrick* brick);
     Engine::Ease PickMoveBackEase() const;
     void SetAmbient(float intensity);
@@ -363,6 +374,7 @@ private:
     std::shared_ptr<RunningFade> _showRoutine;
     std::shared_ptr<RunningFade> _ghostRoutine;
     std::shared_ptr<RunningFade> _hideGhostRoutine;
+    std::vector<std::shared_ptr<RunningSilhouette>> _silhouetteRamps;
     Bricks _sceneBricks;
     StepVisualizer::AccessibilityEvents _accessibilityEvents;
     std::shared_ptr<Engine::Tween> _shadowSequence;

@@ -343,6 +343,40 @@ TEST_F(PresentationTest, ShadowsAndSilhouettesRamp)
     EXPECT_EQ(bricks[0]->Visibility, V::Silhouette);
 }
 
+// A silhouette ramp is a routine of the view like a fade: the view hidden during it brings it to its
+// end at once (end alpha, clip ended, caller called back), and one asked of a hidden view ends at
+// once, instead of the call failing out to its caller. Neither changes the bricks' visibility.
+TEST_F(PresentationTest, HidingTheViewEndsASilhouetteRamp)
+{
+    auto* camera = view->_krpCamera;
+    for (const bool hiddenFirst : {false, true})
+    {
+        SCOPED_TRACE(hiddenFirst ? "asked of a hidden view" : "hidden during the ramp");
+        camera->SilhouetteAlpha = 0.0f;
+        int done = 0;
+        if (hiddenFirst)
+        {
+            root->SetActive(false);
+            EXPECT_NO_THROW(control->ApplySilhouette(bricks, 0.8f, 0.5f, [&] { ++done; }));
+        }
+        else
+        {
+            control->ApplySilhouette(bricks, 0.8f, 0.5f, [&] { ++done; });
+            Run(0.2f);
+            EXPECT_EQ(OpenClips(), 1);
+            root->SetActive(false);
+        }
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(OpenClips(), 0);
+        EXPECT_FLOAT_EQ(camera->SilhouetteAlpha, 0.8f);
+        EXPECT_EQ(bricks[0]->Visibility, V::Visible);
+        root->SetActive(true);
+        Run(1.0f);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(OpenClips(), 0);
+    }
+}
+
 // Colliders follow the wanted flag: shown bricks get a box per renderer; a second AddColliders
 // over a brick that has them still gives the bricks after it theirs; hiding one brick removes all.
 TEST_F(PresentationTest, CollidersAreAddedPastBricksThatHaveThem)
