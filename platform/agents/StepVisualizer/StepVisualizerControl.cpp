@@ -88,7 +88,7 @@ void StepVisualizerControl::OnConstruct()
     IStepVisualizerPresentation* view = Presentation();
     if (view != nullptr)
     {
-        _cameraTransform = view->GetStepCameraTransform();
+        _cameraTransformRef = view->GetStepCameraTransform();
         _panSensitivity = view->GetPanSensitivity();
         _orbitSensitivity = view->GetOrbitSensitivity();
         _zoomSensitivity = view->GetZoomSensitivity();
@@ -203,17 +203,18 @@ void StepVisualizerControl::Setup(const Bricks& bricks)
         return;
     }
     view->SetupCamera(_bricks, nullptr);
-    _cameraPositioning = view->GetCameraPositioningBehaviour();
+    _cameraPositioningRef = view->GetCameraPositioningBehaviour();
+    Rendering::CameraPositioningBehaviour* positioning = _cameraPositioningRef.Get();
     SetupStickers(_bricks);
     using Request = PAC::CreateControlEventArgument<AlignmentValidation::IAlignmentValidationControl,
                                                     AlignmentValidation::CreateAlignmentValidationOptions>;
     // The overlay is made once per control, and only where an agent factory can build it.
-    if (!_alignmentValidationRequested && _cameraPositioning != nullptr &&
+    if (!_alignmentValidationRequested && positioning != nullptr &&
         PAC::AgentFactory::PlatformAgents().Contains<Request>())
     {
         _alignmentValidationRequested = true;
         AlignmentValidation::CreateAlignmentValidationOptions options;
-        options.Camera = _cameraPositioning->Camera;
+        options.Camera = positioning->Camera;
         CreateChild<AlignmentValidation::IAlignmentValidationControl, AlignmentValidation::CreateAlignmentValidationOptions>(
             [this](AlignmentValidation::IAlignmentValidationControl& child)
             {
@@ -376,7 +377,8 @@ void StepVisualizerControl::StopPanningCamera()
 
 float StepVisualizerControl::GetCameraDistance(const StepCameraData& to)
 {
-    return _cameraTransform != nullptr ? Vector3::Distance(_cameraTransform->position(), to.position) : 0.0f;
+    Engine::Transform* const cameraTransform = _cameraTransformRef.Get();
+    return cameraTransform != nullptr ? Vector3::Distance(cameraTransform->position(), to.position) : 0.0f;
 }
 
 void StepVisualizerControl::ResetCameraPosition(float duration, Callback onComplete)
@@ -412,9 +414,10 @@ void StepVisualizerControl::SetupCamera(StepCameraDataPtr data)
 
 void StepVisualizerControl::PingPongRotation(const IsRotatedResult& isRotatedResult, GetCameraDataForView getCameraData)
 {
-    if (_cameraPositioning != nullptr)
+    Rendering::CameraPositioningBehaviour* const positioning = _cameraPositioningRef.Get();
+    if (positioning != nullptr)
     {
-        _cameraPositioning->PingPongRotateAround(isRotatedResult, std::move(getCameraData));
+        positioning->PingPongRotateAround(isRotatedResult, std::move(getCameraData));
     }
 }
 
@@ -865,13 +868,14 @@ Vector3 StepVisualizerControl::ModelUpAxis() const
 
 float StepVisualizerControl::ApplyVerticalLimit(float x) const
 {
-    if (!_verticalRotationLimitEuler || _cameraTransform == nullptr)
+    Engine::Transform* const cameraTransform = _cameraTransformRef.Get();
+    if (!_verticalRotationLimitEuler || cameraTransform == nullptr)
     {
         return x;
     }
-    const Vector3 toFocus = _focusPoint - _cameraTransform->position();
+    const Vector3 toFocus = _focusPoint - cameraTransform->position();
     const Vector3 d = toFocus.magnitude() <= 1e-5f ? Vector3::zero : toFocus.normalized();
-    const Vector3 right = _cameraTransform->right();
+    const Vector3 right = cameraTransform->right();
     const Vector3 r = Engine::Quaternion::AngleAxis(x, right) * d;
     const float a = Vector3::SignedAngle(r, Vector3::up, right);
     return std::abs(a) <= *_verticalRotationLimitEuler ? 0.0f : x;
@@ -879,7 +883,9 @@ float StepVisualizerControl::ApplyVerticalLimit(float x) const
 
 void StepVisualizerControl::OnOrbit(Vector2 /*position*/, Vector2 delta)
 {
-    if (!_stepCameraData || _cameraPositioning == nullptr || _cameraTransform == nullptr)
+    Engine::Transform* const cameraTransform = _cameraTransformRef.Get();
+    Rendering::CameraPositioningBehaviour* const positioning = _cameraPositioningRef.Get();
+    if (!_stepCameraData || positioning == nullptr || cameraTransform == nullptr)
     {
         return;
     }
@@ -900,59 +906,67 @@ void StepVisualizerControl::OnOrbit(Vector2 /*position*/, Vector2 delta)
     case AllowedRotationAxis::All:
         break;
     }
-    _cameraPositioning->RotateAroundPoint(_focusPoint, ModelUpAxis(), yRotation);
+    positioning->RotateAroundPoint(_focusPoint, ModelUpAxis(), yRotation);
     const float limited = ApplyVerticalLimit(xRotation);
-    _cameraPositioning->RotateAroundPoint(_focusPoint, _cameraTransform->right(), limited);
+    positioning->RotateAroundPoint(_focusPoint, cameraTransform->right(), limited);
     _interactionState.OrbitX += limited;
     _interactionState.OrbitY += yRotation;
-    if (_stepCameraData->orthographic && _cameraPositioning->IsOrthographic() && !_cameraPositioning->IsInterpolating())
+    if (_stepCameraData->orthographic && positioning->IsOrthographic() && !positioning->IsInterpolating())
     {
-        _cameraPositioning->InterpolateToPerspective();
+        positioning->InterpolateToPerspective();
     }
     RaiseCameraChangedByInput();
 }
 
 void StepVisualizerControl::RotateCamera(Vector2 delta)
 {
-    if (!_stepCameraData || _cameraPositioning == nullptr || _cameraTransform == nullptr)
+    Engine::Transform* const cameraTransform = _cameraTransformRef.Get();
+    Rendering::CameraPositioningBehaviour* const positioning = _cameraPositioningRef.Get();
+    if (!_stepCameraData || positioning == nullptr || cameraTransform == nullptr)
     {
         return;
     }
-    _cameraPositioning->RotateAroundPoint(_stepCameraData->rotationPoint, ModelUpAxis(), delta.x * _orbitSensitivity);
-    _cameraPositioning->RotateAroundPoint(_stepCameraData->rotationPoint, _cameraTransform->right(),
-                                          -delta.y * _orbitSensitivity);
+    positioning->RotateAroundPoint(_stepCameraData->rotationPoint, ModelUpAxis(),
+                                   delta.x * _orbitSensitivity);
+    positioning->RotateAroundPoint(_stepCameraData->rotationPoint, cameraTransform->right(),
+                                   -delta.y * _orbitSensitivity);
     RaiseCameraChangedByInput();
 }
 
 void StepVisualizerControl::OnPan(Vector2 /*position*/, Vector2 delta)
 {
-    if (!_stepCameraData || _cameraPositioning == nullptr || _cameraTransform == nullptr)
+    Engine::Transform* const cameraTransform = _cameraTransformRef.Get();
+    Rendering::CameraPositioningBehaviour* const positioning = _cameraPositioningRef.Get();
+    if (!_stepCameraData || positioning == nullptr || cameraTransform == nullptr)
     {
         return;
     }
     const float distance = _stepCameraData->focusPointDistance;
     const float dx = _panSensitivity * (-delta.x) * distance;
     const float dy = _panSensitivity * (-delta.y) * distance;
-    const Vector3 candidate = _cameraTransform->position() + _cameraTransform->right() * dx + _cameraTransform->up() * dy;
+    const Vector3 candidate =
+        cameraTransform->position() + cameraTransform->right() * dx + cameraTransform->up() * dy;
     if (!IsMoveValid(candidate))
     {
         return;
     }
-    _focusPoint = candidate + _cameraTransform->forward() * distance;
-    _cameraPositioning->SetPosition(candidate);
+    _focusPoint = candidate + cameraTransform->forward() * distance;
+    positioning->SetPosition(candidate);
     RaiseCameraChangedByInput();
 }
 
 void StepVisualizerControl::OnPinch(Vector2 /*position*/, float delta)
 {
+    Engine::Transform* const cameraTransform = _cameraTransformRef.Get();
+    Rendering::CameraPositioningBehaviour* const positioning = _cameraPositioningRef.Get();
     _interactionState.TotalZoom += delta;
-    if (_cameraPositioning == nullptr || _cameraTransform == nullptr)
+    if (positioning == nullptr || cameraTransform == nullptr)
     {
         return;
     }
-    if (_cameraPositioning->IsOrthographic())
+    if (positioning->IsOrthographic())
     {
-        _cameraPositioning->OrthographicZoom(delta);
+        positioning->OrthographicZoom(delta);
         RaiseCameraChangedByInput();
         return;
     }
@@ -962,8 +976,8 @@ void StepVisualizerControl::OnPinch(Vector2 /*position*/, float delta)
     }
     const float current = _stepCameraData->focusPointDistance;
     const float step = Engine::Time::deltaTime() * std::max(current, 1.0f) * _zoomSensitivity * delta;
-    const Vector3 forward = _cameraTransform->forward();
-    const Vector3 moved = _cameraTransform->position() + forward * step;
+    const Vector3 forward = cameraTransform->forward();
+    const Vector3 moved = cameraTransform->position() + forward * step;
     // Zooming in stops at the view's zoom-in limit (or where the camera already is, when nearer),
     // so the focus distance never reaches 0 and panning keeps working.
     const float maxOut = _stepCameraData->maxZoomOutDistance;
@@ -979,23 +993,25 @@ void StepVisualizerControl::OnPinch(Vector2 /*position*/, float delta)
         return;
     }
     _stepCameraData->focusPointDistance = distance;
-    _cameraPositioning->SetPosition(candidate);
+    positioning->SetPosition(candidate);
     RaiseCameraChangedByInput();
 }
 
 bool StepVisualizerControl::IsMoveValid(Vector3 candidate)
 {
+    Engine::Transform* const cameraTransform = _cameraTransformRef.Get();
     auto* view = Presentation();
     Engine::Camera* camera = view != nullptr ? view->GetStepCamera() : nullptr;
-    if (!_stepCameraData || !_stepCameraData->visibleFitting || camera == nullptr || _cameraTransform == nullptr)
+    if (!_stepCameraData || !_stepCameraData->visibleFitting || camera == nullptr ||
+        cameraTransform == nullptr)
     {
         return true;
     }
-    const Vector3 remembered = _cameraTransform->position();
-    _cameraTransform->SetPosition(candidate);
+    const Vector3 remembered = cameraTransform->position();
+    cameraTransform->SetPosition(candidate);
     const Vector3 a = camera->WorldToViewportPoint(_stepCameraData->visibleFitting->min);
     const Vector3 b = camera->WorldToViewportPoint(_stepCameraData->visibleFitting->max);
-    _cameraTransform->SetPosition(remembered);
+    cameraTransform->SetPosition(remembered);
     const float left = std::min(a.x, b.x);
     const float right = std::max(a.x, b.x);
     const float bottom = std::min(a.y, b.y);

@@ -173,9 +173,10 @@ private:
     std::vector<Engine::EventHandle> _gestureSubscriptions;
     std::vector<Engine::EventHandle> _presentationSubscriptions;
     Engine::EventHandle _touchSubscription = 0;
-    Engine::Transform* _cameraTransform = nullptr;
+    // Checked handles: the view (with its camera) may be destroyed before this control.
+    Engine::Ref<Engine::Transform> _cameraTransformRef;
     StepCameraDataPtr _stepCameraData;
-    Rendering::CameraPositioningBehaviour* _cameraPositioning = nullptr;
+    Engine::Ref<Rendering::CameraPositioningBehaviour> _cameraPositioningRef;
     float _panSensitivity = 0.1f;
     float _orbitSensitivity = 100.0f;
     float _zoomSensitivity = 18.0f;

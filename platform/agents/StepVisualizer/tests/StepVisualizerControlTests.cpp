@@ -571,4 +571,26 @@ TEST_F(ControlTest, AFocusOrPanAskedOfAHiddenViewEndsAtOnce)
         Frame(0.02f);
     }
 }
+// The view, and the step camera with it, may be destroyed while its control still lives (the
+// control hears of it only through its checked presentation): the camera commands, the gesture
+// steps and the distance then find no camera, move nothing and raise nothing, instead of reaching
+// the destroyed camera and its positioning component.
+TEST_F(ControlTest, CameraCommandsAfterTheViewIsGoneTouchNothing)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    Engine::DestroyImmediate(root);
+    root = nullptr;
+    Frame();
+    const int moved = parent.Count<CameraPositionChangedByInputEventArgument>();
+    control->SetVerticalCameraRotationLimit(90.0f);
+    control->RotateCamera(Vector2{0.1f, 0.1f});
+    control->OnOrbit(Vector2{}, Vector2{0.1f, 0.1f});
+    control->OnPan(Vector2{}, Vector2{0.1f, 0.1f});
+    control->OnPinch(Vector2{}, 0.5f);
+    control->PingPongRotation({}, nullptr);
+    EXPECT_FLOAT_EQ(control->GetCameraDistance(*configured), 0.0f);
+    EXPECT_FLOAT_EQ(control->ApplyVerticalLimit(5.0f), 5.0f);
+    EXPECT_EQ(parent.Count<CameraPositionChangedByInputEventArgument>(), moved);
+}
+
 }  // namespace StepVisualizerTests
