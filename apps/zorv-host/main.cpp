@@ -161,7 +161,13 @@ Options Parse(int argc, char** argv)
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h")
         {
-            std::cout << Usage;
+            // The usage is what was asked for: one that went nowhere (a full disk) is no answer.
+            std::cout << Usage << std::flush;
+            if (!std::cout)
+            {
+                std::cerr << "zorv-host: the usage could not be written to standard output\n";
+                std::exit(1);
+            }
             std::exit(0);
         }
         if (i + 1 >= argc)

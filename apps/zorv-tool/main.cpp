@@ -30,10 +30,21 @@ static void PrintUsage(std::FILE* out)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")
+    if (argc < 2)
     {
-        PrintUsage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 1 : 0;
+        PrintUsage(stderr);
+        return 1;
+    }
+    if (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")
+    {
+        // Asked for, the usage is the output: one that could not be written is a failure.
+        PrintUsage(stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        {
+            std::fprintf(stderr, "zorv-tool: cannot write the output: %s\n", std::strerror(errno));
+            return 1;
+        }
+        return 0;
     }
     Tavro::RegisterAreas();
     const std::string group = argv[1];

@@ -280,6 +280,16 @@ class Runs(Host):
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"the reports could not be written", result.stderr)
 
+    def test_a_usage_that_cannot_be_written_fails(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        for flag in ("--help", "-h"):
+            with self.subTest(flag=flag):
+                with open("/dev/full", "wb") as full:
+                    result = self.host(flag, stdout=full)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"the usage could not be written", result.stderr)
+
     def test_a_failed_load_names_its_cause_on_stderr(self):
         # The sample product whose recipe lists no building instruction: the popup, and the
         # experience's warning with the reason.

@@ -637,6 +637,16 @@ class Help(Work):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(os.listdir(self.dir.name), [])
 
+    def test_a_usage_that_cannot_be_written_is_a_failure(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        for words in (["--help"], ["-h"], ["render", "--help"]):
+            with self.subTest(words=" ".join(words)):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([TOOL, *words], stdout=full, stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"cannot write the output: No space left on device", result.stderr)
+
 
 class CacheListing(Work):
     def test_a_listing_says_the_same_of_an_entry_nobody_used(self):
