@@ -935,7 +935,18 @@ int main(int argc, char** argv)
     Tavro::EntryPoint::Reset();
     Tavro::CompositionRoot::Reset();
     Tavro::AndroidNativeAPI::Reset();
-    Engine::AudioSystem::Instance().SetOutput(nullptr);  // closes a WAV file complete
+    // A sound file that does not hold the whole run's sound (a full disk) fails the run.
+    if (auto* wav = dynamic_cast<Engine::WavFileAudioOutput*>(Engine::AudioSystem::Instance().Output()))
+    {
+        std::string why;
+        if (!wav->Close(&why))
+        {
+            std::cerr << "zorv-host: the sound file " << options.audio << " could not be written: " << why
+                      << "\n";
+            app.exitCode = 1;
+        }
+    }
+    Engine::AudioSystem::Instance().SetOutput(nullptr);
     // A script that was not played to its end did not do what it was asked to (the run's own exit
     // after --exit-after needs no playing once the run has ended otherwise).
     for (std::size_t i = nextTimed; i < timed.size(); ++i)

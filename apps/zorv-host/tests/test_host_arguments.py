@@ -1,6 +1,6 @@
 """zorv-host's options and scripts: values that are no times, steps, ports or files are refused
 with status 2 before anything runs, and so are launch options without a launch; a script event or answer of the wrong shape is refused the
-same way; a capture the run never reaches, reports that cannot be written, and a script call that
+same way; a capture the run never reaches, reports or a sound file that cannot be written, and a script call that
 fails when played or is never reached fail the run (status 1); a start refused while an
 experience runs does not end the run; a whole number too large for a step
 index is no step index; a failed load names its cause on stderr; a refused launch presses no popup.
@@ -9,7 +9,9 @@ usage: test_host_arguments.py ZORV_HOST
 """
 import json
 import os
+import resource
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -279,6 +281,21 @@ class Runs(Host):
             result = self.host("--fixed-step", "33", "--exit-after", "1", stdout=out)
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"the reports could not be written", result.stderr)
+
+    def test_a_sound_file_that_cannot_be_written_whole_fails_the_run(self):
+        wav = self.path("sound.wav")
+
+        def small_files():
+            # Past 100 kB (half a second of sound) a write fails, as on a full disk.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
+
+        env = dict(os.environ, HOME=self.home)
+        result = subprocess.run([HOST, "--product", "70001", "--audio", wav, "--fixed-step", "16",
+                                 "--exit-after", "2"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                env=env, timeout=120, preexec_fn=small_files)
+        self.assertEqual(result.returncode, 1, result.stderr[-500:])
+        self.assertIn(b"zorv-host: the sound file " + wav.encode() + b" could not be written", result.stderr)
 
     def test_a_usage_that_cannot_be_written_fails(self):
         if not os.path.exists("/dev/full"):

@@ -71,19 +71,41 @@ WavFileAudioOutput::WavFileAudioOutput(const std::filesystem::path& path, int sa
 
 WavFileAudioOutput::~WavFileAudioOutput()
 {
-    if (_file != nullptr)
-    {
-        sf_close(static_cast<SNDFILE*>(_file));
-    }
+    Close();
 }
 
 void WavFileAudioOutput::Write(const float* interleaved, std::size_t frames)
 {
     NullAudioOutput::Write(interleaved, frames);
-    if (_file != nullptr && frames > 0)
+    if (_file != nullptr && frames > 0 && _error.empty())
     {
-        sf_writef_float(static_cast<SNDFILE*>(_file), interleaved, static_cast<sf_count_t>(frames));
+        auto* file = static_cast<SNDFILE*>(_file);
+        if (sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames)) !=
+            static_cast<sf_count_t>(frames))
+        {
+            // The frames after a short write would leave a gap in the sound: none is written.
+            _error = sf_strerror(file);
+        }
     }
+}
+
+bool WavFileAudioOutput::Close(std::string* error)
+{
+    if (_file != nullptr)
+    {
+        // The close writes the header's final sizes.
+        const int closed = sf_close(static_cast<SNDFILE*>(_file));
+        _file = nullptr;
+        if (closed != 0 && _error.empty())
+        {
+            _error = sf_error_number(closed);
+        }
+    }
+    if (error != nullptr)
+    {
+        *error = _error;
+    }
+    return _error.empty();
 }
 
 void WavFileAudioOutput::Flush()

@@ -60,9 +60,13 @@ public:
     void Write(const float* interleaved, std::size_t frames) override;
     std::string Name() const override { return "wav"; }
     void Flush();
+    /// Closes the file; false, with `error` saying why, when a write came short (a full disk) or
+    /// the close failed: the file does not hold every frame. Later writes are dropped.
+    bool Close(std::string* error = nullptr);
 
 private:
     void* _file = nullptr;  // SNDFILE*
+    std::string _error;     // the first failed write's reason
 };
 
 /// ALSA's "default" device, non-blocking, 16-bit stereo; an underrun is recovered and logged once.
