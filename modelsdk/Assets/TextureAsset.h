@@ -23,6 +23,7 @@ public:
     std::string TypeName() const override { return AssetTypeNames::TextureAsset; }
     void UnloadResources() override;
     void ForceTexture(std::shared_ptr<Engine::Texture2D> texture) { Texture = std::move(texture); }
+    // The texture as an uncompressed 24-bit TGA image; empty without a texture.
     std::vector<std::uint8_t> EncodeToTGA() const;
 
     // Whether a texture of this size may be compressed: non-zero sides that are

@@ -186,6 +186,36 @@ TEST(TextureAssetTest, CompressionDecision)
     EXPECT_TRUE(VEXO::ModelSDK::Texture2DExtensions::IsFitForCompression(64, 48));
 }
 
+// The image export is an uncompressed 24-bit true-colour TGA: an 18-byte header, then blue, green
+// and red of every pixel, bottom row first; channels cut to whole numbers and kept within 0..255.
+TEST(TextureAssetTest, EncodeToTGAWritesA24BitImageBottomRowFirst)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(2, 2, Engine::TextureFormat::RGBAFloat, false);
+    texture->SetPixel(0, 0, Engine::Color(1.0f, 0.5f, 0.0f, 0.25f));    // bottom left
+    texture->SetPixel(1, 0, Engine::Color(0.0f, 0.0f, 1.0f, 1.0f));     // bottom right
+    texture->SetPixel(0, 1, Engine::Color(0.2f, 0.4f, 0.6f, 1.0f));     // top left
+    texture->SetPixel(1, 1, Engine::Color(2.0f, -1.0f, 0.999f, 0.0f));  // top right, out of range
+    TextureAsset asset(AssetArgs{}, texture);
+    const std::vector<std::uint8_t> expected = {
+        0,   0,   2,   0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0,  // header
+        0,   127, 255,                                                // bottom left
+        255, 0,   0,                                                  // bottom right
+        153, 102, 51,                                                 // top left
+        254, 0,   255,                                                // top right
+    };
+    EXPECT_EQ(asset.EncodeToTGA(), expected);
+
+    TextureAsset wide(AssetArgs{},
+                      std::make_shared<Engine::Texture2D>(300, 1, Engine::TextureFormat::RGB24, false));
+    const auto bytes = wide.EncodeToTGA();
+    ASSERT_EQ(bytes.size(), 18u + 3u * 300u);
+    EXPECT_EQ(bytes[12], 300 & 0xFF);
+    EXPECT_EQ(bytes[13], 300 >> 8);
+    EXPECT_EQ(bytes[14], 1);
+    EXPECT_EQ(bytes[15], 0);
+    EXPECT_TRUE(TextureAsset(AssetArgs{}).EncodeToTGA().empty());
+}
+
 }  // namespace
 }  // namespace PipelineTest
 
