@@ -136,9 +136,21 @@ std::vector<std::uint8_t> JsonAsset::GetPostData()
 std::string JsonAsset::UnescapedJsonText() const
 {
     const std::string unescaped = Engine::Text::RegexUnescape(JsonText);
-    if (unescaped.size() < 2)
-        return "";
-    return unescaped.substr(1, unescaped.size() - 2);
+    // The first and the last character go whole: a character of more than one byte cut in two
+    // would leave bytes that are no text.
+    auto continuation = [&unescaped](std::size_t i)
+    { return (static_cast<unsigned char>(unescaped[i]) & 0xC0) == 0x80; };
+    std::size_t begin = unescaped.empty() ? 0 : 1;
+    while (begin < unescaped.size() && continuation(begin))
+        ++begin;
+    std::size_t end = unescaped.size();
+    if (end > begin)
+    {
+        --end;
+        while (end > begin && continuation(end))
+            --end;
+    }
+    return unescaped.substr(begin, end - begin);
 }
 
 }  // namespace VEXO::ModelSDK::Assets

@@ -161,6 +161,26 @@ TEST_F(LoaderTest, TextAssetContentRules)
 
     JsonAsset escaped(Args("http://host/x"), std::string("\"{\\\"a\\\":\\\"b\\\\n\\\"}\""), true);
     EXPECT_EQ(escaped.UnescapedJsonText(), "{\"a\":\"b\\n\"}");
+    // The first and the last character go whole, also when they take more than one byte.
+    const std::vector<std::pair<std::string, std::string>> ends = {
+        {"\\u00ABx\\u00BB", "x"},  // \u00AB and \u00BB written as escapes
+        {"\xC2\xAB"
+         "x y"
+         "\xC2\xBB",
+         "x y"},  // the same characters as they stand
+        {"\xE2\x80\x9C"
+         "quote"
+         "\xE2\x80\x9D",
+         "quote"},
+        {"\xF0\x9F\x98\x80"
+         "a"
+         "\xF0\x9F\x98\x80",
+         "a"},
+        {"\xC3\xA9", ""},
+        {"\"\xC3\xA9\"", "\xC3\xA9"},
+    };
+    for (const auto& [text, unescaped] : ends)
+        EXPECT_EQ(JsonAsset(Args("http://host/x"), text, true).UnescapedJsonText(), unescaped) << text;
 
     escaped.UnloadResources();
     escaped.UnloadResources();
