@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/io/Application.h"
+#include "engine/io/Path.h"
 #include "engine/scene/Resources.h"
 #include "modelsdk/Assets/Loaders.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -77,9 +78,14 @@ public:
         return T::LoadBundleFromMemory(*bytes);
     }
 
+    // The bundle file at relPath inside the streaming-assets folder; none for a path that would
+    // leave the folder (a parent step or an absolute path), as for LoadStreamingFile.
     static std::shared_ptr<Bundle> CreateStreamingFileSystemBundle(const std::string& relPath)
     {
-        return T::LoadBundleFromFile((Engine::Application::streamingAssetsPath() / relPath).string());
+        auto path = Engine::Path::TrySafeJoinRelative(Engine::Application::streamingAssetsPath(), relPath);
+        if (!path)
+            return nullptr;
+        return T::LoadBundleFromFile(path->string());
     }
 };
 

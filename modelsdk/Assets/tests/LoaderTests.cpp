@@ -263,7 +263,12 @@ public:
     {
         return std::make_shared<FakeBundle>(FakeBundle{bytes.size()});
     }
-    static std::shared_ptr<FakeBundle> LoadBundleFromFile(const std::string&) { return nullptr; }
+    static std::shared_ptr<FakeBundle> LoadBundleFromFile(const std::string& path)
+    {
+        openedFiles.push_back(path);
+        return std::make_shared<FakeBundle>();
+    }
+    static inline std::vector<std::string> openedFiles;
     bool IsBundleAsset() const override { return true; }
     void UnloadResources() override {}
     std::shared_ptr<FakeBundle> bundle;
@@ -286,6 +291,21 @@ TEST_F(LoaderTest, BundleLoads)
     ASSERT_NE(present->bundle, nullptr);
     EXPECT_EQ(present->bundle->size, 5u);
     EXPECT_TRUE(present->IsComplete());
+}
+
+// A streaming bundle is opened from inside the streaming-assets folder only: a path that would
+// leave it (a parent step, an absolute path) opens nothing.
+TEST_F(LoaderTest, StreamingBundlesStayInsideTheStreamingAssetsFolder)
+{
+    using Loader = BundleLoader<FakeBundleAsset>;
+    FakeBundleAsset::openedFiles.clear();
+    EXPECT_NE(Loader::CreateStreamingFileSystemBundle("bundles/3001.bundle"), nullptr);
+    ASSERT_EQ(FakeBundleAsset::openedFiles.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(FakeBundleAsset::openedFiles[0]),
+              Engine::Application::streamingAssetsPath() / "bundles" / "3001.bundle");
+    for (const std::string escape : {"../outside.bundle", "bundles/../../outside.bundle", "/etc/passwd", ""})
+        EXPECT_EQ(Loader::CreateStreamingFileSystemBundle(escape), nullptr) << escape;
+    EXPECT_EQ(FakeBundleAsset::openedFiles.size(), 1u);
 }
 
 }  // namespace
