@@ -317,7 +317,9 @@ Asset::BuildResult Asset::ConstructOp()
 
     OriginalURL = url;
     IDataDiskCache* cache = DiskCache();
-    HasCachedData = cache != nullptr && cache->Exists(OriginalURL);
+    // An upload is always sent: the cache's copy of its address is what a download of it gave,
+    // not the reply to this body.
+    HasCachedData = !IsUpload() && cache != nullptr && cache->Exists(OriginalURL);
     const auto method = cache != nullptr ? cache->DataAccessMethod() : IDataDiskCache::AccessMethod::PreferCache;
 
     if (IsCacheHandledByBundleCache())
@@ -567,7 +569,8 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
         {
             EntityStatus = S::Complete;
             IDataDiskCache* cache = DiskCache();
-            if (Args.SaveToDisk && !IsCacheHandledByBundleCache() && cache != nullptr &&
+            // The reply to an upload is not the content of its address: it is not stored.
+            if (Args.SaveToDisk && !IsUpload() && !IsCacheHandledByBundleCache() && cache != nullptr &&
                 cache->DataAccessMethod() != IDataDiskCache::AccessMethod::DownloadOnly)
             {
                 cache->SaveRawData(OriginalURL, WebRequest->DownloadedData());

@@ -182,6 +182,8 @@ protected:
     bool CachedDataGone();
 
     bool IsExactly(const char* typeName) const { return TypeName() == typeName; }
+    // POST and DELETE requests: never answered from the data disk cache, nor stored in it.
+    bool IsUpload() const { return Args.OperationType != HTTPMethod::GET; }
 
     // Called first by UnloadResources: an asset that is queued or loading is stopped through the
     // request operator, which reports it Cancelled once and frees its download slot and tier (its

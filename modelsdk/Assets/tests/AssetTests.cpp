@@ -270,6 +270,33 @@ TEST_F(AssetTest, DiskCacheDecisions)
     EXPECT_EQ(op->CurrentAssetDownloads(), 0);
 }
 
+// An upload (POST, DELETE) is always sent: an entry of its address in the data disk cache does not
+// answer it, and its reply is not stored as that address's content.
+TEST_F(AssetTest, UploadsAreNeverAnsweredFromOrStoredInTheDiskCache)
+{
+    auto cache = std::make_shared<MemoryDiskCache>();
+    Asset::SetDiskCacheProvider([cache] { return cache.get(); });
+    cache->entries["http://host/save"] = {'o', 'l', 'd'};
+    for (const HTTPMethod method : {HTTPMethod::POST, HTTPMethod::DELETE})
+    {
+        const auto before = transport->sent.size();
+        auto upload = MakeAsset("http://host/save", "", AssetTypeNames::JsonAsset);
+        upload->Args.OperationType = method;
+        upload->WithSaveToDisk(true);
+        upload->text = "record";
+        transport->Script("http://host/save", {Ok("reply")});
+        Recorder r;
+        op->ScheduleSingle(upload, r.Handler(), 1);
+        RunUntilDone(upload);
+        EXPECT_EQ(r.statuses, std::vector<S>{S::Complete}) << ToString(method);
+        EXPECT_EQ(transport->sent.size(), before + 1) << ToString(method);
+        EXPECT_EQ(upload->text, "reply") << ToString(method);
+        EXPECT_FALSE(upload->HasCachedData) << ToString(method);
+        EXPECT_EQ(cache->saves, 0) << ToString(method);
+        EXPECT_EQ(cache->entries["http://host/save"], (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    }
+}
+
 // The cache drops an entry between the check that finds it and the read: the asset downloads it
 // (with CacheOnly it fails without a request), reporting once.
 TEST_F(AssetTest, CachedEntryDroppedBeforeItsReadIsDownloaded)
