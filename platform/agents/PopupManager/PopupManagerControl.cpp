@@ -223,6 +223,8 @@ void PopupManagerControl::OnCloseButton()
 
 void PopupManagerControl::OnButton(ButtonType type)
 {
+    if (IsDisposed())
+        return;  // an answer after the disposal, which closed every popup: nothing is left to close
     const std::uint64_t serial = HeadSerial();
     if (serial != 0)
     {
@@ -355,12 +357,16 @@ void PopupManagerControl::ShowNext()
 
 void PopupManagerControl::ClosePopup()
 {
+    if (IsDisposed())
+        return;  // as OnButton
     const std::uint64_t serial = HeadSerial();
     CloseView([this, serial] { CallOnCloseRemoveAndShowNext(serial, ButtonType::Close); });
 }
 
 void PopupManagerControl::DismissActivePopup()
 {
+    if (IsDisposed())
+        return;  // as OnButton
     const std::uint64_t serial = HeadSerial();
     CloseView(nullptr);
     RemoveFromQueue(serial);

@@ -633,3 +633,37 @@ TEST_F(PopupFixture, ADebugPopupAskedForByTheClosedPopupShowsAndStays)
 }
 
 }  // namespace
+
+// The host answers a popup (presses its buttons, closes or dismisses it) after the experience has
+// disposed the manager: the disposal closed every queued popup, so the answer finds nothing to
+// close. The layer, which goes with the manager, is not faded again, and no close report reaches
+// the handlers of a manager that is gone.
+TEST_F(PopupFixture, AnAnswerThatReachesADisposedManagerDoesNothing)
+{
+    const char* answers[] = {"primary", "secondary", "close", "dismiss"};
+    for (const std::string answer : answers)
+    {
+        SCOPED_TRACE(answer);
+        log.clear();
+        int closedReports = 0;
+        manager->OnPopupClosed.Add([&] { ++closedReports; });
+        manager->ShowPopup(Request("High", &log));
+        manager->Dispose();
+        ASSERT_EQ(log, (Names{"High closed by 2", "High OnClose"}));
+        view->calls.clear();
+        if (answer == "primary")
+            manager->PrimaryAction();
+        else if (answer == "secondary")
+            manager->SecondaryAction();
+        else if (answer == "close")
+            manager->ClosePopup();
+        else
+            manager->DismissActivePopup();
+        EXPECT_EQ(closedReports, 0);
+        EXPECT_TRUE(view->calls.empty()) << view->calls.front();
+        EXPECT_EQ(log.size(), 2u);
+        EXPECT_TRUE(manager->Queue().empty());
+        manager.reset();
+        MakeManager();
+    }
+}
