@@ -191,11 +191,14 @@ Engine::Routine LoadingScreenPresentation::Blink(Engine::Image* brick)
     }
 }
 
-void LoadingScreenPresentation::ShowBar()
+std::function<void()> LoadingScreenPresentation::ShowBar()
 {
-    CancelDelayedHide();
-    EndFlyBack();
-    EndAnimatedShow();
+    // A show ends a delayed hide, a flight back or an animated show that still waits; what it had
+    // not called yet is handed back, for the show to call once it is in place, so a show asked
+    // for by whoever waited on it stays instead of being taken over by the rest of this one.
+    std::function<void()> hideComplete = StopDelayedHide();
+    std::function<void()> flyBackAction = StopFlyBack();
+    std::function<void()> showFailed = StopAnimatedShow();
     // Every show starts from an empty bar, also one that follows a show without a hide.
     _progress = 0.0f;
     _blinkIndex = 0;
@@ -219,17 +222,25 @@ void LoadingScreenPresentation::ShowBar()
     if (loadingProgress != nullptr)
         loadingProgress->SetActive(true);
     gameObject()->SetActive(true);
+    return [hideComplete = std::move(hideComplete), flyBackAction = std::move(flyBackAction),
+            showFailed = std::move(showFailed)]
+    {
+        for (const auto* ended : {&hideComplete, &flyBackAction, &showFailed})
+            if (*ended)
+                (*ended)();
+    };
 }
 
 void LoadingScreenPresentation::Show(PAC::Callback onComplete)
 {
-    ShowBar();
+    const std::function<void()> ended = ShowBar();
     if (logo != nullptr)
         logo->gameObject()->SetActive(true);
     if (loadPathObject != nullptr)
         loadPathObject->gameObject()->SetActive(false);
     Engine::Canvas::ForceUpdateCanvases();
     Presentation::Show(std::move(onComplete));
+    ended();
 }
 
 void LoadingScreenPresentation::Hide(PAC::Callback onComplete)
@@ -364,7 +375,7 @@ void LoadingScreenPresentation::Show(std::shared_ptr<Engine::Sprite> pathSprite,
                                      Engine::Vector3 startPosition, std::function<void()> onComplete,
                                      std::function<void()> onFailed, std::function<bool()> isCancel)
 {
-    ShowBar();
+    const std::function<void()> ended = ShowBar();
     if (logo != nullptr)
         logo->gameObject()->SetActive(false);
     if (loadPathObject != nullptr)
@@ -386,7 +397,17 @@ void LoadingScreenPresentation::Show(std::shared_ptr<Engine::Sprite> pathSprite,
     _preloadingDone = false;
     Triggers.push_back("SlideInLoading");
     _showFailed = onFailed;
-    _showRoutine = StartCoroutine(FlyIn(startPosition, std::move(onComplete), std::move(onFailed), std::move(isCancel)));
+    try
+    {
+        _showRoutine = StartCoroutine(
+            FlyIn(startPosition, std::move(onComplete), std::move(onFailed), std::move(isCancel)));
+    }
+    catch (...)
+    {
+        ended();  // the engine refuses the routine (an inactive parent): what was stopped still ends
+        throw;
+    }
+    ended();
 }
 
 Engine::Routine LoadingScreenPresentation::FlyIn(Engine::Vector3 startPosition, std::function<void()> onComplete,

@@ -119,7 +119,8 @@ private:
     Engine::Routine FlyBack(Engine::Vector3 targetPosition);
     void EndFlyBack();
     void EndAnimatedShow();
-    void ShowBar();
+    /// Puts the bar on screen from empty; gives back what calls the ends of what it stopped.
+    std::function<void()> ShowBar();
     float FittedScale(const Engine::Sprite& sprite, Engine::Vector2& pivot) const;
 
     float _progress = 0.0f;

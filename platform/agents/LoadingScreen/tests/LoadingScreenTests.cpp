@@ -592,3 +592,78 @@ TEST_F(LoadingScreenTest, TheBackButtonStaysClearOfTheNotchOnEitherSide)
     Mosskit::InterfaceEvents::OnApplicationQuit();
     Mosskit::DisplayUtility::ResetForTests();
 }
+
+// A show ends what waits (an animated show, a delayed hide, a flight back), and whoever waits on
+// it asks for an animated show as soon as it hears of the end, while the first show is still being
+// set up: that animated show is the one that stays, and its task ends with it (here by a hide),
+// instead of running on unseen and hanging once the screen is hidden.
+TEST_F(LoadingScreenTest, AnAnimatedShowAskedForWhenAShowEndsWhatWaitedStaysAndEnds)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(4, 4);
+    auto sprite = Engine::Sprite::Create(texture, Engine::Rect(0, 0, 4, 4), {0.5f, 0.5f});
+    Engine::CancellationTokenSource source;
+    std::optional<Engine::Task<void>> asked;
+    // Asks for an animated show once `task` has ended, completed or cancelled.
+    auto animatedAfter = [](Engine::Task<void> task, LoadingScreenControl* screen,
+                            std::shared_ptr<Engine::Sprite> picture, Engine::CancellationToken token,
+                            std::optional<Engine::Task<void>>* into) -> Engine::Task<void>
+    {
+        try
+        {
+            co_await task;
+        }
+        catch (const Engine::OperationCanceledException&)
+        {
+        }
+        *into = screen->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), picture, {200, 100},
+                                                  {0, 0, 0}, token);
+    };
+    auto showAfter = [&](Engine::Task<void> task)
+    { return animatedAfter(std::move(task), control.get(), sprite, source.Token(), &asked); };
+    const char* ended[] = {"animated show", "delayed hide", "flight back"};
+    const char* shows[] = {"show", "animated show"};
+    for (const std::string what : ended)
+    {
+        for (const std::string show : shows)
+        {
+            SCOPED_TRACE(show + " ends the " + what);
+            asked.reset();
+            std::optional<Engine::Task<void>> waiter;
+            if (what == "animated show")
+            {
+                waiter = showAfter(control->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), sprite,
+                                                                      {200, 100}, {0, 0, 0}, source.Token()));
+                Frames(30);
+            }
+            else if (what == "delayed hide")
+            {
+                control->ShowLoading(std::make_shared<Progress>(), nullptr);
+                waiter = showAfter(control->HideAnimatedTask());
+            }
+            else
+            {
+                control->ShowLoading(std::make_shared<Progress>(), nullptr);
+                waiter = showAfter(control->CancelAnimatedLoad({10, 10, 0}));
+            }
+            std::optional<Engine::Task<void>> first;
+            if (show == "show")
+                control->ShowLoading(std::make_shared<Progress>(), nullptr);
+            else
+                first = control->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), sprite, {200, 100},
+                                                           {0, 0, 0}, source.Token());
+            ASSERT_TRUE(waiter->IsCompletedSuccessfully());
+            ASSERT_TRUE(asked.has_value());
+            EXPECT_FALSE(asked->IsCompleted());
+            if (first)
+            {
+                EXPECT_TRUE(first->IsCanceled()) << "the show asked for after it replaces it";
+            }
+            EXPECT_TRUE(view->loadPathObject->gameObject()->activeSelf())
+                << "the asked-for show is on screen";
+            Frames(5);
+            control->Hide();
+            Frames(5);
+            EXPECT_TRUE(asked->IsCanceled()) << "the asked-for show's task never ended";
+        }
+    }
+}
