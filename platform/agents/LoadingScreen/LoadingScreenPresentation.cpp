@@ -464,7 +464,9 @@ Engine::Routine LoadingScreenPresentation::FlyIn(Engine::Vector3 startPosition, 
 
 void LoadingScreenPresentation::CancelAnimatedLoad(Engine::Vector3 targetPosition, std::function<void()> action)
 {
-    EndFlyBack();
+    // A flight back that still runs stops here; its action is called once this flight is under
+    // way, so a show asked for by whoever waited on it stays (and ends this flight in turn).
+    std::function<void()> flyBackAction = StopFlyBack();
     if (loadPathObject != nullptr)
         loadPathObject->gameObject()->SetActive(true);
     if (startingBackground != nullptr)
@@ -476,15 +478,28 @@ void LoadingScreenPresentation::CancelAnimatedLoad(Engine::Vector3 targetPositio
     if (!gameObject()->activeInHierarchy())
     {
         CleanUp();
+        if (flyBackAction)
+            flyBackAction();
         if (action)
             action();
         return;
     }
     _flyBackAction = std::move(action);
-    _flyBackRoutine = StartCoroutine(FlyBack(targetPosition));
+    try
+    {
+        _flyBackRoutine = StartCoroutine(FlyBack(targetPosition));
+    }
+    catch (...)
+    {
+        if (flyBackAction)
+            flyBackAction();
+        throw;
+    }
     // The animated show ends once the flight is under way: a show that its waiter asks for ends
     // the flight in turn and stays.
     EndAnimatedShow();
+    if (flyBackAction)
+        flyBackAction();
 }
 
 void LoadingScreenPresentation::EndAnimatedShow()
@@ -501,14 +516,6 @@ std::function<void()> LoadingScreenPresentation::StopAnimatedShow()
         StopCoroutine(_showRoutine);
     _showRoutine.reset();
     return std::exchange(_showFailed, nullptr);
-}
-
-void LoadingScreenPresentation::EndFlyBack()
-{
-    // A show, a hide or another flight back while a flight back runs: the flight stops, and an
-    // action it had not called yet is called now, so whoever waits on it goes on.
-    if (auto action = StopFlyBack())
-        action();
 }
 
 std::function<void()> LoadingScreenPresentation::StopFlyBack()

@@ -117,7 +117,6 @@ private:
     Engine::Routine FlyIn(Engine::Vector3 startPosition, std::function<void()> onComplete,
                           std::function<void()> onFailed, std::function<bool()> isCancel);
     Engine::Routine FlyBack(Engine::Vector3 targetPosition);
-    void EndFlyBack();
     void EndAnimatedShow();
     /// Puts the bar on screen from empty; gives back what calls the ends of what it stopped.
     std::function<void()> ShowBar();

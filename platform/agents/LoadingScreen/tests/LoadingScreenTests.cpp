@@ -345,9 +345,13 @@ TEST_F(LoadingScreenTest, AShowAskedForWhenAHideOrAFlightEndsStays)
         }
         screen->ShowLoading(progress, nullptr);
     };
-    const char* kinds[] = {"hide ends the animated show",        "delayed hide ends the animated show",
-                           "flight back ends the animated show", "flight back",
-                           "flight back of a hidden screen",     "delayed hide of a hidden screen"};
+    const char* kinds[] = {"hide ends the animated show",
+                           "delayed hide ends the animated show",
+                           "flight back ends the animated show",
+                           "flight back",
+                           "flight back of a hidden screen",
+                           "delayed hide of a hidden screen",
+                           "second flight back ends the flight back"};
     for (const std::string kind : kinds)
     {
         SCOPED_TRACE(kind);
@@ -371,6 +375,15 @@ TEST_F(LoadingScreenTest, AShowAskedForWhenAHideOrAFlightEndsStays)
         {
             control->ShowLoading(std::make_shared<Progress>(), nullptr);
             waiter = showAfter(control->CancelAnimatedLoad({10, 10, 0}), control.get(), next);
+        }
+        else if (kind == "second flight back ends the flight back")
+        {
+            control->ShowLoading(std::make_shared<Progress>(), nullptr);
+            waiter = showAfter(control->CancelAnimatedLoad({10, 10, 0}), control.get(), next);
+            Frames(3);
+            auto second = control->CancelAnimatedLoad({20, 20, 0});
+            EXPECT_TRUE(waiter->IsCompletedSuccessfully());
+            EXPECT_TRUE(second.IsCompletedSuccessfully()) << "the show asked for ends the second flight";
         }
         else if (kind == "flight back of a hidden screen")
         {
