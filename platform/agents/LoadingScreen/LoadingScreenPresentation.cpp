@@ -277,24 +277,22 @@ void LoadingScreenPresentation::CleanUp()
 
 void LoadingScreenPresentation::HideAfterFinished(std::function<void()> onComplete)
 {
-    CancelDelayedHide();
+    // A delayed hide that still waits stops here; its completion is called once this hide is
+    // under way, so a show asked for by whoever waited on it stays (and ends this hide in turn).
+    std::function<void()> earlier = StopDelayedHide();
     if (gameObject()->activeInHierarchy() && enabled())
     {
         _hideComplete = std::move(onComplete);
         _hideRoutine = StartCoroutine(DelayedHide());
+        if (earlier)
+            earlier();
         return;
     }
     CleanUp();
+    if (earlier)
+        earlier();
     if (onComplete)
         onComplete();
-}
-
-void LoadingScreenPresentation::CancelDelayedHide()
-{
-    // A show (or another hide) while a delayed hide waits: the hide stops before its clean-up,
-    // and a completion it had not called yet is called now, so whoever waits on it goes on.
-    if (auto complete = StopDelayedHide())
-        complete();
 }
 
 std::function<void()> LoadingScreenPresentation::StopDelayedHide()

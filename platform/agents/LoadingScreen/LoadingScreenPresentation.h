@@ -108,7 +108,6 @@ private:
     void StopBlink();
     Engine::Routine Blink(Engine::Image* brick);
     Engine::Routine DelayedHide();
-    void CancelDelayedHide();
     /// Stop the animated show, the delayed hide or the flight back and hand back what it had not
     /// called yet (its failure, completion or action), for the caller to call.
     std::function<void()> StopAnimatedShow();

@@ -351,7 +351,8 @@ TEST_F(LoadingScreenTest, AShowAskedForWhenAHideOrAFlightEndsStays)
                            "flight back",
                            "flight back of a hidden screen",
                            "delayed hide of a hidden screen",
-                           "second flight back ends the flight back"};
+                           "second flight back ends the flight back",
+                           "second delayed hide ends the delayed hide"};
     for (const std::string kind : kinds)
     {
         SCOPED_TRACE(kind);
@@ -384,6 +385,15 @@ TEST_F(LoadingScreenTest, AShowAskedForWhenAHideOrAFlightEndsStays)
             auto second = control->CancelAnimatedLoad({20, 20, 0});
             EXPECT_TRUE(waiter->IsCompletedSuccessfully());
             EXPECT_TRUE(second.IsCompletedSuccessfully()) << "the show asked for ends the second flight";
+        }
+        else if (kind == "second delayed hide ends the delayed hide")
+        {
+            control->ShowLoading(std::make_shared<Progress>(), nullptr);
+            control->HideAnimated([&] { control->ShowLoading(next, nullptr); });
+            Frames(3);
+            bool secondEnded = false;
+            control->HideAnimated([&] { secondEnded = true; });
+            EXPECT_TRUE(secondEnded) << "the show asked for ends the second delayed hide";
         }
         else if (kind == "flight back of a hidden screen")
         {
