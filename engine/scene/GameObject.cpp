@@ -672,14 +672,15 @@ std::unique_ptr<GameObject> GameObject::CopyToInstantiate(const GameObject* orig
         std::vector<std::pair<const Component*, Component*>> pairs;
         copy = CopyTree(*original, map, pairs);
         // An `OnCloned` may destroy parts of the copy at once: the guard keeps them in memory
-        // until every copied component has been told, and the destroyed ones are skipped.
+        // until every copied component has been told, and the destroyed ones are skipped. One
+        // that throws is logged, as any hook, and the others are still told.
         SceneRuntime::WalkGuard guard;
         for (auto& [source, cloned] : pairs)
         {
             (void)source;
             if (IsAlive(cloned))
             {
-                cloned->OnCloned(map);
+                detail::RunHook(*cloned, "OnCloned", [&] { cloned->OnCloned(map); });
             }
         }
     }

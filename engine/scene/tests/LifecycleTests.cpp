@@ -1977,4 +1977,47 @@ TEST_F(LifecycleTest, FrameHooksRunWhereverTheClassChainOverridesThem)
     EXPECT_EQ(Log(), (Strings{"B.FixedUpdate", "Copy.FixedUpdate", "A.LateUpdate", "B.LateUpdate",
                               "Copy.LateUpdate"}));
 }
+
+// An `OnCloned` that throws is logged as a hook that throws is: the copy still comes out, and the
+// components after it are still remapped (the throw escaped Instantiate and the copy was lost).
+TEST_F(LifecycleTest, AnOnClonedThatThrowsIsLoggedAndTheCopyGoesOn)
+{
+    struct Throws : Component
+    {
+        void OnCloned(const CloneMap&) override { throw std::runtime_error("no copies of this"); }
+    };
+    struct Points : Component
+    {
+        Transform* target = nullptr;
+        void OnCloned(const CloneMap& map) override { map.Remap(target); }
+    };
+    GameObject* original = GameObject::Create("Original");
+    GameObject* child = GameObject::Create("Child", original->transform());
+    original->AddComponent<Throws>();
+    child->AddComponent<Points>()->target = child->transform();
+    original->AddComponent<HookRecorder>();
+    Log().clear();
+
+    ZorvTesting::EngineLogCapture capture;
+    GameObject* copy = nullptr;
+    EXPECT_NO_THROW(copy = Instantiate(original));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->name, "Original(Clone)");
+    Transform* found = copy->transform()->Find("Child");
+    ASSERT_NE(found, nullptr);
+    GameObject* copiedChild = found->gameObject();
+    ASSERT_NE(copiedChild, nullptr);
+    EXPECT_EQ(copiedChild->GetComponent<Points>()->target, copiedChild->transform());
+    EXPECT_EQ(Log(), (Strings{"Original(Clone).Awake", "Original(Clone).OnEnable"}));
+    ASSERT_EQ(capture.Messages(LogType::Exception).size(), 1u);
+    EXPECT_NE(capture.Messages(LogType::Exception)[0].find("no copies of this"), std::string::npos);
+    EXPECT_NE(capture.Messages(LogType::Exception)[0].find("OnCloned"), std::string::npos);
+
+    // The component form gives the copy's component as well.
+    auto* points = child->GetComponent<Points>();
+    Points* copiedPoints = nullptr;
+    EXPECT_NO_THROW(copiedPoints = Instantiate(points));
+    ASSERT_NE(copiedPoints, nullptr);
+    EXPECT_EQ(copiedPoints->target, copiedPoints->transform());
+}
 }  // namespace
