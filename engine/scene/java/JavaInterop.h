@@ -146,11 +146,12 @@ private:
         }
         else
         {
-            if constexpr (std::is_same_v<R, std::string>)
+            // A Java null reads as the empty text or array, or as no object.
+            if constexpr (std::is_same_v<R, std::string> || std::is_same_v<R, std::vector<int>>)
             {
                 if (std::holds_alternative<std::monostate>(value))
                 {
-                    return std::string();
+                    return R();
                 }
             }
             if constexpr (std::is_same_v<R, std::shared_ptr<AndroidJavaObject>> ||

@@ -115,6 +115,17 @@ TEST_F(JavaInteropTest, UnknownClassesMethodsAndWrongTypesFailClearly)
     EXPECT_THROW(utility.CallStatic<int>("VexoInterfaceToolsGetDisplaySafeAreas"), JavaException);
     EXPECT_THROW(utility.CallStatic("Nope"), JavaException);
 
+    // A Java null reads as the empty value of every reference type, an array as well as a text
+    // (a null array failed as a wrong type); a primitive still cannot be null.
+    JavaClassDefinition nulls;
+    nulls.staticMethods["NoArray"] = [](const JavaArgs&) { return JavaValue(); };
+    JavaRegistry::RegisterClass("com.vexo.Nulls", nulls);
+    AndroidJavaClass nullsClass("com.vexo.Nulls");
+    EXPECT_EQ(nullsClass.CallStatic<std::vector<int>>("NoArray"), std::vector<int>());
+    EXPECT_EQ(nullsClass.CallStatic<std::string>("NoArray"), "");
+    EXPECT_EQ(nullsClass.CallStatic<std::shared_ptr<AndroidJavaObject>>("NoArray"), nullptr);
+    EXPECT_THROW(nullsClass.CallStatic<int>("NoArray"), JavaException);
+
     // An instance's fields are the ones its class gives it: writing one it lacks fails as in Java.
     JavaClassDefinition counter;
     counter.construct = [](const JavaArgs&)
