@@ -519,9 +519,9 @@ struct GlBackend::Impl
             }
             external = r.external;
         }
-        // A destroyed texture that a material or command still names samples as none.
-        if (external == nullptr ||
-            (dynamic_cast<Texture2D*>(external) != nullptr && external->Life()->destroyed))
+        // A destroyed texture that a material or command still names samples as none (a destroyed
+        // render target is neither drawn into nor backed again).
+        if (external == nullptr || external->Life()->destroyed)
         {
             return 0;
         }

@@ -871,6 +871,56 @@ TEST_F(GlRender, ATargetDestroyedBetweenCommandListsIsNoLongerBound)
     EXPECT_TRUE(Near(newcomer.GetPixel(2, 2), Color(0, 0, 1, 1))) << Str(newcomer.GetPixel(2, 2));
 }
 
+// A target released or destroyed (as an asset) while bound lets its GPU copy go: a later command
+// list that sets no target draws into none, so the target reads back as released (transparent
+// black) instead of with the stray draw; a destroyed one samples as none (white), as a destroyed
+// Texture2D does, and is not backed again.
+TEST_F(GlRender, ATargetReleasedOrDestroyedWhileBoundIsNoLongerBound)
+{
+    RegisterBuiltinShaders();
+    for (const bool destroy : {false, true})
+    {
+        const char* what = destroy ? "destroyed" : "released";
+        RenderTexture target(8, 8);
+        CommandBuffer first("first");
+        first.SetRenderTarget(&target);
+        first.ClearRenderTarget(ClearFlag::Color, Color(1.0f, 0.0f, 0.0f, 1.0f));
+        backend->Execute(first);
+        backend->Submit();
+        ASSERT_TRUE(Near(target.GetPixel(2, 2), Color(1, 0, 0, 1)))
+            << what << ": " << Str(target.GetPixel(2, 2));
+        if (destroy)
+        {
+            target.ReleaseAsset();
+        }
+        else
+        {
+            target.Release();
+        }
+        EXPECT_EQ(target.backing(), nullptr) << what << ": the GPU copy is kept";
+
+        CommandBuffer stray("stray");
+        stray.ClearRenderTarget(ClearFlag::Color, Color(0.0f, 1.0f, 0.0f, 1.0f));
+        backend->Execute(stray);
+        backend->Submit();
+        if (!destroy)
+        {
+            EXPECT_TRUE(Near(target.GetPixel(2, 2), Color(0, 0, 0, 0)))
+                << what << ": " << Str(target.GetPixel(2, 2));
+            continue;
+        }
+        RenderTexture copy(8, 8);
+        CommandBuffer blit("copy");
+        blit.Blit(&target, &copy);
+        blit.SetRenderTarget(&target);
+        blit.ClearRenderTarget(ClearFlag::Color, Color(0.0f, 0.0f, 1.0f, 1.0f));
+        backend->Execute(blit);
+        backend->Submit();
+        EXPECT_TRUE(Near(copy.GetPixel(2, 2), Color(1, 1, 1, 1))) << what << ": " << Str(copy.GetPixel(2, 2));
+        EXPECT_EQ(target.backing(), nullptr) << what << ": backed again";
+    }
+}
+
 // A target keeps what a backend drew into it when that backend goes before it: it reads back,
 // and another backend that draws with it starts from that picture.
 TEST_F(GlRender, ATargetOutlivingTheBackendThatDrewItKeepsItsPicture)

@@ -88,6 +88,9 @@ void RenderTexture::Release()
     _pixels.clear();
     _pixels.shrink_to_fit();
     _created = false;
+    // The GPU copy goes too: its texture is freed, and a backend that has it bound unbinds it, so
+    // a later draw without a target of its own does not land in the released picture.
+    _backing.reset();
     if (g_active == this)
     {
         g_active = nullptr;
