@@ -243,6 +243,7 @@ struct TextureEntry
     int updateCount = -1;
     int width = 0;
     int height = 0;
+    int levels = 0;  // of the storage: a texture given or stripped of its mip chain gets new storage
     // The sampling state last given to GL: a texture's filter and wrap modes may change without
     // an upload, and take effect at its next draw.
     FilterMode filter = FilterMode::Bilinear;
@@ -428,8 +429,10 @@ struct GlBackend::Impl
     {
         auto& entry = texture2Ds[texture.GetInstanceID()];
         entry.life = texture.Life();
+        const bool mips = texture.mipmapCount() > 1;
+        const int levels = mips ? MipLevels(texture.width(), texture.height()) : 1;
         if (entry.name != 0 && entry.updateCount == texture.updateCount() && entry.width == texture.width() &&
-            entry.height == texture.height())
+            entry.height == texture.height() && entry.levels == levels)
         {
             if (entry.filter != texture.filterMode || entry.wrapU != texture.wrapModeU ||
                 entry.wrapV != texture.wrapModeV)
@@ -442,18 +445,17 @@ struct GlBackend::Impl
             }
             return entry.name;
         }
-        if (entry.name != 0 && (entry.width != texture.width() || entry.height != texture.height()))
+        if (entry.name != 0 &&
+            (entry.width != texture.width() || entry.height != texture.height() || entry.levels != levels))
         {
             ForgetTexture(entry.name);
             glDeleteTextures(1, &entry.name);
             entry.name = 0;
         }
-        const bool mips = texture.mipmapCount() > 1;
         if (entry.name == 0)
         {
             glCreateTextures(GL_TEXTURE_2D, 1, &entry.name);
-            glTextureStorage2D(entry.name, mips ? MipLevels(texture.width(), texture.height()) : 1, GL_RGBA8,
-                               texture.width(), texture.height());
+            glTextureStorage2D(entry.name, levels, GL_RGBA8, texture.width(), texture.height());
         }
         SetSampling(entry.name, texture.filterMode, texture.wrapModeU, texture.wrapModeV, mips, false);
         // A texture that is no longer readable still has its picture to draw.
@@ -471,6 +473,7 @@ struct GlBackend::Impl
         entry.updateCount = texture.updateCount();
         entry.width = texture.width();
         entry.height = texture.height();
+        entry.levels = levels;
         entry.filter = texture.filterMode;
         entry.wrapU = texture.wrapModeU;
         entry.wrapV = texture.wrapModeV;

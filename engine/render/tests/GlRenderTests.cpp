@@ -921,6 +921,57 @@ TEST_F(GlRender, ATargetReleasedOrDestroyedWhileBoundIsNoLongerBound)
     }
 }
 
+// A texture given a mip chain at the same size (Reinitialize) gets its levels: sampled at level 2,
+// a 4 x 4 checker of black and white reads as its average grey, not as one of its texels.
+TEST_F(GlRender, ATextureThatGainsMipsAtTheSameSizeSamplesItsLevels)
+{
+    RegisterBuiltinShaders();
+    ShaderSource lod;
+    lod.name = "Test/Lod";
+    lod.passes.push_back({"SRPDefaultUnlit", FullScreenVertexSource(), R"(
+in vec2 uv;
+uniform sampler2D _MainTex;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = textureLod(_MainTex, vec2(0.125), 2.0); }  // the centre of a white texel
+)",
+                          FullScreenRenderState()});
+    ShaderLibrary::Register(lod);
+    Material material(Shader::Register("Test/Lod"));
+    Texture2D texture(4, 4, TextureFormat::RGBA32, false);
+    auto checker = [&]
+    {
+        std::vector<Color32> pixels;
+        for (int y = 0; y < 4; ++y)
+        {
+            for (int x = 0; x < 4; ++x)
+            {
+                const uint8_t v = (x + y) % 2 == 0 ? 255 : 0;
+                pixels.push_back(Color32{v, v, v, 255});
+            }
+        }
+        texture.SetPixels32(pixels);
+        texture.Apply(false);
+    };
+    checker();
+    RenderTexture target(2, 2);
+    auto draw = [&]
+    {
+        MaterialPropertyBlock block;
+        block.SetTexture("_MainTex", TextureRef(&texture));
+        CommandBuffer cmd("lod");
+        cmd.Blit(TextureRef(), &target, &material, 0, &block);
+        backend->Execute(cmd);
+        backend->Submit();
+        return target.GetPixel(0, 0);
+    };
+    draw();
+    ASSERT_TRUE(texture.Reinitialize(4, 4, TextureFormat::RGBA32, true));
+    checker();
+    const Color grey = draw();
+    EXPECT_NEAR(grey.r, 0.5f, 0.05f) << Str(grey);
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
+
 // A target keeps what a backend drew into it when that backend goes before it: it reads back,
 // and another backend that draws with it starts from that picture.
 TEST_F(GlRender, ATargetOutlivingTheBackendThatDrewItKeepsItsPicture)
