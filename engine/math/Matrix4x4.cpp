@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace Engine
 {
@@ -235,10 +236,18 @@ double Det3(const Matrix4x4& m)
 
 Vector3 Matrix4x4::lossyScale() const
 {
-    // Each column's length in double: squared in float it passes the range for scales beyond
+    // Each column's length as the vector's magnitude where its square fits the float range (the
+    // common case, unchanged), in double past it: squared in float it overflows for scales beyond
     // about 1e19 and falls to zero below about 1e-23, where the length itself still fits.
     auto length = [](float x, float y, float z)
-    { return static_cast<float>(std::sqrt(double(x) * x + double(y) * y + double(z) * z)); };
+    {
+        const float squared = x * x + y * y + z * z;
+        if (std::isfinite(squared) && squared >= std::numeric_limits<float>::min())
+        {
+            return std::sqrt(squared);
+        }
+        return static_cast<float>(std::sqrt(double(x) * x + double(y) * y + double(z) * z));
+    };
     Vector3 s{length(m00, m10, m20), length(m01, m11, m21), length(m02, m12, m22)};
     if (Det3(*this) < 0.0)
     {

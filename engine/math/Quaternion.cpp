@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace Engine
 {
@@ -236,8 +237,14 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards)
 
 Quaternion Quaternion::Inverse(Quaternion q)
 {
-    // The squared length in double: in float it passes the range for components beyond about
-    // 1e19 (giving zero) and falls to zero below about 1e-23, where the inverse still fits.
+    // The squared length in float where it fits the float range (the common case, unchanged);
+    // past it (components beyond about 1e19 square to infinity, below about 1e-23 to zero) in
+    // double, where the inverse itself still fits.
+    const float f = Dot(q, q);
+    if (std::isfinite(f) && f >= std::numeric_limits<float>::min())
+    {
+        return {-q.x / f, -q.y / f, -q.z / f, q.w / f};
+    }
     const double n = double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w;
     if (n <= 0.0)
     {
