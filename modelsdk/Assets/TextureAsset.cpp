@@ -13,15 +13,6 @@ bool PowerOfTwo(int v)
     return v > 0 && (v & (v - 1)) == 0;
 }
 
-// A channel value of 0..1 as a byte: times 255, cut to a whole number; values outside the range
-// (and NaN) are held at its ends instead of wrapping.
-std::uint8_t ChannelByte(float value)
-{
-    const float scaled = value * 255.0f;
-    if (!(scaled > 0.0f))
-        return 0;
-    return static_cast<std::uint8_t>(std::min(255.0f, std::trunc(scaled)));
-}
 }  // namespace
 
 void TextureAsset::UnloadResources()
@@ -35,28 +26,7 @@ void TextureAsset::UnloadResources()
 
 std::vector<std::uint8_t> TextureAsset::EncodeToTGA() const
 {
-    if (!Texture)
-        return {};
-    // An uncompressed 24-bit true-colour image: the 18-byte header, then blue, green and red of
-    // each pixel in the order the texture holds them (bottom row first, left to right).
-    const int width = Texture->width();
-    const int height = Texture->height();
-    std::vector<std::uint8_t> bytes(18, 0);
-    bytes[2] = 2;
-    bytes[12] = static_cast<std::uint8_t>(width & 0xFF);
-    bytes[13] = static_cast<std::uint8_t>((width >> 8) & 0xFF);
-    bytes[14] = static_cast<std::uint8_t>(height & 0xFF);
-    bytes[15] = static_cast<std::uint8_t>((height >> 8) & 0xFF);
-    bytes[16] = 24;
-    const std::vector<Engine::Color> pixels = Texture->GetPixels();
-    bytes.reserve(18 + pixels.size() * 3);
-    for (const Engine::Color& c : pixels)
-    {
-        bytes.push_back(ChannelByte(c.b));
-        bytes.push_back(ChannelByte(c.g));
-        bytes.push_back(ChannelByte(c.r));
-    }
-    return bytes;
+    return Texture ? Texture2DExtensions::EncodeToTGA24(*Texture) : std::vector<std::uint8_t>{};
 }
 
 bool TextureAsset::QualifiesForCompression(int width, int height, bool hasMipmaps)

@@ -123,4 +123,36 @@ std::shared_ptr<Engine::Sprite> Texture2DExtensions::CreateSpriteAndBoundsData(
     return Engine::Sprite::Create(texture, rect, Engine::Vector2(0.5f, 0.5f));
 }
 
+std::uint8_t Texture2DExtensions::TGAChannelByte(float value)
+{
+    const float scaled = value * 255.0f;
+    if (!(scaled > 0.0f))
+    {
+        return 0;  // negative values and NaN
+    }
+    return static_cast<std::uint8_t>(std::min(255.0f, std::trunc(scaled)));
+}
+
+std::vector<std::uint8_t> Texture2DExtensions::EncodeToTGA24(const Engine::Texture2D& texture)
+{
+    const int width = texture.width();
+    const int height = texture.height();
+    std::vector<std::uint8_t> bytes(18, 0);
+    bytes[2] = 2;
+    bytes[12] = static_cast<std::uint8_t>(width & 0xFF);
+    bytes[13] = static_cast<std::uint8_t>((width >> 8) & 0xFF);
+    bytes[14] = static_cast<std::uint8_t>(height & 0xFF);
+    bytes[15] = static_cast<std::uint8_t>((height >> 8) & 0xFF);
+    bytes[16] = 24;
+    const std::vector<Engine::Color> pixels = texture.GetPixels();
+    bytes.reserve(18 + pixels.size() * 3);
+    for (const Engine::Color& c : pixels)
+    {
+        bytes.push_back(TGAChannelByte(c.b));
+        bytes.push_back(TGAChannelByte(c.g));
+        bytes.push_back(TGAChannelByte(c.r));
+    }
+    return bytes;
+}
+
 }  // namespace VEXO::ModelSDK

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/math/Geometry.h"
 #include "engine/math/Vector4.h"
@@ -35,6 +37,12 @@ public:
     /// `imageInfo`) when the texture has no content.
     static std::shared_ptr<Engine::Sprite> CreateSpriteAndBoundsData(const std::shared_ptr<Engine::Texture2D>& texture,
                                                                      Engine::Rect& imageInfo);
+    /// An uncompressed 24-bit true-colour TGA image: the 18-byte header, then blue, green and red
+    /// of each pixel, bottom row first, left to right.
+    static std::vector<std::uint8_t> EncodeToTGA24(const Engine::Texture2D& texture);
+    /// One channel (nominally 0–1) as a TGA byte: times 255, cut to a whole number; values outside
+    /// the range (and NaN) are held at its ends instead of wrapping.
+    static std::uint8_t TGAChannelByte(float value);
 
 private:
     static bool HasContent(const Engine::Texture2D& texture);

@@ -12,6 +12,7 @@
 #include "engine/scene/device/Screen.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Utils/DeviceFacts.h"
+#include "modelsdk/Utils/Texture2DExtensions.h"
 #include "platform/loading/Config/ZORVPlatformLogCategories.h"
 
 namespace ZORVPlatform::Utils
@@ -57,38 +58,12 @@ void TextureExtensions::SaveAsPNG(const Engine::Texture2D& texture2D, const std:
 
 std::uint8_t TextureExtensions::ChannelByte(float value)
 {
-    const float scaled = value * 255.0f;
-    if (!(scaled > 0.0f))
-    {
-        return 0;  // negative values and NaN
-    }
-    return static_cast<std::uint8_t>(std::min(255.0f, std::trunc(scaled)));
+    return VEXO::ModelSDK::Texture2DExtensions::TGAChannelByte(value);
 }
 
 std::vector<std::uint8_t> TextureExtensions::GetTGABytes(const Engine::Texture2D& texture)
 {
-    const int width = texture.width();
-    const int height = texture.height();
-    std::vector<std::uint8_t> bytes(18, 0);
-    bytes[2] = 2;
-    bytes[12] = static_cast<std::uint8_t>(width & 0xFF);
-    bytes[13] = static_cast<std::uint8_t>((width >> 8) & 0xFF);
-    bytes[14] = static_cast<std::uint8_t>(height & 0xFF);
-    bytes[15] = static_cast<std::uint8_t>((height >> 8) & 0xFF);
-    bytes[16] = 24;
-    bytes[17] = 0;
-    bytes.reserve(18 + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    for (int y = 0; y < height; ++y)
-    {
-        for (int x = 0; x < width; ++x)
-        {
-            const Engine::Color c = texture.GetPixel(x, y);
-            bytes.push_back(ChannelByte(c.b));
-            bytes.push_back(ChannelByte(c.g));
-            bytes.push_back(ChannelByte(c.r));
-        }
-    }
-    return bytes;
+    return VEXO::ModelSDK::Texture2DExtensions::EncodeToTGA24(texture);
 }
 
 void TextureExtensions::SaveAsTGA(const Engine::Texture2D& texture, const std::string& filePath)
