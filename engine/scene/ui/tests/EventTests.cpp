@@ -80,6 +80,32 @@ protected:
         return go->AddComponent<G>();
     }
 
+    // A vertical scroll view of 400 by 400 around (500, 500) on `canvas`, without inertia, whose
+    // content is 2000 high and stands at 500: a finger's drag moves it by as much.
+    struct VerticalScrollView
+    {
+        Image* viewport;
+        ScrollRect* scroll;
+        RectTransform* content;
+    };
+    static VerticalScrollView MakeVerticalScrollView(GameObject* canvas)
+    {
+        auto* viewportImage = MakeGraphic("Viewport", canvas, {500, 500}, {400, 400});
+        auto* scroll = viewportImage->gameObject()->AddComponent<ScrollRect>();
+        auto* content =
+            GameObject::CreateUI("Content", viewportImage->transform())->transform()->rectTransform();
+        content->SetAnchorMin({0, 1});
+        content->SetAnchorMax({1, 1});
+        content->SetPivot({0.5f, 1});
+        content->SetSizeDelta({0, 2000});
+        content->SetAnchoredPosition({0, 500});
+        scroll->content = content;
+        scroll->viewport = viewportImage->rectTransform();
+        scroll->horizontal = false;
+        scroll->inertia = false;
+        return {viewportImage, scroll, content};
+    }
+
     std::vector<std::string> NamesAt(Vector2 point)
     {
         PointerEventData data;
@@ -1484,18 +1510,7 @@ namespace
 TEST_F(UIEventTest, AScrollViewFollowsTheFingerThatBeganItsDrag)
 {
     GameObject* main = MakeCanvas("Main", 0);
-    auto* viewportImage = MakeGraphic("Viewport", main, {500, 500}, {400, 400});
-    auto* scroll = viewportImage->gameObject()->AddComponent<ScrollRect>();
-    auto* content = GameObject::CreateUI("Content", viewportImage->transform())->transform()->rectTransform();
-    content->SetAnchorMin({0, 1});
-    content->SetAnchorMax({1, 1});
-    content->SetPivot({0.5f, 1});
-    content->SetSizeDelta({0, 2000});
-    content->SetAnchoredPosition({0, 500});
-    scroll->content = content;
-    scroll->viewport = viewportImage->rectTransform();
-    scroll->horizontal = false;
-    scroll->inertia = false;
+    auto [viewportImage, scroll, content] = MakeVerticalScrollView(main);
 
     Input::InjectTouch(0, TouchPhase::Began, {500, 400});
     Frame();
@@ -1668,18 +1683,7 @@ TEST_F(UIEventTest, ASliderScaledToNothingUnderADraggingFingerKeepsItsValue)
 TEST_F(UIEventTest, AScrollViewScaledToNothingUnderADraggingFingerKeepsItsContent)
 {
     GameObject* main = MakeCanvas("Main", 0);
-    auto* viewportImage = MakeGraphic("Viewport", main, {500, 500}, {400, 400});
-    auto* scroll = viewportImage->gameObject()->AddComponent<ScrollRect>();
-    auto* content = GameObject::CreateUI("Content", viewportImage->transform())->transform()->rectTransform();
-    content->SetAnchorMin({0, 1});
-    content->SetAnchorMax({1, 1});
-    content->SetPivot({0.5f, 1});
-    content->SetSizeDelta({0, 2000});
-    content->SetAnchoredPosition({0, 500});
-    scroll->content = content;
-    scroll->viewport = viewportImage->rectTransform();
-    scroll->horizontal = false;
-    scroll->inertia = false;
+    auto [viewportImage, scroll, content] = MakeVerticalScrollView(main);
 
     Input::InjectTouch(0, TouchPhase::Began, {500, 400});
     Frame();
@@ -1710,19 +1714,8 @@ TEST_F(UIEventTest, AScrollViewScaledToNothingUnderADraggingFingerKeepsItsConten
 TEST_F(UIEventTest, AScrollViewTiltedOutOfTheScreenPlaneFollowsTheFingerFromItsFirstStep)
 {
     GameObject* main = MakeCanvas("Main", 0);
-    auto* viewportImage = MakeGraphic("Viewport", main, {500, 500}, {400, 400});
+    auto [viewportImage, scroll, content] = MakeVerticalScrollView(main);
     viewportImage->transform()->SetLocalRotation(Quaternion::Euler(60, 0, 0));
-    auto* scroll = viewportImage->gameObject()->AddComponent<ScrollRect>();
-    auto* content = GameObject::CreateUI("Content", viewportImage->transform())->transform()->rectTransform();
-    content->SetAnchorMin({0, 1});
-    content->SetAnchorMax({1, 1});
-    content->SetPivot({0.5f, 1});
-    content->SetSizeDelta({0, 2000});
-    content->SetAnchoredPosition({0, 500});
-    scroll->content = content;
-    scroll->viewport = viewportImage->rectTransform();
-    scroll->horizontal = false;
-    scroll->inertia = false;
 
     Input::InjectTouch(0, TouchPhase::Began, {500, 450});
     Frame();
