@@ -215,24 +215,26 @@ TEST_F(SpecialMaterialTest, ABatchedReplacementIsSharedOnlyByPartsOfOneLook)
     EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("23_Replacement_chrome_3001_1_*"), 0);
 }
 
+// A draft holding the given entities as they are, for geometry set up by hand.
+class Holder final : public CompoundEntity
+{
+public:
+    explicit Holder(EntityArray entities) : CompoundEntity(nullptr, false)
+    {
+        dataEntities = std::move(entities);
+    }
+    float Progress() override { return 1.0f; }
+
+protected:
+    void PopulateBaseEntities() override {}
+    void ReadRecipe() override {}
+    void PopulateDataEntities() override {}
+};
+
 TEST_F(SpecialMaterialTest, AVariantGeometryAddedAfterOtherBricksTakesTheReplacementsOfItsOwnBrick)
 {
     // The timeline adds exploded variants once every brick is built: the material context then
     // still names the last brick built, not the one whose part gets the variant.
-    class Holder final : public CompoundEntity
-    {
-    public:
-        explicit Holder(EntityArray entities) : CompoundEntity(nullptr, false)
-        {
-            dataEntities = std::move(entities);
-        }
-        float Progress() override { return 1.0f; }
-
-    protected:
-        void PopulateBaseEntities() override {}
-        void ReadRecipe() override {}
-        void PopulateDataEntities() override {}
-    };
     auto shape = Engine::GameObject::CreateDetached("5");
     auto* shell = Engine::GameObject::Create("Shell", shape->transform());
     shell->AddComponent<Engine::MeshFilter>()->sharedMesh = std::make_shared<Engine::Mesh>();
@@ -265,20 +267,6 @@ TEST_F(SpecialMaterialTest, AVariantGeometryAddedAfterOtherBricksTakesTheReplace
 // of its own part's shape, not with that of the part built last.
 TEST_F(MaterialFactoryTest, AVariantGeometryAddedAfterOtherBricksNamesItsDecorationsWithItsOwnPartsRevision)
 {
-    class Holder final : public CompoundEntity
-    {
-    public:
-        explicit Holder(EntityArray entities) : CompoundEntity(nullptr, false)
-        {
-            dataEntities = std::move(entities);
-        }
-        float Progress() override { return 1.0f; }
-
-    protected:
-        void PopulateBaseEntities() override {}
-        void ReadRecipe() override {}
-        void PopulateDataEntities() override {}
-    };
     auto shape = Engine::GameObject::CreateDetached("5");
     auto* shell = Engine::GameObject::Create("Shell", shape->transform());
     shell->AddComponent<Engine::MeshFilter>()->sharedMesh = std::make_shared<Engine::Mesh>();
