@@ -76,6 +76,11 @@ std::shared_ptr<ModelGeneratorAssetProvider> SceneBuildRun::Provider() const
 
 std::shared_ptr<ModelDraft> SceneBuildRun::Load(std::shared_ptr<ModelDraft> draft, std::string& error)
 {
+    if (draft == nullptr)
+    {
+        error = "no model draft to load";
+        return nullptr;
+    }
     // Shared with the completion, not on this frame: a load given up on below stays scheduled, and
     // its completion may come in a later update, after this call has returned.
     struct Outcome
@@ -107,7 +112,9 @@ std::shared_ptr<ModelDraft> SceneBuildRun::Load(std::shared_ptr<ModelDraft> draf
         _state->transport->Pump(0.01);
         _state->op->Update();
     }
-    if (!draft->QuibModel)
+    // A draft over a sub-build reads no model file: its bricks are those of the sub-build's steps.
+    const auto* subBuild = dynamic_cast<const ModelSubBuildDraft*>(draft.get());
+    if (!draft->QuibModel && (subBuild == nullptr || subBuild->QuibSubBuild == nullptr))
     {
         // The draft's code names the cause (a model file that is not there, a cancelled load, the
         // reader's refusal) once its failures are recorded.

@@ -57,7 +57,8 @@ public:
     /// with its brick drafts, or none with `error` saying why.
     std::shared_ptr<ModelDraft> Load(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId,
                                      std::string& error);
-    /// Runs any draft (one made with `Provider()`) through the request pipeline until it ends.
+    /// Runs any draft (one made with `Provider()`) through the request pipeline until it ends: the
+    /// draft, or none with `error` saying why (no draft, or no model read).
     std::shared_ptr<ModelDraft> Load(std::shared_ptr<ModelDraft> draft, std::string& error);
     /// How long `Load` drives the pipeline before it gives up on a draft (five minutes unless set).
     void SetLoadTimeout(std::chrono::milliseconds timeout);

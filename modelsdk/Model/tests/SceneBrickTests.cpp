@@ -27,6 +27,7 @@
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/web/WebRequestTransport.h"
+#include "instructions/BuildingExperienceFactory.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Bundles/Writer/ResourceWriter.h"
@@ -34,6 +35,7 @@
 #include "modelsdk/Model/BrickStore.h"
 #include "modelsdk/Model/MaterialFactory.h"
 #include "modelsdk/Model/SceneBuildRun.h"
+#include "modelsdk/Providers/AssetProvider.h"
 #include "modelsdk/Rendering/BoundsUtils.h"
 #include "modelsdk/Rendering/Constants.h"
 #include "modelsdk/Rendering/MaterialExtensions.h"
@@ -222,6 +224,31 @@ TEST_F(SceneBuildTest, AModelThatDoesNotLoadNamesTheCodeOfItsCause)
         EXPECT_EQ(run->Load(file, "70001", "T1", error), nullptr);
         EXPECT_NE(error.find(std::string(", ") + c.code + ")"), std::string::npos) << error;
     }
+}
+
+// Any draft runs through the pipeline: a draft over a sub-build, which reads no model file of its
+// own, comes back loaded; no draft at all is refused with a reason instead of being read.
+TEST_F(SceneBuildTest, LoadRunsADraftWithoutAModelFileAndRefusesNoDraft)
+{
+    std::pair<int32_t, int32_t> version;
+    std::ifstream in(kSource / "samples/content/products/70001/models/CRATE1.kordl", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto experience = VEXO::QUIBLib::BuildingExperienceFactory::Create(
+        text, version, VEXO::QUIBLib::BuildingExperienceFactory::Options::None);
+    ASSERT_FALSE(experience->BuildingInstructions.empty());
+    auto* subBuild = experience->BuildingInstructions.front()->RootSubBuild;
+    auto subBuildDraft = std::make_shared<ModelSubBuildDraft>(run->Provider(), subBuild);
+    ASSERT_FALSE(subBuildDraft->ListedBricks().empty());
+
+    std::string error;
+    const auto loaded = run->Load(subBuildDraft, error);
+    EXPECT_EQ(loaded, subBuildDraft) << error;
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_TRUE(subBuildDraft->IsComplete()) << ToString(subBuildDraft->EntityStatus);
+
+    error.clear();
+    EXPECT_EQ(run->Load(std::shared_ptr<ModelDraft>(), error), nullptr);
+    EXPECT_FALSE(error.empty());
 }
 
 TEST_F(SceneBuildTest, EveryBrickOfTheSampleProductBuildsWithLibraryColoursSharedCommonPartsAndDecorations)
