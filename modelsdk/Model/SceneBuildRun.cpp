@@ -50,7 +50,9 @@ SceneBuildRun::SceneBuildRun(const std::filesystem::path& contentRoot, const std
 
 SceneBuildRun::~SceneBuildRun()
 {
-    RequestOperator::DestroyInstance();
+    // A run made after this one took the pipeline over: its operator is not this run's to end.
+    if (RequestOperator::HasInstance() && RequestOperator::InstancePtr() == _state->op)
+        RequestOperator::DestroyInstance();
 }
 
 std::shared_ptr<ModelDraft> SceneBuildRun::Load(const std::filesystem::path& modelFile, const std::string& sku,

@@ -46,7 +46,9 @@ public:
     /// Makes the request operator, the providers and the resource search path ready for
     /// `contentRoot` (the content service) and `resourcesRoot` (built-in resources). The caller has
     /// registered the areas and set the asset seams: requests go out on `transport` (which this run
-    /// pumps, and which outlives it) and nothing is kept in a disk cache.
+    /// pumps, and which outlives it) and nothing is kept in a disk cache. One run drives the
+    /// pipeline at a time: a run made while another stands takes it over, and keeps it when the
+    /// older run goes.
     SceneBuildRun(const std::filesystem::path& contentRoot, const std::filesystem::path& resourcesRoot,
                   Engine::WebRequestTransport& transport);
     ~SceneBuildRun();

@@ -226,6 +226,21 @@ TEST_F(SceneBuildTest, AModelThatDoesNotLoadNamesTheCodeOfItsCause)
     }
 }
 
+// A run made while another still stands takes the pipeline over; the older run going afterwards
+// (a run replaced by a new one) leaves the newer one its pipeline.
+TEST_F(SceneBuildTest, ARunMadeWhileAnotherStandsKeepsItsPipelineWhenTheOtherGoes)
+{
+    std::optional<SceneBuildRun> next;
+    next.emplace(kSource / "samples/content", kSource / "resources", transport);
+    run.reset();
+    next->SetLoadTimeout(std::chrono::seconds(10));
+    std::string error;
+    const auto draft =
+        next->Load(kSource / "samples/content/products/70001/models/CRATE1.kordl", "70001", "CRATE1", error);
+    ASSERT_NE(draft, nullptr) << error;
+    EXPECT_TRUE(draft->IsComplete()) << ToString(draft->EntityStatus);
+}
+
 // Any draft runs through the pipeline: a draft over a sub-build, which reads no model file of its
 // own, comes back loaded; no draft at all is refused with a reason instead of being read.
 TEST_F(SceneBuildTest, LoadRunsADraftWithoutAModelFileAndRefusesNoDraft)
