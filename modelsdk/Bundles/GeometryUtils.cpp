@@ -61,9 +61,10 @@ void GeometryUtils::ScaleDownTransform(Engine::GameObject& go, float byPercent)
             float a[3] = {w.x, w.y, w.z};
             for (int axis = 0; axis < 3; ++axis)
             {
-                // A flat axis has nothing to shrink (and would divide by zero); one no thicker than
-                // the shrink would pass through its centre and come out mirrored, inside out.
-                if (2.0f * e[axis] > byPercent)
+                // A flat axis has nothing to shrink (and would divide by zero, whatever the sign
+                // of the shrink); one no thicker than the shrink would pass through its centre and
+                // come out mirrored, inside out.
+                if (e[axis] > 0.0f && 2.0f * e[axis] > byPercent)
                     a[axis] = c[axis] + (1.0f - byPercent / (2.0f * e[axis])) * (a[axis] - c[axis]);
             }
             v = toLocal.MultiplyPoint(Vector3(a[0], a[1], a[2]));

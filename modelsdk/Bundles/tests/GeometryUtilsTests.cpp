@@ -134,18 +134,23 @@ TEST_F(GeometryUtilsTest, TrimImageCropsTransparentBorders)
 
 TEST_F(GeometryUtilsTest, ScalingDownLeavesFlatAxesAlone)
 {
-    auto root = Engine::GameObject::CreateDetached("Sticker");
-    auto mesh = Bundles::CommonParts::MakeBox(Vector3(), Vector3(2, 4, 0));  // flat along z
-    root->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
-    root->AddComponent<Engine::MeshRenderer>();
-    auto* owned = Engine::GameObject::Attach(std::move(root), nullptr);
-    GeometryUtils::ScaleDownTransform(*owned, 0.5f);
-    const Vector3 size = mesh->bounds().size();
-    EXPECT_NEAR(size.x, 1.5f, 1e-5f);
-    EXPECT_NEAR(size.y, 3.5f, 1e-5f);
-    EXPECT_EQ(size.z, 0.0f);
-    for (const Vector3& v : mesh->vertices())
-        EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z));
+    // A shrink and a negative one (which grows the other axes): the flat axis stays flat either way.
+    for (const float byPercent : {0.5f, -0.5f})
+    {
+        SCOPED_TRACE(byPercent);
+        auto root = Engine::GameObject::CreateDetached("Sticker");
+        auto mesh = Bundles::CommonParts::MakeBox(Vector3(), Vector3(2, 4, 0));  // flat along z
+        root->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
+        root->AddComponent<Engine::MeshRenderer>();
+        auto* owned = Engine::GameObject::Attach(std::move(root), nullptr);
+        GeometryUtils::ScaleDownTransform(*owned, byPercent);
+        const Vector3 size = mesh->bounds().size();
+        EXPECT_NEAR(size.x, 2.0f - byPercent, 1e-5f);
+        EXPECT_NEAR(size.y, 4.0f - byPercent, 1e-5f);
+        EXPECT_EQ(size.z, 0.0f);
+        for (const Vector3& v : mesh->vertices())
+            EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z));
+    }
 }
 
 TEST_F(GeometryUtilsTest, ScalingDownNeverTurnsAThinAxisInsideOut)
