@@ -167,7 +167,8 @@ struct Face
         }
     }
 
-    bool Open()
+    /// Opens the face on first use; `error` receives why it cannot be, the first time only.
+    bool Open(std::string& error)
     {
         if (opened || failed)
         {
@@ -177,7 +178,7 @@ struct Face
         FT_Library library = FreeType();
         if (blob == nullptr || library == nullptr || FT_New_Face(library, path.string().c_str(), 0, &ftFace) != 0)
         {
-            Debug::LogError("Font face cannot be opened: " + path.string());
+            error = "Font face cannot be opened: " + path.string();
             failed = true;
             return false;
         }
@@ -222,7 +223,7 @@ public:
         std::vector<ShapedGlyph> out;
         size = ClampSize(size);
         const size_t count = std::min(text.size(), MaxGlyphsPerText);
-        std::lock_guard lock(_mutex);
+        const Locked lock(*this);
         Face* face = Open(bold);
         if (face == nullptr)
         {
@@ -258,7 +259,7 @@ public:
     float Advance(char32_t c, float size, bool bold) const override
     {
         size = ClampSize(size);
-        std::lock_guard lock(_mutex);
+        const Locked lock(*this);
         auto& cache = _advances[bold ? 1 : 0];
         auto it = cache.find(c);
         if (it == cache.end())
@@ -283,7 +284,7 @@ public:
     FontMetrics Metrics(float size, bool bold) const override
     {
         size = ClampSize(size);
-        std::lock_guard lock(_mutex);
+        const Locked lock(*this);
         Face* face = Open(bold);
         if (face == nullptr)
         {
@@ -295,7 +296,7 @@ public:
 
     uint32_t GlyphIndex(char32_t c, bool bold) const override
     {
-        std::lock_guard lock(_mutex);
+        const Locked lock(*this);
         Face* face = Open(bold);
         if (face == nullptr)
         {
@@ -313,7 +314,7 @@ public:
     {
         GlyphBitmap bitmap;
         pixelSize = ClampSize(pixelSize);
-        std::lock_guard lock(_mutex);
+        const Locked lock(*this);
         Face* face = Open(bold);
         if (face == nullptr)
         {
@@ -368,12 +369,49 @@ public:
     }
 
 private:
+    /// Holds the font's lock. What the font logs meanwhile is logged once the lock is let go, so
+    /// that a log handler may use the font itself (a console showing its messages in this font)
+    /// instead of waiting on the lock for ever.
+    class Locked
+    {
+    public:
+        explicit Locked(const FaceFont& font) : _font(font), _lock(font._mutex) {}
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+        ~Locked()
+        {
+            std::vector<std::pair<bool, std::string>> logs;
+            logs.swap(_font._logs);
+            _lock.unlock();
+            for (const auto& [error, message] : logs)
+            {
+                if (error)
+                {
+                    Debug::LogError(message);
+                }
+                else
+                {
+                    Debug::LogWarning(message);
+                }
+            }
+        }
+
+    private:
+        const FaceFont& _font;
+        std::unique_lock<std::mutex> _lock;
+    };
+
     Face* Open(bool bold) const
     {
         Face& face = _faces[bold ? 1 : 0];
-        if (face.Open())
+        std::string error;
+        if (face.Open(error))
         {
             return &face;
+        }
+        if (!error.empty())
+        {
+            _logs.emplace_back(true, std::move(error));
         }
         return bold ? Open(false) : nullptr;
     }
@@ -383,7 +421,8 @@ private:
         {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-            Debug::LogWarning("Font '" + _name + "' has no glyph for " + code + "; it draws as notdef");
+            _logs.emplace_back(false,
+                               "Font '" + _name + "' has no glyph for " + code + "; it draws as notdef");
         }
     }
 
@@ -392,6 +431,7 @@ private:
     mutable Face _faces[2];
     mutable std::map<char32_t, float> _advances[2];
     mutable std::set<char32_t> _missing;
+    mutable std::vector<std::pair<bool, std::string>> _logs;  // error or warning, logged after unlocking
 };
 
 struct Registry

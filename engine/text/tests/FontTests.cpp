@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <tuple>
 
 #include "engine/core/Debug.h"
@@ -479,5 +483,66 @@ TEST(Fonts, AOneBitBitmapOfAFaceDrawsAsFullAndNoCoverage)
             const bool edge = x == 0 || y == 0 || x == 15 || y == 15;
             EXPECT_EQ(frame.alpha[static_cast<size_t>(y) * 16 + x], edge ? 255 : 0) << x << ", " << y;
         }
+    }
+}
+
+// A log handler may use the font that logs (a console showing its messages in a text of that
+// font): the font logs once it has let go of its lock, so the handler does not wait on it for
+// ever. Both of the font's messages: a face that cannot be opened and a glyph the face lacks.
+TEST(Fonts, ALogHandlerMayUseTheFontThatLogs)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "zorv_font_log_reentry";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "fonts.json") << R"({"folder": "/usr/share/fonts/truetype/dejavu",
+        "fonts": [{"name": "EchoSans", "regular": "DejaVuSans.ttf"},
+                  {"name": "EchoGone", "regular": "EchoGone.ttf", "bold": "EchoGone-Bold.ttf"}]})";
+    ASSERT_TRUE(FontLibrary::LoadAssets(dir / "fonts.json"));
+    std::filesystem::remove_all(dir);
+    // Handlers left behind by a hung call must not touch the fonts again.
+    auto active = std::make_shared<std::atomic<bool>>(true);
+    auto heard = std::make_shared<std::atomic<int>>(0);
+    auto token = Debug::logMessageReceived.Add(
+        [active, heard](const std::string& message, const std::string&, LogType, bool)
+        {
+            if (!*active)
+            {
+                return;
+            }
+            for (const char* name : {"EchoSans", "EchoGone"})
+            {
+                if (message.find(name) != std::string::npos)
+                {
+                    ++*heard;
+                    FontLibrary::Find(name)->Advance(U'a', 10.0f, false);
+                }
+            }
+        });
+    bool allFinished = true;
+    for (const char* name : {"EchoSans", "EchoGone"})
+    {
+        const auto font = FontLibrary::Find(name);
+        ASSERT_NE(font, nullptr);
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        // Each call meets a code point no face has, so each logs.
+        std::thread(
+            [font, done]
+            {
+                font->Shape(U"a\U000F0101", 10.0f, false);
+                font->Advance(U'\U000F0102', 10.0f, true);
+                font->GlyphIndex(U'\U000F0103', false);
+                done->set_value();
+            })
+            .detach();
+        const bool ready = finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(ready) << name << " still waits on its own lock";
+        allFinished = allFinished && ready;
+    }
+    *active = false;
+    EXPECT_GE(*heard, 5);
+    if (allFinished)
+    {
+        // A hung call is still inside the handler: it stays, switched off.
+        Debug::logMessageReceived.Remove(token);
     }
 }
