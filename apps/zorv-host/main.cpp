@@ -719,10 +719,13 @@ int main(int argc, char** argv)
         const auto onlyMembers =
             [](const Engine::Json& entry, std::initializer_list<const char*> names, const std::string& what)
         {
-            for (const auto& [member, value] : entry.items())
+            for (const auto& item : entry.items())
+            {
+                const std::string& member = item.key();
                 if (std::none_of(names.begin(), names.end(),
                                  [&](const char* name) { return member == name; }))
                     Fail(what + ", not \"" + member + "\"");
+            }
         };
         if (answers)
         {

@@ -675,9 +675,9 @@ std::unique_ptr<GameObject> GameObject::CopyToInstantiate(const GameObject* orig
         // until every copied component has been told, and the destroyed ones are skipped. One
         // that throws is logged, as any hook, and the others are still told.
         SceneRuntime::WalkGuard guard;
-        for (auto& [source, cloned] : pairs)
+        for (const auto& pair : pairs)
         {
-            (void)source;
+            Component* cloned = pair.second;
             if (IsAlive(cloned))
             {
                 detail::RunHook(*cloned, "OnCloned", [&] { cloned->OnCloned(map); });
