@@ -175,7 +175,10 @@ bool AudioSource::RenderVoice(Voice& voice, float* out, std::size_t frames, int 
     const std::size_t length = c.samples();
     if (length == 0 || !c.data)
     {
-        return false;  // a clip without samples plays silently
+        // A clip without samples plays silently: its voice has nothing more to render (the state
+        // still runs for the clip's length), so a one-shot's voice and clip are let go.
+        voice.done = true;
+        return false;
     }
     const std::vector<float>& data = *c.data;
     const int clipChannels = c.channels;

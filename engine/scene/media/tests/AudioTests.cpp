@@ -475,6 +475,35 @@ TEST_F(AudioTest, APlayingClipFollowsRealTimeWhateverTheTimeScale)
     }
 }
 
+// A one-shot whose clip has no samples (made in code with only a length, or decoded from nothing)
+// plays silently for its length and is then let go like any other: the source holds neither its
+// clip nor a voice for it once it has ended.
+TEST_F(AudioTest, AnEndedOneShotWithoutSamplesLetsItsClipGo)
+{
+    const std::pair<const char*, std::shared_ptr<AudioClip> (*)()> cases[] = {
+        {"no samples, a length",
+         []
+         {
+             auto clip = std::make_shared<AudioClip>();
+             clip->length = 0.1f;
+             return clip;
+         }},
+        {"an empty sample list", [] { return AudioClip::Create("empty", {}, 1, Rate); }},
+        {"samples", [] { return Constant(0.1f, 0.25f); }},
+    };
+    AudioSource* source = Source(nullptr);
+    for (const auto& [what, make] : cases)
+    {
+        SCOPED_TRACE(what);
+        std::shared_ptr<AudioClip> clip = make();
+        const std::weak_ptr<AudioClip> watched = clip;
+        source->PlayOneShot(std::move(clip));
+        Run(0.4f);
+        EXPECT_FALSE(source->isPlaying());
+        EXPECT_TRUE(watched.expired()) << "the ended one-shot still holds its clip";
+    }
+}
+
 }  // namespace
 
 namespace
