@@ -112,14 +112,17 @@ void AudioSource::Step(float deltaTime, int currentFrame)
     }
     // A pitch that is not a number holds the playback where it is (its voice renders nothing).
     const float step = std::isfinite(pitch) ? deltaTime * std::fabs(pitch) : 0.0f;
-    if (_playing && clip && _startFrame != currentFrame)
+    // The state runs on the clip that was started, which is what is heard: the clip field may be
+    // changed or cleared while it plays, and only the next Play takes it.
+    const AudioClip* heard = _main.clip.get();
+    if (_playing && heard != nullptr && _startFrame != currentFrame)
     {
         _time += step;
-        if (_time >= clip->length)
+        if (_time >= heard->length)
         {
-            if (loop && clip->length > 0.0f)
+            if (loop && heard->length > 0.0f)
             {
-                _time = std::fmod(_time, clip->length);
+                _time = std::fmod(_time, heard->length);
             }
             else
             {

@@ -504,6 +504,33 @@ TEST_F(AudioTest, AnEndedOneShotWithoutSamplesLetsItsClipGo)
     }
 }
 
+// The playing state follows the clip that is heard: a clip field changed or cleared while a clip
+// plays does not change what plays, and the source stops playing when that clip has ended.
+TEST_F(AudioTest, AClipFieldChangedWhilePlayingEndsWithTheClipThatIsHeard)
+{
+    const std::pair<const char*, std::shared_ptr<AudioClip>> replacements[] = {
+        {"cleared", nullptr},
+        {"a longer clip", Constant(2.0f, 0.5f)},
+    };
+    for (const auto& [what, replacement] : replacements)
+    {
+        SCOPED_TRACE(what);
+        AudioSource* source = Source(Constant(0.3f, 0.25f));
+        source->Play();
+        Run(0.1f);
+        source->clip = replacement;
+        Run(0.1f);
+        EXPECT_TRUE(source->isPlaying());
+        EXPECT_NEAR(source->time(), 0.2f, 1e-3f);
+        Run(0.2f);
+        EXPECT_FALSE(source->isPlaying()) << "the heard clip ended at 0.3 s";
+        Destroy(source->gameObject());
+        Run(0.1f);
+    }
+    const std::vector<float> out = Captured();
+    EXPECT_LT(*std::max_element(out.begin(), out.end()), 0.3f) << "the replacement clip was never heard";
+}
+
 }  // namespace
 
 namespace
