@@ -376,10 +376,12 @@ std::shared_ptr<AudioClip> AudioDecoder::Decode(const std::string& name, const s
         if (total > maxFrames)
             return fail("longer than " + std::to_string(static_cast<int>(MaxSeconds)) + " s");
         // A sample that is not a finite number (a broken float file) is read as silence: mixed,
-        // it would turn every sound of its frame into NaN, or play at full scale.
-        std::replace_if(
-            block.begin(), block.begin() + n * info.channels, [](float v) { return !std::isfinite(v); },
-            0.0f);
+        // it would turn every sound of its frame into NaN, or play at full scale. A float file
+        // may go past full scale; one past `MaxSample` is broken too and is held at that bound:
+        // between two such neighbours the resampling's interpolation overflows into NaN.
+        std::transform(block.begin(), block.begin() + n * info.channels, block.begin(),
+                       [](float v)
+                       { return std::isfinite(v) ? std::clamp(v, -MaxSample, MaxSample) : 0.0f; });
         samples.insert(samples.end(), block.begin(), block.begin() + n * info.channels);
     }
     if (total == 0)

@@ -125,6 +125,8 @@ struct AudioDecoder
     static constexpr std::size_t MaxBytes = 64u << 20;
     static constexpr double MaxSeconds = 600.0;
     static constexpr int MaxChannels = 8;
+    /// Samples of a float file are held within ±this (24 dB past full scale).
+    static constexpr float MaxSample = 16.0f;
     /// A clip with its samples, or null with `error` set (unreadable, too large, too long).
     static std::shared_ptr<AudioClip> Decode(const std::string& name, const std::vector<std::uint8_t>& bytes,
                                              std::string* error = nullptr);

@@ -451,6 +451,34 @@ TEST_F(AudioTest, NonFiniteSamplesOfAFileDecodeAsSilence)
     EXPECT_EQ(wrong, 0u);
 }
 
+// A broken float file whose samples are finite but huge (a stray bit pattern) plays clipped like
+// any loud sound: interpolated between such neighbours it gave NaN, which the mix passed on.
+TEST_F(AudioTest, HugeSamplesOfAFilePlayClippedNotAsNaN)
+{
+    std::vector<float> samples(Rate / 10);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = i % 2 == 0 ? 3e38f : -3e38f;
+    std::string error;
+    auto broken = AudioDecoder::Decode("broken", FloatWav(samples, Rate), &error);
+    ASSERT_TRUE(broken) << error;
+    AudioSource* steady = Source(Constant(1.0f, 0.25f));
+    steady->Play();
+    Source(broken, true)->Play();
+    Run(0.3f);
+    const std::vector<float> out = Captured();
+    ASSERT_GT(out.size(), static_cast<std::size_t>(0.2 * Rate));
+    std::size_t quiet = 0;
+    for (std::size_t i = static_cast<std::size_t>(0.1 * Rate); i < static_cast<std::size_t>(0.2 * Rate); ++i)
+        quiet += std::fabs(out[i]) < 0.99f ? 1 : 0;
+    EXPECT_EQ(quiet, 0u) << "a frame's sounds went silent";
+
+    // Samples past full scale that a float file may carry as headroom are kept as they are.
+    auto hot = AudioDecoder::Decode("hot", FloatWav({1.5f, -2.0f, 3e38f, -1e30f}, Rate), &error);
+    ASSERT_TRUE(hot) << error;
+    EXPECT_EQ(*hot->data,
+              (std::vector<float>{1.5f, -2.0f, AudioDecoder::MaxSample, -AudioDecoder::MaxSample}));
+}
+
 // The output plays in real time whatever the game's time scale is, so the playing state follows
 // the unscaled frame time: at a scale of 2 a one-second clip is still playing after 0.6 s, and at
 // a scale of 0 (a paused game) it still ends.
