@@ -217,7 +217,7 @@ void BrickSpriteData::UpdateVertices()
 void BrickSpriteData::ComputeCameraPosition()
 {
     const Engine::Bounds bounds = GetBricksBounds();
-    const Vector3 c = bounds.center;
+    Vector3 c = bounds.center;
     UpdateVertices();
     const Engine::Quaternion qi = Engine::Quaternion::Inverse(rotation);
     const auto& world = WorldVertexBuffer();
@@ -225,6 +225,27 @@ void BrickSpriteData::ComputeCameraPosition()
     // into the minimum and maximum it would drop every vertex before it from the framing.
     auto finite = [](const Vector3& p)
     { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    if (!finite(c))
+    {
+        // Bounds over such a vertex are not a box either (a mesh's own bounds take it in): every
+        // vertex measured from their centre would be left out. The finite vertices' box centres
+        // the framing instead.
+        bool seen = false;
+        Vector3 min;
+        Vector3 max;
+        for (int i = 0; i < amountOfVertices; ++i)
+        {
+            const Vector3& v = world[static_cast<size_t>(i)];
+            if (finite(v))
+            {
+                min = seen ? Vector3::Min(min, v) : v;
+                max = seen ? Vector3::Max(max, v) : v;
+                seen = true;
+            }
+        }
+        const Vector3 middle = (min + max) * 0.5f;
+        c = seen && finite(middle) ? middle : Vector3{};
+    }
     bool any = false;
     Vector3 lo;
     Vector3 hi;

@@ -257,3 +257,41 @@ TEST_F(BrickSprites, VerticesThatAreNotNumbersAreLeftOutOfTheFraming)
     EXPECT_EQ(broken.pivot, (Vector2{0.5f, 0.5f}));
     EXPECT_FALSE(std::isnan(broken.cameraPosition.x));
 }
+
+// Bounds computed from such a mesh are not numbers themselves (the broken vertex poisons the box
+// unless it comes first): the framing still frames the finite vertices, around their own centre.
+TEST_F(BrickSprites, BoundsThatAreNotNumbersStillFrameTheFiniteVertices)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<Vector3> box{{0, 0, 0}, {2, 0, 0}, {0, 4, 0}, {0, 0, 6}, {2, 4, 6}};
+    const Engine::Bounds boxBounds(Vector3{1, 2, 3}, Vector3{2, 4, 6});
+    BrickSpriteData expected;
+    expected.SetBricks({Brick(box, boxBounds)}, true);
+    ASSERT_EQ(expected.size, (Vector2{2, 4}));
+    const Engine::Bounds broken[] = {
+        Engine::Bounds(Vector3{nan, 2, 3}, Vector3{2, 4, 6}),
+        Engine::Bounds(Vector3{1, 2, 3}, Vector3{nan, nan, nan}),
+        Engine::Bounds(Vector3{1, inf, 3}, Vector3{2, 4, 6}),
+    };
+    for (const Engine::Bounds& bounds : broken)
+    {
+        SCOPED_TRACE(bounds.ToString());
+        BrickSpriteData data;
+        data.SetBricks({Brick(box, bounds)}, true);
+        EXPECT_EQ(data.size, expected.size);
+        EXPECT_EQ(data.pivot, expected.pivot);
+        EXPECT_EQ(data.cameraSize, expected.cameraSize);
+        EXPECT_EQ(data.cameraPosition, expected.cameraPosition);
+    }
+    // The mesh's own bounds over a broken last vertex.
+    std::vector<Vector3> vertices = box;
+    vertices.push_back(Vector3{nan, nan, nan});
+    Model::SceneBrick* brick = Brick(vertices, boxBounds);
+    auto* filter = brick->Renderers.front()->gameObject()->GetComponent<Engine::MeshFilter>();
+    filter->sharedMesh->RecalculateBounds();
+    BrickSpriteData data;
+    data.SetBricks({brick}, true);
+    EXPECT_EQ(data.size, expected.size);
+    EXPECT_EQ(data.cameraPosition, expected.cameraPosition);
+}
