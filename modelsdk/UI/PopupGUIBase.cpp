@@ -87,9 +87,12 @@ Engine::Transform* PopupGUIBase::ShowPopUpPanel(const std::string& panelName, bo
         }
         return panel->second.transform.Get();
     }
+    // The handler may destroy these popups, and their panel table with them: the panel is taken
+    // first.
+    Engine::Transform* const shown = panel->second.transform.Get();
     if (interfaceLockHandler)
         interfaceLockHandler();
-    return panel->second.transform.Get();
+    return shown;
 }
 
 bool PopupGUIBase::DiscardPopup()

@@ -302,4 +302,37 @@ TEST_F(PopupGUIBaseTest, AnActionMayDestroyThePopups)
     }
 }
 
+// The lock handler of a refused request may tear the popups down too (a screen that leaves when
+// it cannot show its popup): the panel handed back was taken before the handler ran.
+TEST_F(PopupGUIBaseTest, ALockHandlerMayDestroyThePopups)
+{
+    // Refused while another popup is on screen, and while the panel still sleeps.
+    for (const bool asleep : {false, true})
+    {
+        SCOPED_TRACE(asleep ? "asleep" : "busy");
+        auto* gui = Engine::GameObject::Create("Gui")->AddComponent<TestPopups>();
+        gui->AllPopupPanels = {panel};
+        gui->PopupsCanvasGroup = group;
+        Frame();
+        gui->ShowPopUpPanel("Rate", true);
+        if (asleep)
+        {
+            ASSERT_TRUE(gui->DiscardPopup());
+            for (int i = 0; i < 6; ++i)
+                Frame();
+            ASSERT_FALSE(gui->ActivePopup().has_value());
+        }
+        bool ran = false;
+        Engine::Transform* handed = gui->ShowPopUpPanel("Rate", false,
+                                                        [gui, &ran]
+                                                        {
+                                                            Engine::DestroyImmediate(gui->gameObject());
+                                                            ran = true;
+                                                        });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(handed, panel->transform());
+        Frame();
+    }
+}
+
 }  // namespace
