@@ -583,12 +583,14 @@ bool GraphNodeExtensions::HasCyclicDependencies(BaseNode* rootNode)
 {
     const auto dependencies = GetAllDependencies(rootNode);
 
-    // The dependencies themselves, node to node.
+    // The dependencies themselves, node to node. One between a node and a group that holds it
+    // says nothing on the order of the two (see FlowPoints), so it closes no cycle: a group
+    // linked to the first and from the last of what it holds is no circle.
     std::unordered_map<const BaseNode*, size_t> index;
     std::vector<std::pair<size_t, size_t>> links;
     auto nodeOf = [&](const BaseNode* node) { return index.emplace(node, index.size()).first->second; };
     for (const Dependency* d : dependencies)
-        if (d && d->Predecessor && d->Successor)
+        if (d && d->Predecessor && d->Successor && !JoinsANodeAndItsContainer(*d))
         {
             const size_t p = nodeOf(d->Predecessor);
             links.emplace_back(p, nodeOf(d->Successor));

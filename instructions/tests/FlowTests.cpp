@@ -155,6 +155,15 @@ TEST(FlowShapeTest, ValidityAndArchetypeByGraphShape)
         {"a group before what it holds", {Bi("A"), Bi("B", true)},
          "<GraphNode uuid=\"G\">" + N("A") + Dep("G", "A") + "</GraphNode>" + N("B") + Dep("G", "B"), true, {B::valid},
          "NonLinearProgressionArchetype", {D::valid}},
+        // Such dependencies say nothing on the order, so together they make no cycle either: a
+        // group linked to the first and from the last of a line it holds.
+        {"a group before and after what it holds", {Bi("A"), Bi("B"), Bi("C", true)},
+         "<GraphNode uuid=\"G\">" + N("A") + N("B") + Dep("G", "A") + Dep("A", "B") + Dep("B", "G") + "</GraphNode>" +
+             N("C") + Dep("G", "C"),
+         true, {B::valid}, "NonLinearProgressionArchetype", {D::valid}},
+        {"a group and what it holds, each before the other", {Bi("A"), Bi("B", true)},
+         "<GraphNode uuid=\"G\">" + N("A") + Dep("G", "A") + Dep("A", "G") + "</GraphNode>" + N("B") + Dep("G", "B"),
+         true, {B::valid}, "NonLinearProgressionArchetype", {D::valid}},
         // An instruction without steps has no end-on-a-high view (and no crash).
         {"first BI without steps", {Bi("A", false, 0), Bi("B", true)}, N("A") + N("B") + Dep("A", "B"), true, {B::valid},
          "NonLinearProgressionArchetype", {D::valid}},
