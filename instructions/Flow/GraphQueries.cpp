@@ -707,7 +707,8 @@ SoleBINodes::SoleBINodes(BaseNode* rootNode)
                     known = false;
                     break;
                 }
-                if (c->second.several || (c->second.bi && entry.bi))
+                // The same BI node through two children is one node, as the walk lists it once.
+                if (c->second.several || (c->second.bi && entry.bi && c->second.bi != entry.bi))
                     entry.several = true;
                 else if (c->second.bi)
                     entry.bi = c->second.bi;

@@ -314,7 +314,15 @@ TEST(GraphQueryTest, SoleBINodesAnswerAsTheWalkOfEachStart)
     ChoiceNode* c = g.Choice(root, "c");
     GraphNode* option = g.Group(c, "o");
     g.Link(option, b, g.Bi(option, "z", 1, false));
+    // A group holding a BI node both directly and through a group inside it: one BI node.
+    GraphNode* d = g.Group(root, "d");
+    GraphNode* e = g.Group(d, "e");
+    BINode* y = g.Bi(e, "y", 1, false);
+    d->Children.push_back(y);
+    GraphNode* second = g.Group(c, "p");
+    g.Link(second, d, g.Bi(second, "w", 1, false));
     check(root);
+    EXPECT_EQ(SoleBINodes(root).Of(d), y);
 }
 }  // namespace
 }  // namespace QuibTest
