@@ -71,19 +71,20 @@ std::vector<fs::path> List(const fs::path& path, std::string_view pattern, bool 
 
 bool Match(std::string_view name, std::string_view pattern)
 {
-    // Iterative wildcard match with one backtrack point.
+    // Iterative wildcard match with one backtrack point. A '*' of the pattern is a wildcard first,
+    // also where the name holds a '*' of its own.
     size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size())
     {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n]))
-        {
-            ++n;
-            ++p;
-        }
-        else if (p < pattern.size() && pattern[p] == '*')
+        if (p < pattern.size() && pattern[p] == '*')
         {
             starP = p++;
             starN = n;
+        }
+        else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n]))
+        {
+            ++n;
+            ++p;
         }
         else if (starP != std::string_view::npos)
         {

@@ -381,6 +381,38 @@ TEST(Folders, CreateListDelete)
     EXPECT_NO_THROW(Engine::Directory::Delete(tmp / "moved", true));
 }
 
+// A '*' or '?' in the pattern is a wildcard also where the name holds that very character: a '*'
+// taken as the name's own '*' matched it alone and gave up at the next character ("*a.json" was not
+// among "*.json").
+TEST(Folders, WildcardsMatchNamesHoldingWildcardCharacters)
+{
+    const struct
+    {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"*a.json", "*.json", true},
+        {"a*b", "a*", true},
+        {"x*y*z", "x*z", true},
+        {"**", "*?", true},
+        {"?b", "?", false},
+        {"?b", "??", true},
+        {"a*", "a*b", false},
+        {"plain.json", "*.json", true},
+        {"plain.txt", "*.json", false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::Directory::MatchesPattern(c.name, c.pattern), c.matches)
+            << c.name << " " << c.pattern;
+    }
+    TempFolder tmp;
+    Engine::File::WriteAllText(tmp / "*a.json", "1");
+    Engine::File::WriteAllText(tmp / "b.json", "2");
+    EXPECT_EQ(Engine::Directory::GetFiles(tmp.path(), "*.json").size(), 2u);
+}
+
 TEST(FileLocks, ExclusiveLockAndReadSharing)
 {
     TempFolder tmp;
