@@ -139,6 +139,16 @@ void KeyValueStore::Load()
                     }
                     return false;
                 });
+    // A section of another name ("bools", say, from a later version of the store) is as much a type
+    // the store doesn't hold: the next save would leave it out.
+    for (auto it = document->begin(); it != document->end(); ++it)
+    {
+        const std::string& name = it.key();
+        if (name != "version" && name != "strings" && name != "ints" && name != "floats")
+        {
+            unreadable += it->is_object() && !it->empty() ? it->size() : 1;
+        }
+    }
     if (unreadable > 0)
     {
         const std::filesystem::path aside(_file.string() + ".corrupt");

@@ -20,7 +20,8 @@ class KeyValueStore
 public:
     // Loads the file when it exists. A damaged file is moved aside (".corrupt") and the store starts
     // empty, so nothing is overwritten unseen; a file with entries (or sections) of a type the store
-    // doesn't hold keeps the rest, and a copy of it as it was is kept there too, with a warning.
+    // doesn't hold, sections of other names among them, keeps the rest, and a copy of it as it was is
+    // kept there too, with a warning.
     explicit KeyValueStore(std::filesystem::path file);
 
     void SetString(std::string_view key, std::string_view value);

@@ -175,6 +175,8 @@ TEST(KeyValueStore, EntriesOfAnotherTypeAreKeptAside)
         {"an int past 32 bits", R"({"strings":{"a":"kept"},"ints":{"n":4294967296}})"},
         {"a float that is no number", R"({"floats":{"f":"many"},"ints":{"n":1}})"},
         {"a key under two types", R"({"strings":{"a":"kept","n":"text"},"ints":{"n":1}})"},
+        {"a section the store has no type for",
+         R"({"strings":{"a":"kept"},"bools":{"b":true},"ints":{"n":1}})"},
     };
     for (const auto& c : cases)
     {
