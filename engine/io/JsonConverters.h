@@ -217,7 +217,10 @@ struct JsonByTypeKey
         Json out = Json::array();
         for (const auto& item : list)
         {
-            out.push_back(Write(item, ctx));
+            if (!Detail::IsReferenceLoop(item))  // an item that holds this list is left out
+            {
+                out.push_back(Write(item, ctx));
+            }
         }
         return out;
     }

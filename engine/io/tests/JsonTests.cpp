@@ -610,6 +610,51 @@ TEST(JsonConverters, PolymorphismByExactTypeKey)
     }
 }
 
+namespace JsonTestRecords
+{
+struct GroupItem : Item
+{
+    std::vector<std::shared_ptr<Item>> children;
+    static auto JsonFields()
+    {
+        return std::tuple_cat(
+            Engine::JsonFieldsOf<Item>(),
+            std::tuple{Engine::Field("children", &GroupItem::children, Engine::JsonByTypeKey<Item>{})});
+    }
+};
+}  // namespace JsonTestRecords
+
+// A list of items chosen by their type key leaves out an item that is one of its own holders, as
+// every other writer does with a reference loop (it was written inside itself until the stack ran
+// out).
+TEST(JsonConverters, ATypeKeyListLeavesOutAReferenceLoop)
+{
+    static const bool registered = []
+    {
+        Engine::JsonSubtypes<Item>::Register<GroupItem>("Group");
+        return true;
+    }();
+    (void)registered;
+    auto group = [](int id)
+    {
+        auto item = std::make_shared<GroupItem>();
+        item->Type = "Group";
+        item->id = id;
+        return item;
+    };
+    auto outer = group(1);
+    auto inner = group(2);
+    inner->children = {outer, group(3), inner};
+    outer->children = {inner, outer};
+    Story story;
+    story.main = outer;
+    EXPECT_EQ(Engine::JsonConvert::SerializeObject(story),
+              R"({"main":{"Type":"Group","id":1,"children":[{"Type":"Group","id":2,"children":[)"
+              R"({"Type":"Group","id":3,"children":[]}]}]},"items":[]})");
+    inner->children.clear();
+    outer->children.clear();  // the loop's owners let go of each other
+}
+
 // JSON has no NaN or infinities: a record holding one writes it as text ("NaN", "Infinity",
 // "-Infinity") and reads that text back, in both flavours. Written as null, the library flavour
 // refused the whole record on reading, and the utility flavour kept its defaults instead.
