@@ -775,8 +775,15 @@ Explode* KordlReaderCore<Reader>::ReadExplode(const XmlNode& explodeNode, Explod
     ViewContent::ExplodedPartFinder finder(*explode, _currentBones);
     auto findByPart = [&](const Part* part, const char* what) -> ExplodedPart*
     {
-        if (ExplodedPart* exploded = finder.ByPart(part))
-            return exploded;
+        // Refid files keep an entry without a part for a "partRefs" number no part has; a
+        // variant or deformation that names no part is not that entry's (uuid files list no
+        // such entries).
+        bool named = true;
+        if constexpr (!Reader::UuidKeys)
+            named = part != nullptr;
+        if (named)
+            if (ExplodedPart* exploded = finder.ByPart(part))
+                return exploded;
         throw FormatException(std::string(what) + " of explode " + ViewContent::IdText(explodeNode, Reader::IdAttribute) +
                               " names a part that is not exploded in it");
     };

@@ -1,5 +1,6 @@
 // The readers of versions 5 to 7: versions, minor-version switches, fixed error texts,
 // references, and malformed input.
+#include <cstring>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -218,6 +219,27 @@ TEST(ReaderErrorTest, ExplodeContentsThatMatchNothingAreFormatErrors)
                                       R"(<Step refID="1"><Explode refID="1"><Parts partRefs="1"/><PartDeformation type="Flex" partRef="1"><Bone index="0"/><Bone index="0"/></PartDeformation></Explode></Step>)",
                                       bricks))
                      .empty());
+    // An exploded-part entry of a refID no part has stays in the list without a part; a variant or
+    // a deformation that names no part (absent, or a refID nothing has) is not taken by it.
+    const char* unknownParts[] = {
+        R"(<Explode refID="1"><Parts partRefs="1,7"/><PartVariant partRef="8" variantID="1;1"/></Explode>)",
+        R"(<Explode refID="1"><Parts partRefs="7"/><PartVariant variantID="1;1"/></Explode>)",
+        R"(<Explode refID="1"><Parts partRefs="7"/><PartDeformation type="Flex" partRef="8"/></Explode>)",
+        R"(<Explode refID="1"><Parts partRefs="1,7"/><PartDeformation type="Flex"/></Explode>)",
+        // Past eight parts the explode finds its parts through a table.
+        R"(<Explode refID="1"><Parts partRefs="1,2,7,7,7,7,7,7,7,7"/><PartVariant partRef="8" variantID="1;1"/></Explode>)",
+    };
+    for (const char* explode : unknownParts)
+        EXPECT_EQ(
+            FormatError(StepsDoc(7, 0, std::string(R"(<Step refID="1">)") + explode + "</Step>", bricks)),
+            std::string(std::strstr(explode, "PartVariant") ? "PartVariant" : "PartDeformation") +
+                " of explode 1 names a part that is not exploded in it")
+            << explode;
+    Experience listed = Read(StepsDoc(
+        7, 0, R"(<Step refID="1"><Explode refID="1"><Parts partRefs="7,1"/></Explode></Step>)", bricks));
+    const Explode& kept = *listed.Root().Steps[0]->View->Explosions[0];
+    ASSERT_EQ(kept.ExplodedParts.size(), 2u);
+    EXPECT_EQ(kept.ExplodedParts[0]->Part, nullptr);
     // A rigid deformation is skipped whatever it names.
     EXPECT_NO_THROW(Read(StepsDoc(
         7, 0, R"(<Step refID="1"><Explode refID="1"><PartDeformation type="Rigid" partRef="9"><Bone index="7"/></PartDeformation></Explode></Step>)",
