@@ -34,12 +34,30 @@ void GestureInputField::OnEndDrag(Engine::PointerEventData& eventData)
                     [&](const GestureInputData& p) { return p.PointerId == eventData.pointerId; });
     if (held)
         InvokeTouchEvent(eventData, GestureInputData::InputType::PointerUp);
+    else  // the end of a cancelled press
+        std::erase_if(_cancelled, [&](const auto& c) { return c.first == eventData.pointerId; });
 }
 
 void GestureInputField::InvokeTouchEvent(Engine::PointerEventData& eventData, GestureInputData::InputType type)
 {
     if (_inputProcessor)
         _inputProcessor->ProcessInput(eventData);
+    // A press reported cancelled ended then, also when the surface is back before the finger lifts
+    // and the press's drags and release reach it again: a release that tapped or a drag that
+    // started a gesture would come from a touch the listeners saw end. The pointer's next press
+    // counts again: its down, or a drag or release of a press that came down after the cancel (one
+    // that came down on an element inside the surface, after the old one was lifted elsewhere).
+    auto cancelled = std::find_if(_cancelled.begin(), _cancelled.end(),
+                                  [&](const auto& c) { return c.first == eventData.pointerId; });
+    if (cancelled != _cancelled.end())
+    {
+        const bool cancelledPress =
+            type != GestureInputData::InputType::PointerDown && !(eventData.clickTime > cancelled->second);
+        if (!cancelledPress || type == GestureInputData::InputType::PointerUp)
+            _cancelled.erase(cancelled);
+        if (cancelledPress)
+            return;
+    }
     if (eventData.used() || TouchEvent.Empty())
         return;
     const GestureInputData sample(eventData, type, Engine::Time::time());
@@ -71,6 +89,11 @@ void GestureInputField::OnDisable()
     // The event system sends drags and releases to active surfaces only: a pointer down now would
     // otherwise stay active in the recognizers fed by this surface until a release of its id came.
     const std::vector<GestureInputData> cancelled = CancelSamples();
+    for (const GestureInputData& sample : cancelled)
+    {
+        std::erase_if(_cancelled, [&](const auto& c) { return c.first == sample.PointerId; });
+        _cancelled.emplace_back(sample.PointerId, Engine::Time::unscaledTime());
+    }
     _pressed.clear();
     // A surface going away with its object calls nobody: its listeners may be going with it.
     if (gameObject() == nullptr || gameObject()->IsDestroyRequested())

@@ -2,11 +2,13 @@
 // A UI surface that reports every pointer down, pointer up and drag as a gesture sample; an
 // optional input processor sees each raw event first, and used events go no further. Hidden or
 // switched off, it reports the pointers still down on it as cancelled, since their drags and
-// releases no longer reach it. A pointer that came down on an element inside it and was then
-// dragged over it gets no release (the event system took the press back from that element): its
-// end of drag is its release.
+// releases no longer reach it; back while such a pointer is still down, it reports nothing more of
+// that press (the listeners saw it end). A pointer that came down on an element inside it and was
+// then dragged over it gets no release (the event system took the press back from that element):
+// its end of drag is its release.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "designsystem/Gesture/GestureInputData.h"
@@ -68,6 +70,9 @@ private:
     std::shared_ptr<IInputProcessor> _inputProcessor;
     /// The latest sample of each pointer reported down and not yet released.
     std::vector<GestureInputData> _pressed;
+    /// Pointers reported cancelled whose press has not ended yet, with the unscaled time of the
+    /// cancel: an event of a press that came down later is a new touch.
+    std::vector<std::pair<int, float>> _cancelled;
 };
 
 }  // namespace ZORVPlatform::Gesture

@@ -595,4 +595,91 @@ TEST_F(GestureTest, AFingerThatCameDownOnAnElementInsideTheSurfaceEndsWhereItsDr
     Engine::PlayerLoop::Reset(true);
 }
 
+// Hidden and shown again while a finger stays down on it, the surface gets that finger's later
+// drags and release again (the event system still holds it as the pressed and dragged object). The
+// touch was cancelled when the surface went away: it is over, and its release is no tap and its
+// drags start no gesture; the finger's next touch counts as usual.
+TEST_F(GestureTest, AFingerCancelledByHidingTheSurfaceRaisesNothingWhenItIsShownAgain)
+{
+    Engine::PlayerLoop::Reset(true);
+    Engine::InstallSceneSystems();
+    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+    Engine::GameObject* root = Engine::GameObject::CreateUI("View");
+    root->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    root->AddComponent<Engine::Canvas>();
+    root->AddComponent<Engine::GraphicRaycaster>();
+    Engine::GameObject* surface = Engine::GameObject::CreateUI("Surface", root->transform());
+    surface->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    surface->AddComponent<Engine::Image>()->color = Engine::Color(0, 0, 0, 0);
+    auto* field = surface->AddComponent<GestureInputField>();
+
+    GestureStateMachine machine;
+    GestureLog log(machine);
+    field->TouchEvent.Add([&](const GestureInputData& d) { machine.SetGestureInput(d); });
+    const auto touch = [](Engine::TouchPhase phase, Vector2 at)
+    {
+        Engine::Input::InjectTouch(0, phase, at);
+        Frames(1);
+    };
+    const Vector2 at{300, 600};
+    struct Row
+    {
+        const char* name;
+        bool drags;  // the finger moves after the surface is back
+    };
+    for (const Row row : {Row{"held still", false}, Row{"dragged", true}})
+    {
+        SCOPED_TRACE(row.name);
+        touch(Engine::TouchPhase::Began, at);
+        surface->SetActive(false);
+        EXPECT_EQ(log.Take(), std::vector<std::string>{"touch-"});
+        Frames(1);
+        surface->SetActive(true);
+        touch(Engine::TouchPhase::Stationary, at);
+        Vector2 end = at;
+        if (row.drags)
+            for (int i = 1; i <= 4; ++i)
+            {
+                end = {at.x, at.y + 40.0f * static_cast<float>(i)};
+                touch(Engine::TouchPhase::Moved, end);
+            }
+        touch(Engine::TouchPhase::Ended, end);
+        EXPECT_TRUE(log.Take().empty());
+        EXPECT_TRUE(machine.activeInputs().empty());
+        EXPECT_TRUE(field->CancelSamples().empty());
+
+        // The finger's next touch is a tap again.
+        touch(Engine::TouchPhase::Began, at);
+        touch(Engine::TouchPhase::Ended, at);
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch-"}));
+        Frames(30);  // past the double-tap time
+    }
+
+    // Lifted while the surface is away, the finger's next touch counts, also one that comes down on
+    // an element inside the surface and reaches the surface only by its drags.
+    Engine::GameObject* element = Engine::GameObject::CreateUI("Element", surface->transform());
+    element->GetComponent<Engine::RectTransform>()->SetSizeDelta({200, 200});
+    element->AddComponent<Engine::Image>();
+    element->AddComponent<LongPressEvent>();
+    touch(Engine::TouchPhase::Began, at);
+    surface->SetActive(false);
+    touch(Engine::TouchPhase::Ended, at);
+    surface->SetActive(true);
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"touch-"});
+    const Vector2 middle{585, 1266};
+    touch(Engine::TouchPhase::Began, middle);
+    for (int i = 1; i <= 4; ++i)
+        touch(Engine::TouchPhase::Moved, {middle.x, middle.y + 40.0f * static_cast<float>(i)});
+    touch(Engine::TouchPhase::Ended, {middle.x, middle.y + 160.0f});
+    const std::vector<std::string> lines = log.Take();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(lines.begin(), lines.begin() + 2)),
+              (std::vector<std::string>{"touch+", "orbit+"}));
+    EXPECT_EQ((std::vector<std::string>(lines.end() - 2, lines.end())),
+              (std::vector<std::string>{"orbit-", "touch-"}));
+    EXPECT_TRUE(machine.activeInputs().empty());
+    Engine::UninstallSceneSystems();
+    Engine::PlayerLoop::Reset(true);
+}
+
 }  // namespace
