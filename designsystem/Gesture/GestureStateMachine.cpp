@@ -48,8 +48,31 @@ void GestureStateMachine::SetGestureInput(const GestureInputData& input)
 {
     ActiveInputs& inputs = *_activeInputs;
     auto entry = std::find_if(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == input.PointerId; });
-    if (entry == inputs.end() && inputs.size() >= 2)
-        return;
+    if (entry == inputs.end())
+    {
+        // A pointer ignored as a third one stays out for the rest of its touch, also once the others
+        // have lifted: its release would otherwise tap and its drags start a gesture of their own.
+        const bool ends = input.TouchType == GestureInputData::InputType::PointerUp ||
+                          input.TouchType == GestureInputData::InputType::Cancel;
+        auto ignored = std::find(_ignoredInputs.begin(), _ignoredInputs.end(), input.PointerId);
+        if (ignored != _ignoredInputs.end())
+        {
+            // A new press of it (its release went elsewhere) counts again.
+            if (input.TouchType != GestureInputData::InputType::PointerDown)
+            {
+                if (ends)
+                    _ignoredInputs.erase(ignored);
+                return;
+            }
+            _ignoredInputs.erase(ignored);
+        }
+        if (inputs.size() >= 2)
+        {
+            if (!ends)
+                _ignoredInputs.push_back(input.PointerId);
+            return;
+        }
+    }
     if (input.TouchType == GestureInputData::InputType::Cancel)
     {
         // A pointer gone without a release: it leaves the gesture it was part of, but raises no tap

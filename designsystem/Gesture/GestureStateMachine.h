@@ -51,9 +51,9 @@ public:
     /// The current state's Exit, the new state current, its Enter and Update.
     void ChangeState(States::BaseGestureState* state) override;
     virtual void Dispose() { OnDispose(); }
-    /// Feeds one sample; a third pointer is ignored while two are active, a cancelled pointer is
-    /// dropped without a tap, and the release of a pointer that took part in a gesture raises no
-    /// tap.
+    /// Feeds one sample; a third pointer is ignored while two are active (and for the rest of its
+    /// touch), a cancelled pointer is dropped without a tap, and the release of a pointer that took
+    /// part in a gesture raises no tap.
     virtual void SetGestureInput(const GestureInputData& input);
 
     const GestureEvents& Events() const { return _events; }
@@ -76,6 +76,8 @@ protected:
     static constexpr float _doubleTapDuration = 0.5f;
     GestureEvents _events;
     std::shared_ptr<ActiveInputs> _activeInputs = std::make_shared<ActiveInputs>();
+    /// Pointers that came while two others were active, until they lift.
+    std::vector<int> _ignoredInputs;
     int _latestTouch = 0;
     float _latestReleaseTime = -std::numeric_limits<float>::max();
     Engine::Vector2 _latestReleasePosition{0.0f, 0.0f};

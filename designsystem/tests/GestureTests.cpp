@@ -249,6 +249,35 @@ TEST_F(GestureTest, AThirdFingerChangesNothingAndFarApartSamplesAreNoPinch)
     EXPECT_TRUE(log.Take().empty());
     EXPECT_EQ(machine.activeInputs().size(), 2u);
 
+    // Still held when the other two lift, the ignored finger stays out of the machine for the rest of
+    // its touch: its release is no tap and its drags start no gesture. Its next touch counts.
+    for (const bool drags : {false, true})
+    {
+        SCOPED_TRACE(drags ? "dragged" : "held still");
+        GestureStateMachine three;
+        GestureLog threeLog(three);
+        three.SetGestureInput(Sample(0, Type::PointerDown, {100, 100}, {}, 0.0f));
+        three.SetGestureInput(Sample(1, Type::PointerDown, {300, 100}, {}, 0.0f));
+        three.SetGestureInput(Sample(2, Type::PointerDown, {500, 100}, {}, 0.0f));
+        three.SetGestureInput(Sample(0, Type::PointerUp, {100, 100}, {}, 1.0f));
+        three.SetGestureInput(Sample(1, Type::PointerUp, {300, 100}, {}, 2.0f));
+        threeLog.Take();
+        Vector2 at{500, 100};
+        if (drags)
+            for (int i = 1; i <= 3; ++i)
+            {
+                at = {at.x, at.y + 40.0f};
+                three.SetGestureInput(
+                    Sample(2, Type::Drag, at, {0, 40}, 3.0f + 0.02f * static_cast<float>(i)));
+            }
+        three.SetGestureInput(Sample(2, Type::PointerUp, at, {}, 3.1f));
+        EXPECT_TRUE(threeLog.Take().empty());
+        EXPECT_TRUE(three.activeInputs().empty());
+        three.SetGestureInput(Sample(2, Type::PointerDown, {800, 800}, {}, 5.0f));
+        three.SetGestureInput(Sample(2, Type::PointerUp, {800, 800}, {}, 5.1f));
+        EXPECT_EQ(threeLog.Take(), (std::vector<std::string>{"tap", "touch-"}));
+    }
+
     // Opposite drags 0.2 s apart: not a pinch (the second drag alone makes it an orbit).
     machine.SetGestureInput(Sample(0, Type::Drag, {60, 100}, {-40, 0}, 1.0f));
     machine.SetGestureInput(Sample(1, Type::Drag, {340, 100}, {40, 0}, 1.2f));
