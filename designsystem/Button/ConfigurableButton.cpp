@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
@@ -202,6 +203,7 @@ void ConfigurableButton::Released()
 
 void ConfigurableButton::OnPointerDown(Engine::PointerEventData& /*eventData*/)
 {
+    _pressCutShort = false;
     if (!_enabled || !Interactable() || _state != ButtonState::Enabled)
         return;
     _isPressed = true;
@@ -232,6 +234,8 @@ void ConfigurableButton::OnPointerExit(Engine::PointerEventData& /*eventData*/)
 
 void ConfigurableButton::OnPointerClick(Engine::PointerEventData& /*eventData*/)
 {
+    if (std::exchange(_pressCutShort, false))
+        return;
     if (_enabled && Interactable() && !_locked)
         OnClick.Invoke();
 }
@@ -339,6 +343,16 @@ void ConfigurableButton::UpdateRepeatAndHold(float deltaTime)
         _repeatInterval = std::max(_repeatInterval - _options->repeatIntervalAcceleration, _options->repeatIntervalMin);
         OnRepeat.Invoke();
     }
+}
+
+void ConfigurableButton::OnDisable()
+{
+    // Hidden or switched off while held, the button ends the press. Shown again before the finger
+    // lifts, it gets the finger's release and click all the same (the event system still holds it
+    // as the pressed object): that click belongs to the press that ended, and raises nothing.
+    if (_isPressed || _state == ButtonState::Pressed)
+        _pressCutShort = true;
+    ResetPressState();
 }
 
 void ConfigurableButton::OnEnable()

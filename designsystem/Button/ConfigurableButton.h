@@ -88,7 +88,7 @@ protected:
     void Start() override { SetOptions(_options); }
     void Update() override;
     void OnEnable() override;
-    void OnDisable() override { ResetPressState(); }
+    void OnDisable() override;
     void OnDestroy() override;
     void OnRectTransformDimensionsChange() override;
 
@@ -118,6 +118,8 @@ private:
     float _holdTimer = 0.0f;
     bool _hasStartedRepeating = false;
     bool _hasTriggeredHold = false;
+    /// The current press was ended by hiding or switching off the button: its click goes unraised.
+    bool _pressCutShort = false;
 };
 
 }  // namespace Mosskit::Button

@@ -560,6 +560,30 @@ TEST_F(ButtonTest, AButtonHiddenWhileHeldComesBackUnpressedAndTakesTheNextPress)
     }
 }
 
+TEST_F(ButtonTest, APressCutShortByHidingTheButtonClicksNotWhenTheFingerLiftsAfterItIsShownAgain)
+{
+    // Shown again while the finger is still down, the button gets that finger's release and click
+    // once more (the event system still holds it as the pressed object), but the press ended when
+    // it was hidden: no click. The next press clicks as usual.
+    ConfigurableButton* button = Make(Options(Appearance::Filled));
+    Recorder r;
+    r.Attach(*button);
+    Down(*button);
+    Frames(20, 0.01f);
+    button->gameObject()->SetActive(false);
+    Frames(2, 0.01f);
+    button->gameObject()->SetActive(true);
+    Up(*button);
+    Click(*button);
+    EXPECT_EQ(r.clicks, 0);
+    EXPECT_EQ(button->state(), ButtonState::Enabled);
+
+    Down(*button);
+    Up(*button);
+    Click(*button);
+    EXPECT_EQ(r.clicks, 1);
+}
+
 TEST_F(ButtonTest, AReleaseEndsThePressOfAButtonMadeNonInteractableOrLockedWhileHeld)
 {
     // The canvas group turned off (a fading element) or the lock set part way through a press: the
