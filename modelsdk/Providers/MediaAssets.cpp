@@ -4,6 +4,7 @@
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
 #include "engine/io/Hash128.h"
+#include "engine/scene/media/AudioSystem.h"
 #include "engine/web/Uri.h"
 #include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -79,8 +80,17 @@ bool AudioAsset::OnFinishedSuccessful()
             ReportWrongAsset(*this, "Can't load required data from AudioAsset with ID " + Args.ID);
             return false;
         }
-        auto clip = std::make_shared<Engine::AudioClip>();
-        clip->name = Args.FullUrl + "_" + Args.ID;
+        // The bytes are decoded here: a clip without samples has no length and never plays, so
+        // bytes that are no sound the decoder reads fail the asset as wrong data.
+        std::string error;
+        auto clip = Engine::AudioDecoder::Decode(Args.FullUrl + "_" + Args.ID, *bytes, &error);
+        if (!clip)
+        {
+            VEXOLogger::LogWarning(ModelSDKLogCategories::Asset,
+                                   "Sound " + Args.FullUrl + " can't be decoded: " + error);
+            ReportWrongAsset(*this, "Can't load required data from AudioAsset with ID " + Args.ID);
+            return false;
+        }
         ClipData = *bytes;
         Clip = std::move(clip);
         if (!wasCached && Args.SaveToDisk && cache != nullptr)

@@ -8,6 +8,7 @@
 #include "engine/io/File.h"
 #include "engine/io/Path.h"
 #include "engine/scene/graphics/Texture2D.h"
+#include "engine/scene/media/AudioSystem.h"
 #include "modelsdk/Assets/TextureAsset.h"
 #include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Providers/MediaAssets.h"
@@ -34,6 +35,18 @@ std::string Zip(const std::filesystem::path& file, const std::vector<std::pair<s
         zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
     }
     zip_close(archive);
+    auto bytes = Engine::File::ReadAllBytes(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A short WAV sound: `frames` frames of a quiet ramp, mono at 8 kHz.
+std::string Wav(const std::filesystem::path& file, int frames = 800)
+{
+    std::vector<float> samples(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[static_cast<std::size_t>(i)] = 0.25f * static_cast<float>(i % 16) / 16.0f;
+    auto clip = Engine::AudioClip::Create("wav", std::move(samples), 1, 8000);
+    EXPECT_TRUE(Engine::AudioDecoder::WriteWav(file, *clip));
     auto bytes = Engine::File::ReadAllBytes(file);
     return std::string(bytes.begin(), bytes.end());
 }
@@ -239,16 +252,17 @@ TEST_F(MediaTest, MediaEvictedAfterTheCacheCheckIsDownloadedAgain)
     };
     const std::string png = Png(8, 8);
     const std::string bundle = Zip(root / "e.zip", {{"VEXO1080p_exported.mp4", "evicted mp4"}});
+    const std::string wav = Wav(root / "e.wav");
     const std::vector<Case> cases = {
         {"texture", "https://img.test/e.png", png,
          [](AssetArgs a) { return std::make_shared<TextureAsset>(a); },
          [](Asset& a) { return static_cast<TextureAsset&>(a).Texture != nullptr; }},
-        {"audio", "https://snd.test/e.mp3", "ID3 evicted",
-         [](AssetArgs a) { return std::make_shared<AudioAsset>(a); },
-         [](Asset& a)
+        {"audio", "https://snd.test/e.mp3", wav, [](AssetArgs a) { return std::make_shared<AudioAsset>(a); },
+         [wav](Asset& a)
          {
              auto& audio = static_cast<AudioAsset&>(a);
-             return std::string(audio.ClipData.begin(), audio.ClipData.end()) == "ID3 evicted";
+             return std::string(audio.ClipData.begin(), audio.ClipData.end()) == wav && audio.Clip &&
+                    audio.Clip->samples() > 0;
          }},
         {"video", "https://vid.test/e", bundle, [](AssetArgs a) { return std::make_shared<VideoAsset>(a); },
          [](Asset& a) { return static_cast<VideoAsset&>(a).Clip.has_value(); }},
@@ -307,18 +321,43 @@ TEST_F(MediaTest, VideoWithoutClipFails)
     }
 }
 
-TEST_F(MediaTest, AudioKeepsTheDownloadAndUnloads)
+// A downloaded sound is decoded into a clip that plays: its samples, channels, rate and length.
+// Bytes that are no sound fail the asset as wrong data instead of giving a silent clip of no
+// length, which the audio manager would refuse to play.
+TEST_F(MediaTest, AudioDecodesTheDownloadAndUnloads)
 {
-    auto audio = Download<AudioAsset>("https://snd.test/a.mp3", "ID3 sound");
+    const std::string wav = Wav(root / "a.wav");
+    auto audio = Download<AudioAsset>("https://snd.test/a.mp3", wav);
     ASSERT_EQ(audio->EntityStatus, EntityStatus::Complete);
     ASSERT_NE(audio->Clip, nullptr);
-    EXPECT_EQ(std::string(audio->ClipData.begin(), audio->ClipData.end()), "ID3 sound");
+    EXPECT_EQ(audio->Clip->name, "https://snd.test/a.mp3_id1");
+    EXPECT_EQ(audio->Clip->channels, 1);
+    EXPECT_EQ(audio->Clip->frequency, 8000);
+    EXPECT_EQ(audio->Clip->samples(), 800u);
+    EXPECT_NEAR(audio->Clip->length, 0.1f, 1e-4f);
+    EXPECT_EQ(std::string(audio->ClipData.begin(), audio->ClipData.end()), wav);
     audio->UnloadResources();
     EXPECT_EQ(audio->Clip, nullptr);
     EXPECT_EQ(audio->EntityStatus, EntityStatus::Init);
 
-    auto silent = Download<AudioAsset>("https://snd.test/empty.mp3", "");
-    EXPECT_EQ(silent->EntityStatus, EntityStatus::FailedData);
+    struct Case
+    {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"not a sound", "ID3 sound"},
+        {"cut header", wav.substr(0, 20)},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto bad = Download<AudioAsset>("https://snd.test/bad" + std::to_string(n++) + ".mp3", c.body);
+        EXPECT_EQ(bad->EntityStatus, EntityStatus::FailedData);
+        EXPECT_EQ(bad->Clip, nullptr);
+    }
 }
 
 // Releasing an image, sound or video asset while it is queued or downloading stops it: its load
