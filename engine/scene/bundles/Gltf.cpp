@@ -72,6 +72,36 @@ void CheckJsonDepth(std::span<const uint8_t> bytes, int maxDepth)
     }
 }
 
+// A URI path with its "%XX" escapes decoded; anything else, '+' included, stands as written.
+std::string PercentDecoded(const std::string& uri)
+{
+    auto hex = [](char c) -> int
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(uri.size());
+    for (size_t i = 0; i < uri.size(); ++i)
+    {
+        if (uri[i] == '%' && i + 2 < uri.size() && hex(uri[i + 1]) >= 0 && hex(uri[i + 2]) >= 0)
+        {
+            out.push_back(static_cast<char>(hex(uri[i + 1]) * 16 + hex(uri[i + 2])));
+            i += 2;
+        }
+        else
+        {
+            out.push_back(uri[i]);
+        }
+    }
+    return out;
+}
+
 // The parser's file access: a URI that is not a data URI reaches only the resolver; the first one
 // it refuses is remembered so the read fails with its name.
 struct ExternalFiles
@@ -728,17 +758,19 @@ std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std
     }
     // Image files are not used, only checked to be in the bundle: each is read through the
     // resolver, so it is held against the same budget as the buffers and dropped at once (a file
-    // naming many large entries would otherwise hold all of them).
+    // naming many large entries would otherwise hold all of them). The parser keeps an image's URI
+    // as written: its "%XX" escapes are decoded here, as the parser decodes a buffer's.
     for (const tinygltf::Image& image : model.images)
     {
         if (image.uri.empty() || image.uri.rfind("data:", 0) == 0)
         {
             continue;
         }
-        const auto* bytes = files.Resolve(image.uri);
+        const std::string uri = PercentDecoded(image.uri);
+        const auto* bytes = files.Resolve(uri);
         if (!bytes)
         {
-            throw std::runtime_error("glTF names a file outside its bundle: '" + image.uri + "'");
+            throw std::runtime_error("glTF names a file outside its bundle: '" + uri + "'");
         }
         if (bytes->size() > files.budget)
         {
@@ -746,7 +778,7 @@ std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std
                                      std::to_string(limits.maxExternalBytes) + " bytes");
         }
         files.budget -= bytes->size();
-        files.found.erase(image.uri);
+        files.found.erase(uri);
     }
     std::vector<int> roots;
     if (!model.scenes.empty())

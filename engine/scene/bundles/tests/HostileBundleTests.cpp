@@ -374,6 +374,52 @@ TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
     }
 }
 
+TEST_F(HostileBundleTest, GeometryFindsPercentEncodedFilesOfItsBundle)
+{
+    // URIs in a glTF are percent-encoded: a space in an entry's name is written "%20", for images
+    // as for buffers. An encoded parent folder still names no entry ("%2e%2E" decodes to "..").
+    struct Case
+    {
+        std::string label;
+        std::string buffers;
+        std::string images;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"buffer", R"([{"byteLength":36,"uri":"parts/tri%20a.bin"}])", "[]", true},
+        {"image", R"([{"byteLength":36,"uri":"parts/tri.bin"}])", R"([{"uri":"parts/tex%20a.png"}])", true},
+        {"image in an encoded parent", R"([{"byteLength":36,"uri":"parts/tri.bin"}])",
+         R"([{"uri":"%2e%2E/geo/parts/tex%20a.png"}])", false},
+        {"image named as stored, unencoded", R"([{"byteLength":36,"uri":"parts/tri.bin"}])",
+         R"([{"uri":"parts/tex%2520b.png"}])", true},
+        {"image with a plus", R"([{"byteLength":36,"uri":"parts/tri.bin"}])",
+         R"([{"uri":"parts/tex+c.png"}])", true},
+    };
+    for (const Case& c : cases)
+    {
+        GltfParts parts;
+        parts.buffers = c.buffers;
+        parts.extra = R"(,"images":)" + c.images;
+        auto bundle = Bundle({{"g", "geometry", "geo/g.glb"}}, {{"geo/g.glb", Glb(parts.Json(), {})},
+                                                                {"geo/parts/tri.bin", Triangle()},
+                                                                {"geo/parts/tri a.bin", Triangle()},
+                                                                {"geo/parts/tex a.png", PngClaiming(1, 1)},
+                                                                {"geo/parts/tex%20b.png", PngClaiming(1, 1)},
+                                                                {"geo/parts/tex+c.png", PngClaiming(1, 1)}});
+        if (c.loads)
+        {
+            std::shared_ptr<GameObject> object;
+            EXPECT_NO_THROW(object = bundle->LoadGameObject("g")) << c.label;
+            ASSERT_NE(object, nullptr) << c.label;
+            EXPECT_EQ(object->GetComponent<MeshFilter>()->sharedMesh->vertexCount(), 3) << c.label;
+        }
+        else
+        {
+            ExpectCorrupted(*bundle, "geometry", "g", "outside its bundle", c.label);
+        }
+    }
+}
+
 TEST_F(HostileBundleTest, DeclaredSizesAreCheckedBeforeInflatingOrDecoding)
 {
     // A PNG declaring 16384 x 16384 pixels would take 1 GiB to decode.
