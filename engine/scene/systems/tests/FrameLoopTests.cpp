@@ -572,4 +572,40 @@ TEST_F(SceneFrameLoopTest, FocusAndPauseReachComponentsAndAThrowingHookIsLoggedW
     Application::SetFocus(true);
     EXPECT_EQ(listener->calls, (std::vector<std::string>{"blur", "pause", "resume", "focus"}));
 }
+// The scene systems are installed again after the frame loop was reset, as start-up does. The new
+// loop hands out its own system handles: the ones of the loop before name other systems there,
+// which installing again or uninstalling must leave running.
+TEST_F(SceneFrameLoopTest, SystemsOfALoopResetSinceTheInstallAreLeftRunning)
+{
+    struct Counter : Component
+    {
+        int updates = 0;
+        void Update() override { ++updates; }
+    };
+    for (const bool reinstall : {true, false})
+    {
+        PlayerLoop::Reset(true);
+        InstallSceneSystems();
+        PlayerLoop::Reset(true);
+        int hookRuns = 0;
+        PlayerLoop::Instance().RegisterSystem(PlayerLoopTiming::BeforeRender, 0, [&] { ++hookRuns; });
+        auto* counter = GameObject::Create("Counter")->AddComponent<Counter>();
+        if (reinstall)
+            InstallSceneSystems();
+        else
+            UninstallSceneSystems();
+        PlayerLoop::Instance().Tick(0.016f);
+        EXPECT_EQ(hookRuns, 1) << (reinstall ? "installed again" : "uninstalled");
+        EXPECT_EQ(counter->updates, reinstall ? 1 : 0) << (reinstall ? "installed again" : "uninstalled");
+        if (reinstall)
+        {
+            // Installed in this loop, the systems are uninstalled from it as before.
+            UninstallSceneSystems();
+            PlayerLoop::Instance().Tick(0.016f);
+            EXPECT_EQ(hookRuns, 2);
+            EXPECT_EQ(counter->updates, 1);
+        }
+    }
+    InstallSceneSystems();
+}
 }  // namespace
