@@ -162,9 +162,15 @@ template <class T>
 std::vector<T> ReadAccessor(const tinygltf::Model& model, int accessorIndex, int components)
 {
     std::vector<T> out;
-    if (accessorIndex < 0 || accessorIndex >= static_cast<int>(model.accessors.size()))
+    if (accessorIndex < 0)
     {
-        return out;
+        return out;  // no such stream
+    }
+    // A stream named by an accessor the file lacks is a broken file, not an absent stream: read
+    // as none, the mesh would silently lose its positions or normals.
+    if (accessorIndex >= static_cast<int>(model.accessors.size()))
+    {
+        throw std::runtime_error("glTF names a missing accessor " + std::to_string(accessorIndex));
     }
     const tinygltf::Accessor& acc = model.accessors[static_cast<size_t>(accessorIndex)];
     // Sparse accessors replace some elements of their base: read without those, the geometry
@@ -382,9 +388,14 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
         auto stream = [&](const std::string& name)
         {
             const int accessor = Attribute(prim, name);
-            if (pos.empty() || accessor < 0 || accessor >= static_cast<int>(model.accessors.size()))
+            if (pos.empty() || accessor < 0)
             {
                 return -1;
+            }
+            if (accessor >= static_cast<int>(model.accessors.size()))
+            {
+                throw std::runtime_error("glTF attribute " + name + " names a missing accessor " +
+                                         std::to_string(accessor));
             }
             if (const size_t count = DeclaredCount(model, accessor); count != pos.size())
             {

@@ -320,6 +320,18 @@ TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
              g.nodes = R"([{"children":[1],"mesh":0},{"mesh":1}])";
          },
          "indices", [](BundleLimits& l) { l.geometry.maxIndices = 5; }},
+        {"missing position accessor",
+         [](GltfParts& g) { g.meshes = R"([{"primitives":[{"attributes":{"POSITION":7}}]}])"; },
+         "missing accessor",
+         {}},
+        {"missing normal accessor",
+         [](GltfParts& g) { g.meshes = R"([{"primitives":[{"attributes":{"POSITION":0,"NORMAL":7}}]}])"; },
+         "missing accessor",
+         {}},
+        {"missing index accessor",
+         [](GltfParts& g) { g.meshes = R"([{"primitives":[{"attributes":{"POSITION":0},"indices":7}]}])"; },
+         "accessor",
+         {}},
         {"triangle list of two vertices",
          [](GltfParts& g)
          { g.accessors = R"([{"bufferView":0,"componentType":5126,"count":2,"type":"VEC3"}])"; },
