@@ -49,6 +49,31 @@ std::function<BaseZorvExperience::CameraPaddings()>& TheCameraPaddingSource()
     return source;
 }
 
+// A host answer that also notes whether it came, so a request the provider failed to pass on
+// is answered once.
+struct HostAnswer
+{
+    std::function<void(bool)> answer;
+    std::shared_ptr<bool> answered = std::make_shared<bool>(false);
+
+    explicit HostAnswer(std::function<void(bool)> callback)
+    {
+        if (callback)
+        {
+            answer = [answered = answered, callback = std::move(callback)](bool value)
+            {
+                *answered = true;
+                callback(value);
+            };
+        }
+    }
+    void RefuseUnanswered() const
+    {
+        if (answer && !*answered)
+            answer(false);
+    }
+};
+
 template <class T>
 T* As(const PAC::EventArgumentPtr& argument)
 {
@@ -475,10 +500,19 @@ void BaseZorvExperience::Notify(const PAC::EventArgumentPtr& argument)
         if (_appSettings->UrlHandlingProvider)
         {
             // The host may answer after the user left: the requesting agent went with the root.
-            std::function<void(bool)> opened;
-            if (url->Callback)
-                opened = _scope.Bind(url->Callback);
-            _appSettings->UrlHandlingProvider->OpenUrl(url->Url, url->UseParentalGate, std::move(opened));
+            const HostAnswer opened(url->Callback ? std::function<void(bool)>(_scope.Bind(url->Callback))
+                                                  : nullptr);
+            try
+            {
+                _appSettings->UrlHandlingProvider->OpenUrl(url->Url, url->UseParentalGate, opened.answer);
+            }
+            catch (const std::exception& e)
+            {
+                // The host never got the request and will not answer it: the agent hears "not
+                // opened" (and closes its parental gate) instead of waiting for good.
+                Engine::Debug::LogError("Opening " + url->Url + " failed: " + e.what());
+                opened.RefuseUnanswered();
+            }
         }
         return;
     }
@@ -486,11 +520,19 @@ void BaseZorvExperience::Notify(const PAC::EventArgumentPtr& argument)
     {
         if (_appSettings->SaveToPhotoLibraryProvider)
         {
-            std::function<void(bool)> saved;
-            if (photo->OnPhotoSaved)
-                saved = _scope.Bind(photo->OnPhotoSaved);
-            _appSettings->SaveToPhotoLibraryProvider->SavePhotoToLibrary(photo->PersistentDataFilePath,
-                                                                         std::move(saved));
+            const HostAnswer saved(
+                photo->OnPhotoSaved ? std::function<void(bool)>(_scope.Bind(photo->OnPhotoSaved)) : nullptr);
+            try
+            {
+                _appSettings->SaveToPhotoLibraryProvider->SavePhotoToLibrary(photo->PersistentDataFilePath,
+                                                                             saved.answer);
+            }
+            catch (const std::exception& e)
+            {
+                Engine::Debug::LogError("Saving " + photo->PersistentDataFilePath +
+                                        " to the photo library failed: " + e.what());
+                saved.RefuseUnanswered();
+            }
         }
         return;
     }

@@ -34,6 +34,7 @@
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
 #include "platform/loading/Product/PlatformLoadingException.h"
 #include "testing/AreaRegistration.h"
+#include "testing/EngineLogCapture.h"
 #include "testing/PlatformFixture.h"
 
 ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes,
@@ -399,6 +400,60 @@ TEST_F(BaseZorvExperienceTest, AHostAnswerAfterDisposeReachesNoAgent)
     root.Dispose();
     providers->AnswerAll(false);
     EXPECT_TRUE(answers.empty()) << "answers after the root's Dispose are dropped";
+}
+
+namespace
+{
+/// Fails to pass the request on, as the host's handlers do while their bridge is not set up: the
+/// host never got it and will never answer it.
+class RefusingProviders final : public Providers::IUrlHandlingProvider,
+                                public Providers::ISaveToPhotoLibraryProvider
+{
+public:
+    bool answerFirst = false;
+    void OpenUrl(const std::string&, bool, std::function<void(bool)> opened) override
+    {
+        if (answerFirst && opened)
+            opened(true);
+        throw std::runtime_error("no bridge for the address");
+    }
+    void SavePhotoToLibrary(const std::string&, std::function<void(bool)>) override
+    {
+        throw std::runtime_error("no bridge for the photo");
+    }
+};
+}  // namespace
+
+// An agent behind the parental gate waits for the answer to close the gate again: a request the
+// host never got is answered "not opened" (and "not saved" for a photo) and logged, instead of the
+// failure breaking off the agent's own event handling and leaving it waiting for good.
+TEST_F(BaseZorvExperienceTest, ARequestTheHostProviderCannotTakeIsAnsweredNo)
+{
+    auto providers = std::make_shared<RefusingProviders>();
+    settings->UrlHandlingProvider = providers;
+    settings->SaveToPhotoLibraryProvider = providers;
+    auto& root = Make();
+    ZorvTesting::EngineLogCapture log;
+    std::vector<std::string> answers;
+    EXPECT_NO_THROW(root.Notify(std::make_shared<OpenUrlEventArgument>(
+        "https://example.invalid/help", true, [&](bool b) { answers.push_back(b ? "url yes" : "url no"); })));
+    EXPECT_NO_THROW(root.Notify(std::make_shared<SavePhotoToLibraryEventArgument>(
+        "shot.png", [&](bool b) { answers.push_back(b ? "photo yes" : "photo no"); })));
+    EXPECT_EQ(answers, (std::vector<std::string>{"url no", "photo no"}));
+    const auto errors = log.Messages(Engine::LogType::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("no bridge for the address"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("no bridge for the photo"), std::string::npos) << errors[1];
+
+    // Without a callback the failure is only logged; a provider that answered before it failed
+    // is not answered a second time.
+    EXPECT_NO_THROW(
+        root.Notify(std::make_shared<OpenUrlEventArgument>("https://example.invalid/b", false, nullptr)));
+    providers->answerFirst = true;
+    answers.clear();
+    root.Notify(std::make_shared<OpenUrlEventArgument>(
+        "https://example.invalid/c", false, [&](bool b) { answers.push_back(b ? "url yes" : "url no"); }));
+    EXPECT_EQ(answers, (std::vector<std::string>{"url yes"}));
 }
 
 TEST_F(BaseZorvExperienceTest, TheFrameRateTargetFollowsTheDisplay)
