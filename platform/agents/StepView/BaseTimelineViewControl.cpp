@@ -8,7 +8,6 @@
 #include "designsystem/Display/DisplayUtility.h"
 #include "designsystem/Foundation/Tokens.h"
 #include "designsystem/UIElements/ButtonVariants.h"
-#include "platform/loading/Product/ProductInfo.h"
 #include "engine/core/Debug.h"
 #include "engine/scene/device/Screen.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -22,14 +21,16 @@
 #include "platform/agents/StepVisualizer/CreateStepVisualizerOptions.h"
 #include "platform/agents/StepVisualizer/StepVisualizerEventArguments.h"
 #include "platform/agents/Tutorial/TutorialEventArguments.h"
+#include "platform/directing/PlayLists/TimelineBuilders.h"
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
 #include "platform/directing/Timeline/StepEnhancers.h"
-#include "platform/directing/PlayLists/TimelineBuilders.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
+#include "platform/directing/Transitions/DirectingObjects.h"
 #include "platform/directing/Transitions/InstructionsTransitionHelper.h"
 #include "platform/loading/DataModels/Timeline/SubBuilds.h"
 #include "platform/loading/DataModels/Timeline/TimelineContext.h"
 #include "platform/loading/DataModels/Timeline/TimelineData.h"
+#include "platform/loading/Product/ProductInfo.h"
 #include "platform/loading/Quality/QualityManager.h"
 
 namespace ZORVPlatform::Agents::AbstractTimelineView
@@ -46,19 +47,26 @@ T* As(const PAC::EventArgumentPtr& argument)
     return dynamic_cast<T*>(argument.get());
 }
 
-/// Does nothing but call back: the step view's default when the timeline completes.
+/// A child the view owns, handed to the directing layer without ownership.
+template <class T>
+std::shared_ptr<T> Borrowed(T* child)
+{
+    return child != nullptr ? std::shared_ptr<T>(child, [](T*) {}) : nullptr;
+}
+
+/// Next at the end of the path: the choices coming after it when there are any (shown by the
+/// choice moment, with only the previous button left), otherwise the no-action callback.
 class TimelineCompletedHandler final : public ITimelineCompletedHandler
 {
 public:
-    explicit TimelineCompletedHandler(Callback noAction) : _noAction(std::move(noAction)) {}
-    void HandleCompletedTimeline() override
+    explicit TimelineCompletedHandler(std::unique_ptr<Directing::TimelineCompletedHandler> handler)
+        : _handler(std::move(handler))
     {
-        if (_noAction)
-            _noAction();
     }
+    void HandleCompletedTimeline() override { _handler->HandleCompletedTimeline(); }
 
 private:
-    Callback _noAction;
+    std::unique_ptr<Directing::TimelineCompletedHandler> _handler;
 };
 
 bool IsWholeNumber(const std::string& text)
@@ -368,7 +376,12 @@ void BaseTimelineViewControl::AddShowHideControls()
 
 std::unique_ptr<ITimelineCompletedHandler> BaseTimelineViewControl::CreateCompletedHandler()
 {
-    return std::make_unique<TimelineCompletedHandler>([this] { Notify(std::make_shared<PathCompleteEventArgument>()); });
+    return std::make_unique<TimelineCompletedHandler>(std::make_unique<Directing::TimelineCompletedHandler>(
+        Borrowed<Directing::Agents::ChoiceMoment::IChoiceMomentControl>(_choiceMomentControl),
+        Abstraction()->Options().Choices,
+        Borrowed<Directing::Agents::StepNavigation::IStepNavigationControl>(_stepNavigation),
+        Borrowed<Directing::Agents::TopPanel::ITopPanelControl>(_topPanel),
+        [this] { Notify(std::make_shared<PathCompleteEventArgument>()); }));
 }
 
 std::unique_ptr<INextButtonLookHandler> BaseTimelineViewControl::CreateNextButtonLookHandler()

@@ -71,6 +71,7 @@ public:
     IBagVisualizerControl* BagVisualizer() const { return _bagVisualizer; }
     IMultiBuildPreviewControl* MultiBuildPreview() const { return _multiBuildPreviewControl; }
     IAttentionPanelControl* AttentionPanel() const { return _attentionPanel; }
+    IChoiceMomentControl* ChoiceMoment() const { return _choiceMomentControl; }
     ICameraActionsControl* CameraActions() const { return _cameraActions; }
     IRightVsWrongControl* RightVsWrong() const { return _rightVsWrongControl; }
     ITrackingTouchEventsControl* TrackingTouchEvents() const { return _trackingTouchEventsControl; }

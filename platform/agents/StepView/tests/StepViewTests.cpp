@@ -48,6 +48,7 @@
 #include "platform/agents/CameraActions/CameraActionsPresentation.h"
 #include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/SettingsPanel/SettingsPanelControl.h"
+#include "platform/agents/StepNavigation/ElementShowHideTween.h"
 #include "platform/agents/StepNavigation/SliderControl.h"
 #include "platform/agents/StepNavigation/StepNavigationPresentation.h"
 #include "platform/agents/StepView/BaseTimelineViewControl.h"
@@ -1526,6 +1527,55 @@ TEST_F(StepViewTest, TheLastStepLooksCompleteUnlessAChoiceIsComing)
         hub.GoToStep(last);
         Settle();
         EXPECT_EQ(nav->ActiveNextButton() == nav->_nextButton, choiceComing);
+    }
+}
+
+// Next on the last step of a path with a choice coming shows the choices, interactable and
+// highlighted, with only the previous button left, instead of completing the path; Back then hides
+// them and brings the next button back. Without a choice coming, Next completes the path.
+TEST_F(StepViewTest, NextOnTheLastStepShowsTheComingChoicesInsteadOfCompletingThePath)
+{
+    for (const bool choiceComing : {true, false})
+    {
+        SCOPED_TRACE(choiceComing ? "a choice is coming" : "no choice");
+        auto choices = std::make_shared<DataModels::ChoiceNodeImplementation>();
+        const auto upcoming = std::make_shared<UpcomingChoice>();
+        if (choiceComing)
+            choices->UpcomingChoices = upcoming;
+        auto& hub = Open([&](TimelineOptions& options) { options.Choices = choices; });
+        OpenTheFirstBag();
+        JumpTo(hub.Timeline()->StepCount() - 1);
+        auto* choice = dynamic_cast<StandInChoiceMoment*>(hub.ChoiceMoment());
+        ASSERT_NE(choice, nullptr);
+        auto* nav = dynamic_cast<ZORVPlatform::StepNavigationPresentation*>(
+            hub.StepNavigation()->GetUIPresentationSortOrder());
+        ASSERT_NE(nav, nullptr);
+        const auto nextShown = [nav]
+        {
+            Engine::GameObject* next = nav->ActiveNextButton()->gameObject();
+            auto* tween = next->GetComponent<Agents::StepNavigation::ElementShowHideTween>();
+            return tween != nullptr ? tween->IsVisible() : next->activeSelf();
+        };
+        const int completed = root->Count<Agents::StepNavigation::PathCompleteEventArgument>();
+
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        EXPECT_FALSE(hub.SequencePlayer()->IsPlaying());
+        ExpectAt(hub.Timeline()->StepCount() - 1);
+        EXPECT_EQ(choice->IsVisible(), choiceComing);
+        EXPECT_EQ(root->Count<Agents::StepNavigation::PathCompleteEventArgument>(),
+                  completed + (choiceComing ? 0 : 1));
+        if (choiceComing)
+        {
+            EXPECT_EQ(choice->Choices, upcoming);
+            EXPECT_TRUE(choice->Interactable);
+            EXPECT_TRUE(choice->Highlights);
+            EXPECT_FALSE(nextShown()) << "only the previous button is left";
+            Send(std::make_shared<BackButtonClickedEventArgument>());
+            EXPECT_FALSE(choice->IsVisible());
+            EXPECT_TRUE(nextShown());
+            ExpectAt(hub.Timeline()->StepCount() - 1);
+        }
+        CloseView(hub);
     }
 }
 
