@@ -70,6 +70,12 @@ void ZorvExperience::Launch(ExperienceType type, const std::string& productNumbe
     {
         refusal = e.what();
     }
+    // The engine unload disposed the launcher; the host's start callbacks stay connected until the
+    // next setup: an experience started now would outlive the unload, and no later one ends it.
+    if (!refusal && _disposed)
+    {
+        refusal = "The experiences have been shut down.";
+    }
     if (!refusal && Running())
     {
         refusal = "An experience is already running.";
@@ -155,6 +161,7 @@ ZorvExperience& ZorvExperience::WithCustomOrientationHandler(std::shared_ptr<Mos
 
 void ZorvExperience::Dispose()
 {
+    _disposed = true;
     Mosskit::DisplayUtility::SetOrientationHandler(nullptr);
     _currentExperienceType = ExperienceType::NONE;
     if (auto manager = std::exchange(_manager, nullptr))

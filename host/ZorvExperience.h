@@ -2,8 +2,9 @@
 
 // The launcher the host drives. It judges every launch on its own: launch arguments that can't be
 // read, an empty product number (single-device) or a bad service backend are reported to the host
-// as "OnLoadingError" followed by "OnExitZorv"; a start while an experience runs is refused the
-// same way. A sound launch goes to the experience manager that `IExperienceManagerFactory` makes.
+// as "OnLoadingError" followed by "OnExitZorv"; a start while an experience runs, or after
+// `Dispose`, is refused the same way. A sound launch goes to the experience manager that
+// `IExperienceManagerFactory` makes.
 
 #include <functional>
 #include <memory>
@@ -98,9 +99,9 @@ private:
     bool Running() const;
     LaunchServices MakeServices() const;
     /// One launch of either kind. `read` fills the launch's arguments and returns why they are
-    /// refused (an exception from it is a refusal too); then a running experience or a build without
-    /// experiences refuses it; else `start` makes its manager. Every refusal and a manager that
-    /// can't be made are reported with `productNumber`, read after `read` has run.
+    /// refused (an exception from it is a refusal too); then a disposed launcher, a running experience
+    /// or a build without experiences refuses it; else `start` makes its manager. Every refusal and a manager
+    /// that can't be made are reported with `productNumber`, read after `read` has run.
     void Launch(ExperienceType type, const std::string& productNumber,
                 const std::function<std::optional<std::string>()>& read,
                 const std::function<std::shared_ptr<IExperienceManager>(const LaunchServices&)>& start);
@@ -109,6 +110,8 @@ private:
     std::shared_ptr<IExperienceManagerFactory> _managers;
     std::shared_ptr<IExperienceManager> _manager;
     ExperienceType _currentExperienceType = ExperienceType::NONE;
+    /// Set by `Dispose`: every later start is refused.
+    bool _disposed = false;
 };
 
 }  // namespace Tavro

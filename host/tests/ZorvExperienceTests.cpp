@@ -195,3 +195,37 @@ TEST(ZorvExperience, ARefusedLaunchReportsItsReasonAndTheProductItKnows)
     }
     Engine::Debug::SetConsoleOutput(true);
 }
+
+// The engine unload disposes the launcher, but the host's start callbacks stay connected until the
+// next setup replaces them: a start that comes in between would run an experience that no unload
+// ends any more. It is refused and reported like any other refused launch.
+TEST(ZorvExperience, AStartAfterDisposeIsRefused)
+{
+    Engine::Debug::SetConsoleOutput(false);
+    for (const bool konvo : {false, true})
+    {
+        HostTests::FakeHost host;
+        AndroidNativeAPI::Initialize();
+        auto factory = std::make_shared<FakeFactory>();
+        ZorvExperience launcher(std::make_shared<ZorvExperienceEventRNBridge>(), factory);
+        launcher.StartVanillaExperience(R"({"productNumber":"60337"})");
+        factory->last->exited = true;
+        launcher.Dispose();
+        host.calls.clear();
+
+        konvo ? launcher.StartKonvoExperience(R"({"productNumber":"8","serviceBackend":"dev"})")
+              : launcher.StartVanillaExperience(R"({"productNumber":"8"})");
+        EXPECT_EQ(factory->started, (std::vector<std::string>{"vanilla 60337"})) << konvo;
+        EXPECT_EQ(launcher.CurrentExperienceType(), ExperienceType::NONE) << konvo;
+        const auto calls = host.Calls();
+        ASSERT_EQ(calls.size(), 2u) << konvo;
+        EXPECT_EQ(calls[0].name, "OnLoadingError");
+        EXPECT_EQ(calls[1].name, "OnExitZorv");
+        EXPECT_EQ(Engine::ParseJson(calls[1].Text()).value("skuId", ""), "8") << konvo;
+
+        launcher.RequestExperienceExit();
+        launcher.CancelLoading();
+        EXPECT_EQ(factory->last->exitRequests, 0) << "the disposed launcher forgot its manager";
+    }
+    Engine::Debug::SetConsoleOutput(true);
+}
