@@ -62,6 +62,11 @@ public:
         manager->CancelLoading();
     }
     bool HasExited() const override { return refused || !manager || manager->HasExited(); }
+    void Begin() override
+    {
+        if (auto start = std::exchange(begin, nullptr))
+            start();
+    }
     ZORVPlatform::PAC::DebugResponsePtr HandleDebugRequest(ZORVPlatform::PAC::DebugRequest& request) override
     {
         return manager ? manager->HandleDebugRequest(request) : nullptr;
@@ -76,6 +81,8 @@ public:
     }
 
     std::shared_ptr<ProductLoadManager> manager;
+    /// What `Begin` runs: the device check, then the manager's start.
+    std::function<void()> begin;
     std::vector<std::function<void()>> unhooks;
     bool refused = false;
     // Cleared by `Dispose`. The experience holds copies of the handlers (the manager hands its
@@ -542,7 +549,11 @@ std::shared_ptr<IExperienceManager> HostExperienceManagerFactory::StartVanilla(c
              NativeBridge::OnLoadingError(Engine::JsonUtility::ToJson(LoadingErrorEvent{title, description, popup}));
          });
 
-    CheckCompatibilityAndStart(hosted->scope, hosted, load, settings).Forget();
+    hosted->begin = [weak = std::weak_ptr<HostedManager>(hosted), load, settings]
+    {
+        if (const auto held = weak.lock())
+            CheckCompatibilityAndStart(held->scope, held, load, settings).Forget();
+    };
     return hosted;
 }
 

@@ -2,11 +2,13 @@
 // The experience managers the launcher starts. Until the single-device and co-build experiences
 // plug in here, a single-device launch runs the smallest whole experience: it shows the loading
 // screen, loads the launch's product through the product loading manager with progress, reports
-// "OnSkuLoaded" and the experience start, and stays on the loading screen until an exit request. A co-build launch is refused as unavailable.
+// "OnSkuLoaded" and the experience start, and stays on the loading screen until an exit request. A co-build
+// launch is refused as unavailable.
 //
 // The factory follows the launch rules: the launch's load arguments and settings, the manager's
-// events wired to the host listener and the bridge, then the device check for the product (always
-// on the production environments) without waiting; a supported product starts the manager, an
+// events wired to the host listener and the bridge, then (from `Begin`, once the launcher holds the
+// manager) the device check for the product (always on the production environments) without
+// waiting; a supported product starts the manager, an
 // unsupported one is reported as "OnExitZorv" with `isZorvSupported` false, and a check that fails
 // is reported as a launch error.
 

@@ -90,13 +90,29 @@ void ZorvExperience::Launch(ExperienceType type, const std::string& productNumbe
         return;
     }
     _currentExperienceType = type;
+    std::shared_ptr<IExperienceManager> manager;
     try
     {
-        _manager = start(MakeServices());
+        manager = start(MakeServices());
     }
     catch (const std::exception& e)
     {
         _manager.reset();
+        ReportLaunchError(e.what(), productNumber);
+        return;
+    }
+    // Held before it begins: a check that ends at once reports while `Begin` runs, and a host that
+    // starts again from that report must find this launch, not the one before it (and its own
+    // launch must not be replaced by this one afterwards).
+    _manager = manager;
+    try
+    {
+        manager->Begin();
+    }
+    catch (const std::exception& e)
+    {
+        if (_manager == manager)
+            _manager.reset();
         ReportLaunchError(e.what(), productNumber);
     }
 }

@@ -38,6 +38,9 @@ public:
     virtual bool HasExited() const = 0;
     /// Unwires the manager (engine unload); does not run the exit.
     virtual void Dispose() = 0;
+    /// Starts the launch's own work (its device check), once the launcher holds the manager: what
+    /// it reports may reach the host, and a start from the host, before it returns.
+    virtual void Begin() {}
     virtual ZORVPlatform::PAC::DebugResponsePtr HandleDebugRequest(ZORVPlatform::PAC::DebugRequest& /*request*/)
     {
         return nullptr;
@@ -53,8 +56,8 @@ struct LaunchServices
     std::shared_ptr<ZORVPlatform::Providers::IUrlHandlingProvider> urlHandlingProvider;
 };
 
-/// Makes the manager of a launch and starts it (after its compatibility check). The listener
-/// receives the manager's reports.
+/// Makes the manager of a launch, whose `Begin` then starts it (after its compatibility check). The
+/// listener receives the manager's reports.
 class IExperienceManagerFactory
 {
 public:

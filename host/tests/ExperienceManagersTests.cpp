@@ -321,6 +321,44 @@ TEST_F(ExperienceManagersTest, AnUnsupportedProductEndsWithOnExitZorvOnly)
     }
 }
 
+// The device check of a product whose configuration is already loaded ends before the start call
+// returns. A host that starts again from that launch's refusal (before the call returns) gets a
+// launch of its own: the refused start must not take the launcher's place back from it.
+TEST_F(ExperienceManagersTest, AStartFromARefusalReportedDuringTheStartRuns)
+{
+    const int memory = Engine::SystemInfo::systemMemorySize;
+    Engine::SystemInfo::systemMemorySize = 1024;  // 1 GB; the sample product needs more than 2
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExitZorv") == 1; }));
+    bool inStart = false;
+    bool retried = false;
+    host.onCall = [&](const std::string& call)
+    {
+        if (call == "OnExitZorv" && inStart && !retried)
+        {
+            retried = true;
+            Engine::SystemInfo::systemMemorySize = memory;
+            // The quality manager judged the device with the small memory; it judges it again.
+            ZORVPlatform::Rendering::QualityManager::SetInstance(nullptr);
+            Launch(R"({"productNumber":"70001"})");
+        }
+    };
+    inStart = true;
+    Launch(R"({"productNumber":"70001"})");
+    inStart = false;
+    ASSERT_TRUE(retried) << "the check did not end during the start";
+    host.onCall = nullptr;
+    EXPECT_TRUE(RunUntil([this] { return Count("OnExperienceStart") == 1; }))
+        << ::testing::PrintToString(host.Names());
+    host.Invoke("OnRequestExperienceExit");
+    EXPECT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }, 300));
+    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<
+                    ZORVPlatform::Agents::AbstractTimelineView::BaseTimelineViewPresentation>()
+                    .empty())
+        << "the host's exit did not reach the running experience";
+}
+
 // "http://127.0.0.1:<port>": a port nobody listens on (bound once, then closed again).
 std::string RefusingServer()
 {

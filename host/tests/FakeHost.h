@@ -3,6 +3,7 @@
 // A stand-in for the host app's Java side: records every static call on the bridge class and keeps
 // the callback proxy the module hands over.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,9 +43,17 @@ public:
         };
         for (const char* name : Tavro::HostBridgeCallNames)
         {
-            definition.staticMethods[name] = [this, n = std::string(name)](const Engine::JavaArgs& args) {
-                std::lock_guard lock(_mutex);
-                calls.push_back({n, args});
+            definition.staticMethods[name] = [this, n = std::string(name)](const Engine::JavaArgs& args)
+            {
+                std::function<void(const std::string&)> react;
+                {
+                    std::lock_guard lock(_mutex);
+                    calls.push_back({n, args});
+                    react = onCall;
+                }
+                // A host that acts on a call before it returns (on the calling thread).
+                if (react)
+                    react(n);
                 return Engine::JavaValue{};
             };
         }
@@ -91,6 +100,8 @@ public:
     }
 
     std::shared_ptr<Engine::AndroidJavaProxy> proxy;
+    /// Runs after every recorded call, before the call returns to the module.
+    std::function<void(const std::string&)> onCall;
     int proxiesReceived = 0;
     std::vector<HostCall> calls;
 
