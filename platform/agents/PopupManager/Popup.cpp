@@ -182,10 +182,13 @@ void Popup::PopulatePopup(PopupData& popupData, const std::string& primaryButton
     }
     if (popupData.OnPopUpSpawned)
     {
-        // A requester's callback: a failure is logged and the popup is still shown and queued.
+        // A requester's callback: a failure is logged and the popup is still shown and queued. It
+        // runs from a copy: closing this popup from it puts the next one on screen, whose data
+        // replaces the data (and the callback) this popup was filled from.
+        const auto spawned = popupData.OnPopUpSpawned;
         try
         {
-            popupData.OnPopUpSpawned(this, _content);
+            spawned(this, _content);
         }
         catch (const std::exception& e)
         {

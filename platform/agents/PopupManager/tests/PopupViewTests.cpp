@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "designsystem/Display/DisplayUtility.h"
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
@@ -692,3 +693,77 @@ TEST_F(PopupViewTest, APopupAskedForWhenAFadeOutIsReplacedShowsOnTheLayer)
 }
 
 }  // namespace
+
+// A spawn callback that closes its own popup (or presses its button, or dismisses it) puts the
+// popup queued behind it on screen while the callback still runs, as does one that asks for a
+// popup that outranks its own: the callback and what it holds live until it returns, and the next
+// popup shows.
+TEST_F(PopupViewTest, ASpawnCallbackThatClosesItsPopupLivesUntilItReturns)
+{
+    Write("Low", R"({"Priority": 0, "TitleTerm": "CUSTOM", "PrimaryButtonTerm": "OK"})");
+    Write("High", R"({"Priority": 1, "TitleTerm": "CUSTOM", "PrimaryButtonTerm": "OK"})");
+    Write("Top", R"({"Priority": 2, "TitleTerm": "CUSTOM", "PrimaryButtonTerm": "OK"})");
+    // Each copy of a probe is listed while it exists, so a callback can tell whether its own
+    // captures are still there.
+    static std::set<const void*> live;
+    struct Probe
+    {
+        Probe() { live.insert(this); }
+        Probe(const Probe&) { live.insert(this); }
+        Probe& operator=(const Probe&) = default;
+        ~Probe() { live.erase(this); }
+    };
+    struct Case
+    {
+        const char* how;
+        std::vector<std::string> shownNext;  // the popups on screen after it, in order
+    };
+    const Case cases[] = {
+        {"close", {"Low"}},
+        {"primary", {"Low"}},
+        {"dismiss", {"Low"}},
+        {"outrank", {"Top", "High", "Low"}},
+    };
+    for (const Case& c : cases)
+    {
+        const char* how = c.how;
+        SCOPED_TRACE(how);
+        live.clear();
+        manager->ShowPopup(Request("Low", CustomPopupData{"Low", "", "", ""}));
+        Frames(30);
+        bool capturesLived = false;
+        bool ran = false;
+        PopupArguments high = Request("High", CustomPopupData{"High", "", "", ""});
+        high.OnPopUpSpawned =
+            [this, how, &ran, &capturesLived, probe = Probe()](Engine::Component*, Engine::GameObject*)
+        {
+            if (ran)
+                return;
+            ran = true;
+            const std::string kind = how;
+            if (kind == "close")
+                manager->ClosePopup();
+            else if (kind == "primary")
+                manager->PrimaryAction();
+            else if (kind == "dismiss")
+                manager->DismissActivePopup();
+            else
+                manager->ShowPopup(Request("Top", CustomPopupData{"Top", "", "", ""}));
+            capturesLived = live.count(&probe) == 1;
+        };
+        manager->ShowPopup(high);
+        ASSERT_TRUE(ran);
+        EXPECT_TRUE(capturesLived) << "the running spawn callback was destroyed by the next popup's show";
+        for (const std::string& next : c.shownNext)
+        {
+            Frames(30);
+            ASSERT_NE(manager->CurrentPopUp(), nullptr) << next;
+            EXPECT_EQ(manager->CurrentPopUp()->Arguments.PopupName, next);
+            ASSERT_NE(view->CurrentPopup(), nullptr) << next;
+            EXPECT_EQ(view->CurrentPopup()->Title()->text(), next);
+            manager->PrimaryAction();
+        }
+        Frames(30);
+        EXPECT_FALSE(manager->HasActivePopup());
+    }
+}
