@@ -106,7 +106,6 @@ struct PlayerLoop::Impl
     // been tested when they started.
     std::size_t predicateWaitsAtUpdate = 0;
     std::uint64_t sequence = 0;
-    SystemHandle nextSystem = 1;
 
     detail::WaitId Acquire(detail::WaitNode* node, std::function<void()> action)
     {
@@ -258,7 +257,10 @@ SystemHandle PlayerLoop::RegisterSystem(PlayerLoopTiming timing, int order, std:
         return 0;
     }
     auto& phase = _impl->phases[Index(timing)];
-    const SystemHandle id = _impl->nextSystem++;
+    // Handles continue across loop resets, so a handle kept from before a reset (by an owner that
+    // lets its systems go later) never names a system registered since.
+    static SystemHandle nextSystem = 1;
+    const SystemHandle id = nextSystem++;
     Impl::System entry{id, order, std::move(system), true};
     if (phase.iteratingSystems)
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -58,6 +59,37 @@ TEST_F(PlayerLoopTest, SystemsRunByOrderAroundTheLoopsOwnWork)
     order.clear();
     Loop().Tick(0.016f);
     EXPECT_EQ(order, (std::vector<std::string>{"start", "update hooks"}));
+}
+
+TEST_F(PlayerLoopTest, ASystemHandleFromBeforeAResetNamesNoSystemAfterIt)
+{
+    // An owner that registered its systems before a reset lets them go after it (the scene systems
+    // do so when they are installed again): the handles it kept must not name systems registered
+    // since, in any phase.
+    std::vector<SystemHandle> before;
+    for (std::size_t p = 0; p < PlayerLoopTimingCount; ++p)
+    {
+        before.push_back(Loop().RegisterSystem(static_cast<PlayerLoopTiming>(p), 0, [] {}));
+    }
+    PlayerLoop::Reset(true);
+    std::vector<int> runs(PlayerLoopTimingCount, 0);
+    std::vector<SystemHandle> after;
+    for (std::size_t p = 0; p < PlayerLoopTimingCount; ++p)
+    {
+        after.push_back(
+            Loop().RegisterSystem(static_cast<PlayerLoopTiming>(p), 0, [&runs, p] { ++runs[p]; }));
+    }
+    for (const SystemHandle h : before)
+    {
+        Loop().UnregisterSystem(h);
+    }
+    Time::SetFixedDeltaTime(0.02f);
+    Loop().Tick(0.02f);
+    EXPECT_EQ(runs, std::vector<int>(PlayerLoopTimingCount, 1));
+    for (const SystemHandle h : after)
+    {
+        EXPECT_EQ(std::count(before.begin(), before.end(), h), 0) << h;
+    }
 }
 
 TEST_F(PlayerLoopTest, OneShotRunsAtNextOccurrenceOnly)
