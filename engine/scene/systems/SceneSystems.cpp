@@ -1,6 +1,5 @@
 #include "engine/scene/systems/SceneSystems.h"
 
-#include <cstdint>
 #include <vector>
 
 #include "engine/core/PlayerLoop.h"
@@ -20,9 +19,6 @@ namespace
 {
 struct Installed
 {
-    // The frame loop's reset count at install: a reset drops the systems, and the new loop hands
-    // their handles out again to other systems.
-    std::uint64_t loop = 0;
     std::vector<SystemHandle> systems;
     EventHandle focus = 0;
     EventHandle pause = 0;
@@ -41,7 +37,6 @@ void InstallSceneSystems()
     auto& loop = PlayerLoop::Instance();
     auto& runtime = SceneRuntime::Instance();
     auto& systems = State().systems;
-    State().loop = PlayerLoop::ResetCount();
     systems.push_back(loop.RegisterSystem(PlayerLoopTiming::EarlyUpdate, 0, [] { Input::BeginFrame(); }));
     systems.push_back(loop.RegisterSystem(PlayerLoopTiming::FixedUpdate, 0,
                                           [&runtime]
@@ -83,13 +78,9 @@ void InstallSceneSystems()
 void UninstallSceneSystems()
 {
     auto& state = State();
-    // Systems of a loop reset since went with it; their handles may name other systems now.
-    if (state.loop == PlayerLoop::ResetCount())
+    for (SystemHandle h : state.systems)
     {
-        for (SystemHandle h : state.systems)
-        {
-            PlayerLoop::Instance().UnregisterSystem(h);
-        }
+        PlayerLoop::Instance().UnregisterSystem(h);
     }
     state.systems.clear();
     Application::focusChanged.Remove(state.focus);
