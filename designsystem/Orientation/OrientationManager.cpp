@@ -158,7 +158,7 @@ Engine::Task<void> OrientationManager::RunRefreshes(Engine::InScope scope)
         std::rethrow_exception(failure);
 }
 
-Engine::Task<void> OrientationManager::RefreshPass(Engine::InScope)
+Engine::Task<void> OrientationManager::RefreshPass(Engine::InScope scope)
 {
     // A lock taken while the pass runs stops it before its next request to the handler: the pass
     // must not turn the screen or re-enable rotation once the orientation is fixed.
@@ -170,7 +170,7 @@ Engine::Task<void> OrientationManager::RefreshPass(Engine::InScope)
     }
     if (list.size() == 1)
     {
-        auto single = RequestInPass(list.front());
+        auto single = RequestInPass(scope, list.front());
         co_await single;
         co_return;
     }
@@ -180,11 +180,11 @@ Engine::Task<void> OrientationManager::RefreshPass(Engine::InScope)
         const ScreenOrientation mirror = Mirror(current);
         if (mirror != ScreenOrientation::Unknown && Contains(list, mirror))
         {
-            auto mirrored = RequestInPass(mirror);
+            auto mirrored = RequestInPass(scope, mirror);
             co_await mirrored;
             co_return;
         }
-        auto first = RequestInPass(list.front());
+        auto first = RequestInPass(scope, list.front());
         co_await first;
     }
     if (_orientationHandler->GetIsLocked())
@@ -195,7 +195,7 @@ Engine::Task<void> OrientationManager::RefreshPass(Engine::InScope)
                                Contains(list, ScreenOrientation::LandscapeLeft),
                                Contains(list, ScreenOrientation::LandscapeRight))
         .Forget();
-    auto rotate = RequestInPass(ScreenOrientation::AutoRotation);
+    auto rotate = RequestInPass(scope, ScreenOrientation::AutoRotation);
     co_await rotate;
 }
 
@@ -203,26 +203,26 @@ Engine::Task<void> OrientationManager::SetOrientation(ScreenOrientation orientat
 {
     if (_orientationHandler->GetCurrentOrientation() == orientation)
         co_return;
-    auto request = Request(orientation, 2, /*stopWhenLocked=*/false);
+    auto request = Request(_scope, orientation, 2, /*stopWhenLocked=*/false);
     co_await request;
 }
 
 Engine::Task<void> OrientationManager::SetOrientationWithRetry(ScreenOrientation orientation, int maxRetries)
 {
-    auto request = Request(orientation, maxRetries, /*stopWhenLocked=*/false);
+    auto request = Request(_scope, orientation, maxRetries, /*stopWhenLocked=*/false);
     co_await request;
 }
 
-Engine::Task<void> OrientationManager::RequestInPass(ScreenOrientation orientation)
+Engine::Task<void> OrientationManager::RequestInPass(Engine::InScope scope, ScreenOrientation orientation)
 {
     if (_orientationHandler->GetCurrentOrientation() == orientation)
         co_return;
-    auto request = Request(orientation, 2, /*stopWhenLocked=*/true);
+    auto request = Request(scope, orientation, 2, /*stopWhenLocked=*/true);
     co_await request;
 }
 
-Engine::Task<void> OrientationManager::Request(ScreenOrientation orientation, int maxRetries,
-                                               bool stopWhenLocked)
+Engine::Task<void> OrientationManager::Request(Engine::InScope scope, ScreenOrientation orientation,
+                                               int maxRetries, bool stopWhenLocked)
 {
     for (int retries = 0; retries < maxRetries; ++retries)
     {
@@ -232,7 +232,7 @@ Engine::Task<void> OrientationManager::Request(ScreenOrientation orientation, in
             co_return;
         auto request = _orientationHandler->SetOrientation(orientation);
         co_await request;
-        auto pause = Engine::Tasks::Delay(RetryPauseMilliseconds, _scope.Token());
+        auto pause = Engine::Tasks::Delay(RetryPauseMilliseconds, scope);
         co_await pause;
         if (_orientationHandler->GetCurrentOrientation() == orientation)
             co_return;

@@ -51,8 +51,10 @@ private:
     Engine::Task<void> RunRefreshes(Engine::InScope scope);
     Engine::Task<void> RefreshPass(Engine::InScope scope);
     /// A pass's `SetOrientation`: no request goes to the handler once it is locked.
-    Engine::Task<void> RequestInPass(ScreenOrientation orientation);
-    Engine::Task<void> Request(ScreenOrientation orientation, int maxRetries, bool stopWhenLocked);
+    Engine::Task<void> RequestInPass(Engine::InScope scope, ScreenOrientation orientation);
+    /// In the manager's scope: a handler that answers after the manager is gone resumes nothing.
+    Engine::Task<void> Request(Engine::InScope scope, ScreenOrientation orientation, int maxRetries,
+                               bool stopWhenLocked);
     bool CanRefresh() const;
 
     Engine::Event<ScreenOrientation> _orientationChanged;

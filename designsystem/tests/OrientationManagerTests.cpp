@@ -29,6 +29,9 @@ public:
     bool follows = true;
     bool locked = false;
     bool throwOnSet = false;
+    /// When set, a request is answered only when the test completes `answer`.
+    bool waitsForAnswer = false;
+    Engine::CompletionSource<void> answer;
 
     ScreenOrientation GetCurrentOrientation() override { return current; }
     Engine::Task<void> SetOrientation(ScreenOrientation o) override
@@ -38,6 +41,8 @@ public:
             throw std::runtime_error("host refused");
         if (follows && o != O::AutoRotation)
             current = o;
+        if (waitsForAnswer)
+            return answer.Task();
         return Engine::CompletedTask();
     }
     bool GetIsLocked() override { return locked; }
@@ -336,3 +341,29 @@ TEST_F(OrientationManagerTest, AManagerEndedByAnEarlierListenerOfTheSameChangeHe
 }
 
 }  // namespace
+
+TEST_F(OrientationManagerTest, AManagerGoneWhileTheHandlerHasNotAnsweredIsNotResumedByTheAnswer)
+{
+    // A handler that answers a request later (a host that confirms it) outlives the experience's
+    // manager: its answer must not resume a request of the manager that is gone.
+    for (const bool destroy : {false, true})
+    {
+        SCOPED_TRACE(destroy ? "destroyed" : "disposed");
+        handler = std::make_shared<RecordingHandler>();
+        handler->current = O::Portrait;
+        handler->follows = false;
+        handler->waitsForAnswer = true;
+        DisplayUtility::SetOrientationHandler(handler);
+        auto manager = std::make_unique<OrientationManager>(std::vector<O>{O::LandscapeLeft});
+        Frames(2);
+        ASSERT_EQ(handler->calls, (Calls{"set 3"}));
+        if (destroy)
+            manager.reset();
+        else
+            manager->Dispose();
+        Frames(2);
+        handler->answer.TrySetResult();
+        Frames(20);
+        EXPECT_EQ(handler->calls, (Calls{"set 3"})) << "a request went on after its manager was gone";
+    }
+}
