@@ -922,6 +922,33 @@ void StepVisualizerPresentation::EndSilhouette(const std::shared_ptr<RunningSilh
     }
 }
 
+void StepVisualizerPresentation::StopSilhouettes()
+{
+    // Each ramp stops where it stands; it still ends its clip and calls back, so its caller goes on
+    // and the view can drop back to on-demand rendering.
+    const std::vector<std::shared_ptr<RunningSilhouette>> running = std::move(_silhouetteRamps);
+    _silhouetteRamps.clear();
+    for (const std::shared_ptr<RunningSilhouette>& ramp : running)
+    {
+        if (ramp->routine)
+        {
+            StopCoroutine(ramp->routine);
+            ramp->routine.reset();
+        }
+        if (ramp->clipOpen)
+        {
+            ramp->clipOpen = false;
+            EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+        }
+        Callback done = std::move(ramp->onComplete);
+        ramp->onComplete = nullptr;
+        if (done)
+        {
+            done();
+        }
+    }
+}
+
 void StepVisualizerPresentation::ApplySilhouette(const Bricks& bricks, float targetOpacity, float duration,
                                                  Callback onComplete)
 {
@@ -933,6 +960,9 @@ void StepVisualizerPresentation::ApplySilhouette(const Bricks& bricks, float tar
         }
         return;
     }
+    // The camera has one silhouette alpha: a ramp still running would set its own end alpha over
+    // this call's.
+    StopSilhouettes();
     if (bricks.empty() || duration == 0.0f)
     {
         if (!bricks.empty())

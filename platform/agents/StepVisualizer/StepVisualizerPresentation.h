@@ -340,6 +340,8 @@ private:
     Engine::Routine SilhouetteRoutine(float duration, std::shared_ptr<RunningSilhouette> ramp);
     /// Brings a silhouette ramp to its end: the end alpha, its clip ended, its callback run.
     void EndSilhouette(const std::shared_ptr<RunningSilhouette>& ramp);
+    /// Stops the running silhouette ramps where they stand: their clips ended, their callbacks run.
+    void StopSilhouettes();
     void ShowAnimatedBrick(SceneBrick* brick);
     Engine::Ease PickMoveBackEase() const;
     void SetAmbient(float intensity);

@@ -377,6 +377,45 @@ TEST_F(PresentationTest, HidingTheViewEndsASilhouetteRamp)
     }
 }
 
+// The latest silhouette call decides the camera's silhouette alpha: a ramp still running when the
+// next call comes stops where it stands (its clip ends, its caller is called back once) instead of
+// ramping on and setting its own end alpha over the later call's.
+TEST_F(PresentationTest, TheNextSilhouetteEndsARunningRamp)
+{
+    auto* camera = view->_krpCamera;
+    bool first = true;
+    // The later call: its bricks, target and duration.
+    const std::vector<std::tuple<const char*, bool, float, float>> cases = {
+        {"instant", true, 0.1f, 0.0f},
+        {"shorter ramp", true, 0.1f, 0.3f},
+        {"no bricks", false, 0.2f, 0.5f},
+    };
+    for (const auto& [name, withBricks, target, duration] : cases)
+    {
+        SCOPED_TRACE(name);
+        if (!first)
+        {
+            Run(0.1f);
+        }
+        first = false;
+        camera->SilhouetteAlpha = 0.0f;
+        int earlier = 0;
+        int later = 0;
+        control->ApplySilhouette(bricks, 1.0f, 1.0f, [&] { ++earlier; });
+        Run(0.2f);
+        const float reached = camera->SilhouetteAlpha;
+        EXPECT_GT(reached, 0.1f);
+        control->ApplySilhouette(withBricks ? bricks : std::vector<SceneBrick*>{}, target, duration,
+                                 [&] { ++later; });
+        EXPECT_EQ(earlier, 1) << "the running ramp stops and calls back";
+        Run(1.5f);
+        EXPECT_FLOAT_EQ(camera->SilhouetteAlpha, target);
+        EXPECT_EQ(earlier, 1);
+        EXPECT_EQ(later, 1);
+        EXPECT_EQ(OpenClips(), 0);
+    }
+}
+
 // Colliders follow the wanted flag: shown bricks get a box per renderer; a second AddColliders
 // over a brick that has them still gives the bricks after it theirs; hiding one brick removes all.
 TEST_F(PresentationTest, CollidersAreAddedPastBricksThatHaveThem)
