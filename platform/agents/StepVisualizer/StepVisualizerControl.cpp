@@ -363,7 +363,10 @@ void StepVisualizerControl::PanCameraToViewportPosition(Vector2 viewportTarget, 
 {
     if (auto* view = Presentation())
     {
-        view->PanCameraToViewportPosition(viewportTarget, modelStart, duration, std::move(onComplete));
+        // A pan still running at the disposal ends in the view after the control (and its caller)
+        // may be gone: it then calls no one back.
+        view->PanCameraToViewportPosition(viewportTarget, modelStart, duration,
+                                          AfterCameraMove([] {}, std::move(onComplete)));
     }
 }
 

@@ -486,9 +486,9 @@ TEST_F(ControlTest, ALaterCameraMoveEndsARunningFocus)
     }
 }
 
-// A camera move, focus or reset still running when the agent is disposed ends in a view that stays
-// until the end of the frame, after the control may be gone with its parent's children: its end
-// neither reaches the control (configured data, events up the tree) nor calls back the caller.
+// A camera move, focus, reset or pan still running when the agent is disposed ends in a view that
+// stays until the end of the frame, after the control may be gone with its parent's children: its
+// end neither reaches the control (configured data, events up the tree) nor calls back the caller.
 TEST_F(ControlTest, ACameraMoveEndingAfterTheDisposalReachesNoOne)
 {
     using Start =
@@ -502,6 +502,10 @@ TEST_F(ControlTest, ACameraMoveEndingAfterTheDisposalReachesNoOne)
          { c.FocusCamera(to, 0.5f, done); }},
         {"reset", [](StepVisualizerControl& c, auto, std::function<void()> done)
          { c.ResetCameraPosition(0.5f, done); }},
+        {"pan to a viewport position",
+         [](StepVisualizerControl& c, auto, std::function<void()> done) {
+             c.PanCameraToViewportPosition(Vector2{0.25f, 0.75f}, Vector3{1.0f, 0.0f, 0.0f}, 0.5f, done);
+         }},
     };
     bool first = true;
     for (const auto& [name, start] : cases)
