@@ -209,7 +209,13 @@ std::shared_ptr<Engine::Sequence> TutorialPresentation::CreateTutorialSequence(T
 
 void TutorialPresentation::PlayTutorial(std::shared_ptr<TutorialAnimation> animation)
 {
+    // Asked for from the end events of a forced end, this is the tutorial that follows it.
+    const bool fromEndEvents = _markedForDeletion;
     ForceEndCurrentTutorial();
+    // A tutorial that the end events' handlers played in the meantime was asked for later and
+    // stays; made current here, this one would leave it playing unseen with nothing to end it.
+    if (!fromEndEvents && IsTutorialPlaying())
+        return;
     if (animation == nullptr)
         return;
     // Built before it becomes current: an animation that cannot be built is never the current one.

@@ -567,6 +567,43 @@ TEST_F(TutorialTest, ATutorialStartedWhenTheLastOneEndsIsTheOneThatPlays)
     }
 }
 
+TEST_F(TutorialTest, ATutorialPlayedByTheEndEventsOfTheOneMakingWayIsTheOnlyOneThatPlays)
+{
+    // A tutorial asked for while another plays ends that one first; whoever hears of that end and
+    // plays a tutorial at once (another one, or the ended one again) asked later: that one plays,
+    // and none keeps playing unseen beside it once it is stopped.
+    bool again = true;
+    for (const char* next : {C::ZoomTutorialName, C::RotateTutorialName})
+    {
+        SCOPED_TRACE(next);
+        Open("A");
+        Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+        again = true;
+        view->OnTutorialEnded.Add(
+            [&, next](bool)
+            {
+                if (std::exchange(again, false))
+                    control->PlayTutorial(std::string(next));
+            });
+        control->PlayTutorial(std::string(C::RotateTutorialName));
+        Run(1.0f);
+        parent.events.clear();
+        control->PlayTutorial(std::string(C::EopOpenTutorialName));
+        EXPECT_EQ(Events(), (std::vector<std::string>{"stopped", "started " + std::string(next)}));
+        EXPECT_EQ(control->GetCurrentTutorialState().TutorialName, next);
+        EXPECT_EQ(Engine::Tweens::TotalActiveTweens(), 1) << "one tutorial sequence plays";
+        Run(1.0f);
+        parent.events.clear();
+        control->StopCurrentTutorial(false);
+        EXPECT_EQ(Events(), (std::vector<std::string>{"stopped"}));
+        EXPECT_FALSE(control->IsTutorialPlaying());
+        Run(1.0f);
+        EXPECT_EQ(Engine::Tweens::TotalActiveTweens(), 0) << "a tutorial plays on with nothing to end it";
+        EXPECT_FALSE(view->_firstHand->gameObject()->activeSelf());
+        EXPECT_FALSE(view->_secondHand->gameObject()->activeSelf());
+    }
+}
+
 TEST_F(TutorialTest, HandsShowTheHandPicturesAndGreyRectanglesWithoutThem)
 {
     for (const bool withResources : {true, false})
