@@ -246,6 +246,16 @@ void StepNavigationPresentation::OnCloned(const Engine::CloneMap& map)
 
 void StepNavigationPresentation::Awake()
 {
+    Wake();
+}
+
+void StepNavigationPresentation::Wake()
+{
+    if (_woken)
+    {
+        return;
+    }
+    _woken = true;
     _activeNextButton = _nextButton;
     if (_completedButton != nullptr)
     {
@@ -490,6 +500,7 @@ void StepNavigationPresentation::SetElementVisibility(Engine::GameObject* object
 
 void StepNavigationPresentation::Show(PAC::Callback onComplete)
 {
+    Wake();
     _showing = true;
     SetElementVisibility(ObjectOf(_activeNextButton), true, false);
     SetElementVisibility(ObjectOf(_previousButton), true, false);
@@ -502,6 +513,7 @@ void StepNavigationPresentation::Show(PAC::Callback onComplete)
 
 void StepNavigationPresentation::Hide(PAC::Callback onComplete)
 {
+    Wake();
     _showing = false;
     SetElementVisibility(ObjectOf(_activeNextButton), false, false);
     SetElementVisibility(ObjectOf(_previousButton), false, false);
@@ -533,6 +545,7 @@ void StepNavigationPresentation::SetStepRange(int max)
 
 void StepNavigationPresentation::SetSliderIndex(int index)
 {
+    Wake();
     switch (_progressVisuals)
     {
         case ProgressVisuals::ProgressSlider:
@@ -569,6 +582,7 @@ void StepNavigationPresentation::SetSliderIndex(int index)
 
 void StepNavigationPresentation::SetNextButtonVisibility(bool isVisible)
 {
+    Wake();
     SetElementVisibility(ObjectOf(_activeNextButton), isVisible, false);
 }
 
@@ -598,6 +612,7 @@ void StepNavigationPresentation::SetPreviousButtonEnabled(bool enabled)
 
 void StepNavigationPresentation::SetNextButtonEnabled(bool enabled)
 {
+    Wake();
     if (_activeNextButton != nullptr)
     {
         _activeNextButton->SetEnabled(enabled);
@@ -607,6 +622,7 @@ void StepNavigationPresentation::SetNextButtonEnabled(bool enabled)
 
 void StepNavigationPresentation::PlayNextButtonWaiting()
 {
+    Wake();
     if (_activeNextButton != nullptr)
     {
         _activeNextButton->SetWaiting(true);
@@ -615,6 +631,7 @@ void StepNavigationPresentation::PlayNextButtonWaiting()
 
 void StepNavigationPresentation::StopNextButtonWaiting()
 {
+    Wake();
     if (_activeNextButton != nullptr)
     {
         _activeNextButton->SetWaiting(false);
@@ -623,6 +640,7 @@ void StepNavigationPresentation::StopNextButtonWaiting()
 
 void StepNavigationPresentation::SetNextButtonClassic()
 {
+    Wake();
     const bool wasVisible = IsElementVisible(ObjectOf(_activeNextButton));
     if (_nextButton != nullptr)
     {
@@ -641,6 +659,7 @@ void StepNavigationPresentation::SetNextButtonClassic()
 
 void StepNavigationPresentation::SetNextButtonComplete()
 {
+    Wake();
     const bool wasVisible = IsElementVisible(ObjectOf(_activeNextButton));
     if (_nextButton != nullptr)
     {
@@ -716,6 +735,7 @@ void StepNavigationPresentation::SetProgressVisuals(ProgressVisuals visuals)
 
 void StepNavigationPresentation::SetNextButtonLocked(bool locked)
 {
+    Wake();
     if (_activeNextButton != nullptr)
     {
         _activeNextButton->SetLocked(locked);

@@ -237,6 +237,10 @@ private:
         bool attached = false;
     };
 
+    /// The start of the view's own state (the classic next button in use, the complete one off,
+    /// the bars' flash controllers): done once, when the view wakes, or before that by the first
+    /// operation that needs it (a view made under a switched-off parent is set up before it wakes).
+    void Wake();
     void AttachHandlers();
     void DetachHandlers();
     static void SetElementVisibility(Engine::GameObject* object, bool isVisible, bool immediate);
@@ -248,6 +252,7 @@ private:
     /// Clears `repeating` and raises `stopped`, whatever the button's fade.
     void StopRepeat(bool& repeating, Engine::Event<>& stopped);
 
+    bool _woken = false;
     Mosskit::Button::ConfigurableButton* _activeNextButton = nullptr;
     ProgressVisuals _progressVisuals = ProgressVisuals::None;
     int _sliderRange = 0;

@@ -222,12 +222,14 @@ protected:
         Engine::UninstallSceneSystems();
     }
 
-    /// The view under a canvas the size of a 390 × 844 point phone screen, and its control.
-    void Make(ProgressVisuals visuals, bool canSlideForward)
+    /// The view under a canvas the size of a 390 × 844 point phone screen, and its control; with
+    /// `active` false the canvas is switched off before the view is made.
+    void Make(ProgressVisuals visuals, bool canSlideForward, bool active = true)
     {
         canvas = Engine::GameObject::CreateUI("NaturalScalingCanvas");
         canvas->AddComponent<Engine::Canvas>();
         canvas->transform()->rectTransform()->SetSizeDelta({390.0f, 844.0f});
+        canvas->SetActive(active);
         Engine::GameObject* root =
             Engine::Instantiate(Engine::Resources::LoadTemplate(StepNavigationPresentation::TemplatePath),
                                 canvas->transform());

@@ -184,6 +184,35 @@ TEST_F(View, ProgressBarsOfASingleStepRangeShowItCompleteInsteadOfDividingByZero
     }
 }
 
+TEST_F(View, AViewSetUpBeforeItWasEverSwitchedOnKeepsWhatItWasToldOnceItIs)
+{
+    // Made under a switched-off canvas, the view has not woken when its control sets it up.
+    for (const ProgressVisuals visuals : {ProgressVisuals::ProgressBar, ProgressVisuals::ProgressSlider})
+    {
+        SCOPED_TRACE(static_cast<int>(visuals));
+        Make(visuals, true, false);
+        control->Setup(3, 10, -1, false);
+        control->SetNextButtonLook(NextButtonLook::Complete);
+        control->SetNextButtonLocked(true);
+        canvas->SetActive(true);
+        Frames(60);
+        EXPECT_EQ(view->ActiveNextButton(), view->_completedButton) << "the complete look stays";
+        EXPECT_TRUE(view->_completedButton->gameObject()->activeSelf());
+        EXPECT_FALSE(view->_nextButton->gameObject()->activeSelf());
+        EXPECT_TRUE(view->_completedButton->IsLocked());
+        control->SetSliderIndex(5);
+        Frames(240);
+        if (visuals == ProgressVisuals::ProgressBar)
+            EXPECT_NEAR(view->_progressBarNext->GetProgress(), 0.5f, 1e-4f);
+        else
+            EXPECT_EQ(view->_sliderControl->GetProgressValue(), 5);
+        control->Dispose();
+        control.reset();
+        Engine::Destroy(canvas);
+        Frames(1);
+    }
+}
+
 TEST_F(View, LocksAndWaitsGoToTheActiveNextButtonTextAndHideImmediateToTheClassicOne)
 {
     Make(ProgressVisuals::ProgressSlider, true);
