@@ -373,13 +373,24 @@ bool SceneBrick::Construct(bool useFirstPart, bool useDefaultGeometry, bool buil
     bool failed = Brick == nullptr || Draft == nullptr;
     if (!failed)
     {
-        for (QUIBLib::Part* part : Brick->Parts)
+        try
         {
-            if (part == nullptr || !CreatePart(*part, useDefaultGeometry, buildColisionVolumes))
+            for (QUIBLib::Part* part : Brick->Parts)
             {
-                failed = true;
-                break;
+                if (part == nullptr || !CreatePart(*part, useDefaultGeometry, buildColisionVolumes))
+                {
+                    failed = true;
+                    break;
+                }
             }
+        }
+        catch (...)
+        {
+            // The parts made so far are placed under the brick only below: a build stopped here
+            // would leave them standing on their own. Under the brick they go with it.
+            for (ScenePart* part : Parts)
+                part->transform()->SetParent(transform(), true);
+            throw;
         }
     }
     if (IsStickerBrick)
@@ -406,21 +417,32 @@ bool SceneBrick::CreatePart(QUIBLib::Part& part, bool useDefaultGeometry, bool b
     const bool hasDefault = PartExtensions::IsVariant(part) || PartExtensions::IsFlex(part);
     const std::string designId = std::to_string(part.Design.Id);
     bool ok = true;
-    if (!useDefaultGeometry)
+    try
     {
-        if (hasDefault)
+        if (!useDefaultGeometry)
+        {
+            if (hasDefault)
+                ok = scenePart->AddDefaultGeometry(*Draft, designId);
+            ok = ok && scenePart->AddStandardGeometry(*Draft, partId);
+        }
+        else if (hasDefault)
+        {
             ok = scenePart->AddDefaultGeometry(*Draft, designId);
-        ok = ok && scenePart->AddStandardGeometry(*Draft, partId);
+            if (ok && scenePart->DefaultGeometry)
+                scenePart->DefaultGeometry->gameObject()->SetActive(true);
+        }
+        else
+        {
+            ok = scenePart->AddStandardGeometry(*Draft, partId);
+        }
     }
-    else if (hasDefault)
+    catch (...)
     {
-        ok = scenePart->AddDefaultGeometry(*Draft, designId);
-        if (ok && scenePart->DefaultGeometry)
-            scenePart->DefaultGeometry->gameObject()->SetActive(true);
-    }
-    else
-    {
-        ok = scenePart->AddStandardGeometry(*Draft, partId);
+        // The part is not yet the brick's: it goes here, with what its geometries took, or it
+        // would stay in the scene on its own.
+        SceneBrickFactory::ReleaseMaterialReferences(*object);
+        Engine::DestroyImmediate(object);
+        throw;
     }
     if (!ok)
     {

@@ -294,6 +294,65 @@ TEST_F(ModelGeneratorTest, ABuildStoppedByAnExceptionLeavesNothingBehind)
     tracker.Clear();
 }
 
+// The parts of a brick are placed under it once they are all made: a build stopped by an exception
+// in the middle of a brick leaves none of its parts (those made before, and the one being made)
+// standing on their own in the scene.
+TEST_F(ModelGeneratorTest, ABuildStoppedInTheMiddleOfABrickLeavesNoneOfItsParts)
+{
+    const auto part = [](const std::string& id, const std::string& design)
+    {
+        return "<Part uuid=\"" + id + "\" designID=\"" + design +
+               ";1\" materials=\"23:ShinyPlastic\"><Bone uuid=\"" + id +
+               "-bone\" position=\"0,0,0\" rotation=\"0,0,0,1\" /></Part>";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string bricks;
+    };
+    const std::vector<Case> cases = {
+        // The first part is made and waits for the second, which cannot be copied.
+        {"second part", "<Brick uuid=\"two\" designID=\"3004;1\">" + part("two-a", "3004") +
+                            part("two-b", "3001") + "</Brick>"},
+        // The only part of the second brick cannot be copied.
+        {"second brick", "<Brick uuid=\"one\" designID=\"3004;1\">" + part("one-a", "3004") +
+                             "</Brick><Brick uuid=\"other\" designID=\"3001;1\">" + part("other-a", "3001") +
+                             "</Brick>"},
+    };
+    auto& tracker = VEXO::ModelSDK::Providers::CompoundEntityTracker::Instance();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto draft =
+            ModelGenerator::MakeModel(provider, LoadMethod::WEB,
+                                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KORDL versionMajor=\"9\" "
+                                      "versionMinor=\"3\" name=\"T\"><Bricks>" +
+                                          c.bricks + "</Bricks><BuildingInstructions /></KORDL>",
+                                      "", "", "", true);
+        ASSERT_EQ(Load(draft), EntityStatus::Complete);
+        for (const auto* brick : draft->ListedBricks())
+        {
+            for (const auto& entity : *draft->GetBrickDraft(brick)->GetDataEntities())
+            {
+                auto geometry = std::dynamic_pointer_cast<VEXO::ModelSDK::Assets::BrickGeometryAsset>(entity);
+                ASSERT_TRUE(geometry && geometry->FbxGeometry);
+                if (geometry->Args.ID == "3001" &&
+                    geometry->FbxGeometry->GetComponent<Uncopyable>() == nullptr)
+                    geometry->FbxGeometry->AddComponent<Uncopyable>();
+            }
+        }
+        tracker.Clear();
+        const auto [root, code] = ModelGenerator::BuildModel(draft, false, "Model", true);
+        EXPECT_EQ(root, nullptr);
+        EXPECT_EQ(code, ModelErrorLoadCode::Unknown);
+        Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
+        EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<VEXO::ModelSDK::Model::ScenePart>(true).empty());
+        EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<Engine::Renderer>(true).empty());
+        EXPECT_EQ(VEXO::ModelSDK::Assets::MaterialReferenceCounter::GetRefCount("23_ShinyPlastic"), 0);
+        tracker.Clear();
+    }
+}
+
 // The build walks the bricks the draft listed: a draft over a sub-build (which reads no model of
 // its own) builds the bricks its steps bring in, in their order, and the brick without a draft
 // (a sticker, no product ids) is passed over with its warning.
