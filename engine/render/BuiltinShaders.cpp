@@ -228,13 +228,23 @@ void RegisterBuiltinShaders()
             Shader::Register(name, std::move(keywords));
         }
     };
+    // Sources already registered stay: replacing one changes the library, which makes every live
+    // backend drop its compiled programs, and the replaced source is kept until the library is
+    // cleared. Each backend registers them, so a second backend would do both.
+    const auto source = [](ShaderSource made)
+    {
+        if (ShaderLibrary::Find(made.name) == nullptr)
+        {
+            ShaderLibrary::Register(std::move(made));
+        }
+    };
     {
         ShaderSource lit;
         lit.name = LitShaderName;
         lit.keywords = {"_USE_MAINTEX"};
         lit.passes.push_back({"ForwardLit", MeshVertexSource(), std::string(kAlbedoFragment) + kLitMain, RenderState{}});
         lit.passes.push_back({"SRPDefaultUnlit", MeshVertexSource(), std::string(kAlbedoFragment) + kLitMain, RenderState{}});
-        ShaderLibrary::Register(std::move(lit));
+        source(std::move(lit));
         shader(LitShaderName, {"_USE_MAINTEX"});
     }
     {
@@ -242,7 +252,7 @@ void RegisterBuiltinShaders()
         unlit.name = UnlitShaderName;
         unlit.keywords = {"_USE_MAINTEX"};
         unlit.passes.push_back({"SRPDefaultUnlit", MeshVertexSource(), std::string(kAlbedoFragment) + kUnlitMain, RenderState{}});
-        ShaderLibrary::Register(std::move(unlit));
+        source(std::move(unlit));
         shader(UnlitShaderName, {"_USE_MAINTEX"});
     }
     const RenderState fullScreen = FullScreenRenderState();
@@ -250,14 +260,14 @@ void RegisterBuiltinShaders()
         ShaderSource blit;
         blit.name = BlitShaderName;
         blit.passes.push_back({"SRPDefaultUnlit", FullScreenVertexSource(), kBlitFragment, fullScreen});
-        ShaderLibrary::Register(std::move(blit));
+        source(std::move(blit));
         shader(BlitShaderName, {});
     }
     {
         ShaderSource error;
         error.name = ErrorShaderName;
         error.passes.push_back({"SRPDefaultUnlit", MeshVertexSource(), kErrorFragment, RenderState{}});
-        ShaderLibrary::Register(std::move(error));
+        source(std::move(error));
         shader(ErrorShaderName, {});
     }
 }

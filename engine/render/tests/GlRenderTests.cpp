@@ -1368,3 +1368,37 @@ TEST_F(GlRender, AMirroredRendererShowsItsOutsideFaces)
     }
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
+
+// Each backend registers the built-in shaders it needs. Ones already registered stay as they
+// are: replacing them would change the shader library, which makes every live backend drop the
+// programs it compiled and build them again, and would keep each replaced source for good.
+TEST_F(GlRender, ASecondBackendLeavesTheRegisteredBuiltInShadersAsTheyAre)
+{
+    const auto [brick, camera, background] = RedCubeScene();
+    DrawOpaque(*camera, background);
+    const Color drawn = camera->targetTexture->GetPixel(48, 32);
+    ASSERT_FALSE(Near(drawn, background)) << "the cube is drawn";
+    const uint64_t version = ShaderLibrary::version();
+    std::vector<const ShaderSource*> sources;
+    for (const char* name : {LitShaderName, UnlitShaderName, BlitShaderName, ErrorShaderName})
+    {
+        sources.push_back(ShaderLibrary::Find(name));
+        ASSERT_NE(sources.back(), nullptr) << name;
+    }
+
+    for (int i = 0; i < 3; ++i)
+    {
+        GlBackend another(device);
+        RegisterBuiltinShaders();
+    }
+    EXPECT_EQ(ShaderLibrary::version(), version);
+    int i = 0;
+    for (const char* name : {LitShaderName, UnlitShaderName, BlitShaderName, ErrorShaderName})
+    {
+        EXPECT_EQ(ShaderLibrary::Find(name), sources[static_cast<std::size_t>(i++)]) << name;
+    }
+    // The first backend draws on with what it had.
+    DrawOpaque(*camera, background);
+    EXPECT_TRUE(Near(camera->targetTexture->GetPixel(48, 32), drawn));
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
