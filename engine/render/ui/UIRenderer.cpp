@@ -685,11 +685,12 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
     {
         pixelScale = 1.0f;
     }
-    // The tint a selectable gives its target graphic.
+    // The tint a selectable gives its target graphic (only with the colour-tint transition: the
+    // other transitions leave the graphic's colour alone).
     std::unordered_map<const Graphic*, Color> tints;
     for (Selectable* s : canvas.gameObject()->GetComponentsInChildren<Selectable>())
     {
-        if (s->targetGraphic != nullptr && s->enabled())
+        if (s->targetGraphic != nullptr && s->enabled() && s->transition == Selectable::Transition::ColorTint)
         {
             tints[s->targetGraphic] = s->CurrentTint();
         }

@@ -1501,3 +1501,45 @@ TEST_F(UIRender, AMaskWhoseRectangleHasNoAreaCutsAwayWhatLiesBelowIt)
         }
     }
 }
+
+// A selectable tints its target graphic by its state only with the colour-tint transition; with
+// none, a sprite swap or an animation the graphic keeps its own colour.
+TEST_F(UIRender, OnlyAColourTintTransitionTintsTheTargetGraphic)
+{
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* image = Make<Image>("Button", canvas, {50, 50}, {20, 20});
+    image->color = Color(0.5f, 1.0f, 1.0f, 1.0f);
+    auto* selectable = image->gameObject()->AddComponent<Selectable>();
+    selectable->targetGraphic = image;
+    selectable->colors.normalColor = Color(1.0f, 0.0f, 0.0f, 1.0f);
+    Canvas::ForceUpdateCanvases();
+    const struct
+    {
+        Selectable::Transition transition;
+        Color expected;
+    } cases[] = {
+        {Selectable::Transition::ColorTint, Color(0.5f, 0.0f, 0.0f, 1.0f)},
+        {Selectable::Transition::None, Color(0.5f, 1.0f, 1.0f, 1.0f)},
+        {Selectable::Transition::SpriteSwap, Color(0.5f, 1.0f, 1.0f, 1.0f)},
+        {Selectable::Transition::Animation, Color(0.5f, 1.0f, 1.0f, 1.0f)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.transition));
+        selectable->transition = c.transition;
+        CommandBuffer cmd;
+        ui.RecordOverlay(cmd, Width, Height);
+        const RenderCommand* draw = nullptr;
+        for (const RenderCommand& command : cmd.commands())
+        {
+            draw = command.type == RenderCommandType::DrawMesh ? &command : draw;
+        }
+        ASSERT_NE(draw, nullptr);
+        ASSERT_FALSE(draw->mesh->colors().empty());
+        for (const Color& color : draw->mesh->colors())
+        {
+            EXPECT_EQ(color, c.expected);
+        }
+    }
+    DestroyImmediate(canvas);
+}
