@@ -755,7 +755,11 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
         // A mask cuts what lies below it, not its own graphic.
         Scope inner = outer;
         inner.groupAlpha = groupAlpha;
-        const Clip& own = outer.clip;
+        // A graphic that is not maskable is drawn whole: the masks above it neither clip it nor
+        // test it against the stencil or a soft mask.
+        const bool maskable = graphic == nullptr || graphic->maskable;
+        const Clip unclipped;
+        const Clip& own = maskable ? outer.clip : unclipped;
         if (mask != nullptr && mask->enabled() && rect != nullptr)
         {
             // A rectangle of zero, negative or not-a-number size holds nothing, so the mask cuts
@@ -1049,7 +1053,8 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
             // A texture destroyed since the graphic was built draws nothing, as one destroyed before.
             if (!item.triangles.empty() && Alive(item.texture))
             {
-                Entry entry{&item, Inside(outer.stencilDepth), outer.soft};
+                Entry entry{&item, maskable ? Inside(outer.stencilDepth) : Stencil{},
+                            maskable ? outer.soft : Soft{}};
                 if (stencilMask >= 0)
                 {
                     entry.stencil = MaskWrite(stencilMask, mask->showMaskGraphic, false);

@@ -1543,3 +1543,76 @@ TEST_F(UIRender, OnlyAColourTintTransitionTintsTheTargetGraphic)
     }
     DestroyImmediate(canvas);
 }
+
+// A graphic that is not maskable draws whole below a rect mask, a stencil mask and a soft mask;
+// its maskable sibling is cut by each.
+TEST_F(UIRender, AGraphicThatIsNotMaskableIsNotCutByTheMasksAboveIt)
+{
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* rectMask = Make<Image>("RectMask", canvas, {40, 60}, {30, 30});
+    rectMask->gameObject()->AddComponent<RectMask2D>();
+    auto* stencilMask = Make<Image>("Mask", canvas, {80, 60}, {30, 30});
+    stencilMask->sprite = DiscSprite();
+    stencilMask->gameObject()->AddComponent<Mask>();
+    auto* softMask = Make<Image>("SoftMask", canvas, {120, 60}, {30, 30});
+    softMask->gameObject()->AddComponent<SoftMask>();
+    int shade = 1;
+    struct Drawn
+    {
+        Color color;
+        const char* mask;
+        bool maskable;
+    };
+    std::vector<Drawn> drawn;
+    for (auto [holder, name] :
+         {std::pair{rectMask, "rect"}, std::pair{stencilMask, "stencil"}, std::pair{softMask, "soft"}})
+    {
+        for (bool maskable : {true, false})
+        {
+            auto* image = Make<Image>("Child", holder->gameObject(), {15, 15}, {60, 60});
+            image->color = Color(static_cast<float>(shade++) / 8.0f, 0.5f, 0.5f, 1.0f);
+            image->maskable = maskable;
+            drawn.push_back({image->color, name, maskable});
+        }
+    }
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height, true);
+    const auto properties = cmd.properties();
+    auto value = [&](const RenderCommand& c, const char* name) -> const ShaderPropertyValue*
+    {
+        const int id = Shader::PropertyToID(name);
+        for (uint32_t i = 0; i < c.propertyCount; ++i)
+        {
+            if (properties[c.propertyStart + i].nameId == id)
+            {
+                return &properties[c.propertyStart + i];
+            }
+        }
+        return nullptr;
+    };
+    for (const Drawn& d : drawn)
+    {
+        SCOPED_TRACE(std::string(d.mask) + (d.maskable ? " maskable" : " not maskable"));
+        const RenderCommand* draw = nullptr;
+        for (const RenderCommand& c : cmd.commands())
+        {
+            if (c.type == RenderCommandType::DrawMesh &&
+                std::find(c.mesh->colors().begin(), c.mesh->colors().end(), d.color) !=
+                    c.mesh->colors().end())
+            {
+                draw = &c;
+            }
+        }
+        ASSERT_NE(draw, nullptr);
+        const bool clipped =
+            value(*draw, "_UseClipRect") != nullptr && value(*draw, "_UseClipRect")->floatValue != 0.0f;
+        const bool stencilTested = value(*draw, "_Stencil") != nullptr;
+        const bool softMasked =
+            value(*draw, "_SoftMaskParams") != nullptr && value(*draw, "_SoftMaskParams")->vector.x != 0.0f;
+        EXPECT_EQ(clipped, d.maskable && std::string(d.mask) == "rect");
+        EXPECT_EQ(stencilTested, d.maskable && std::string(d.mask) == "stencil");
+        EXPECT_EQ(softMasked, d.maskable && std::string(d.mask) == "soft");
+    }
+    DestroyImmediate(canvas);
+}
