@@ -307,24 +307,27 @@ void BuildImage(const Image& image, Builder& b, Rect r)
     const Sprite* sprite = image.sprite.get();
     const Rect uv = sprite != nullptr ? SpriteUV(*sprite) : Rect(0.0f, 0.0f, 1.0f, 1.0f);
     const float ppu = std::max(image.pixelsPerUnit(), 1e-4f);
+    // Simple and filled images that preserve the sprite's aspect draw in the centred part of the
+    // rectangle that has it.
+    if (image.preserveAspect && (image.type == Image::Type::Simple || image.type == Image::Type::Filled) &&
+        sprite != nullptr && sprite->rect().height > 0.0f && r.height > 0.0f)
+    {
+        const float aspect = sprite->rect().width / sprite->rect().height;
+        if (r.width / r.height > aspect)
+        {
+            const float w = r.height * aspect;
+            r = Rect(r.x + (r.width - w) / 2.0f, r.y, w, r.height);
+        }
+        else
+        {
+            const float h = r.width / aspect;
+            r = Rect(r.x, r.y + (r.height - h) / 2.0f, r.width, h);
+        }
+    }
     switch (image.type)
     {
         case Image::Type::Simple:
         {
-            if (image.preserveAspect && sprite != nullptr && sprite->rect().height > 0.0f && r.height > 0.0f)
-            {
-                const float aspect = sprite->rect().width / sprite->rect().height;
-                if (r.width / r.height > aspect)
-                {
-                    const float w = r.height * aspect;
-                    r = Rect(r.x + (r.width - w) / 2.0f, r.y, w, r.height);
-                }
-                else
-                {
-                    const float h = r.width / aspect;
-                    r = Rect(r.x, r.y + (r.height - h) / 2.0f, r.width, h);
-                }
-            }
             b.Quad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), uv.xMin(), uv.yMin(), uv.xMax(), uv.yMax());
             return;
         }

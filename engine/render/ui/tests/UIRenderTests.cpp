@@ -1616,3 +1616,45 @@ TEST_F(UIRender, AGraphicThatIsNotMaskableIsNotCutByTheMasksAboveIt)
     }
     DestroyImmediate(canvas);
 }
+
+// A filled image that preserves its sprite's aspect fills the part of its rectangle the sprite
+// takes at its own aspect, centred, as a simple one draws the sprite there.
+TEST_F(UIRender, AFilledImageThatPreservesItsAspectFillsTheSpritesPartOfItsRectangle)
+{
+    GameObject* canvas = MakeCanvas("Canvas");
+    for (Image::Type type : {Image::Type::Simple, Image::Type::Filled})
+    {
+        for (Image::FillMethod method : {Image::FillMethod::Horizontal, Image::FillMethod::Radial360})
+        {
+            SCOPED_TRACE(static_cast<int>(type) * 10 + static_cast<int>(method));
+            auto* image = Make<Image>("Square", canvas, {80, 60}, {60, 20});  // x 50..110, y 50..70
+            image->sprite = DiscSprite();                                     // square
+            image->type = type;
+            image->fillMethod = method;
+            image->preserveAspect = true;
+            Canvas::ForceUpdateCanvases();
+            CommandBuffer cmd;
+            ui.RecordOverlay(cmd, Width, Height);
+            const RenderCommand* draw = nullptr;
+            for (const RenderCommand& c : cmd.commands())
+            {
+                draw = c.type == RenderCommandType::DrawMesh ? &c : draw;
+            }
+            ASSERT_NE(draw, nullptr);
+            float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+            for (const Vector3& p : draw->mesh->vertices())
+            {
+                x0 = std::min(x0, p.x);
+                x1 = std::max(x1, p.x);
+                y0 = std::min(y0, p.y);
+                y1 = std::max(y1, p.y);
+            }
+            EXPECT_NEAR(x0, 70.0f, 1e-3f);
+            EXPECT_NEAR(x1, 90.0f, 1e-3f);
+            EXPECT_NEAR(y0, 50.0f, 1e-3f);
+            EXPECT_NEAR(y1, 70.0f, 1e-3f);
+            DestroyImmediate(image->gameObject());
+        }
+    }
+    DestroyImmediate(canvas);
+}
