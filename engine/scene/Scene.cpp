@@ -1,5 +1,7 @@
 #include "engine/scene/Scene.h"
 
+#include <exception>
+
 #include "engine/scene/GameObject.h"
 
 namespace Engine
@@ -39,9 +41,26 @@ void AsyncOperation::Complete()
     _done = true;
     auto callbacks = std::move(_callbacks);
     _callbacks.clear();
+    // Every callback hears of the end: one that throws does not keep it from the others, and the
+    // first throw goes to the caller once they all ran.
+    std::exception_ptr failure;
     for (auto& callback : callbacks)
     {
-        callback();
+        try
+        {
+            callback();
+        }
+        catch (...)
+        {
+            if (!failure)
+            {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure)
+    {
+        std::rethrow_exception(failure);
     }
 }
 

@@ -277,6 +277,54 @@ void SceneManager::Reset()
     State().pending.clear();
 }
 
+namespace
+{
+template <class Fn>
+void LoggingThrows(Fn&& fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (const std::exception& e)
+    {
+        detail::LogError(e.what());
+    }
+    catch (...)
+    {
+        detail::LogError("A scene operation failed with an unknown exception");
+    }
+}
+
+void RunOperation(SceneRuntime& runtime, const PendingOperation& op)
+{
+    if (!op.load.empty())
+    {
+        SceneManager::LoadScene(op.load, op.mode);
+    }
+    else if (op.unload != nullptr)
+    {
+        bool stillLoaded = false;
+        for (const auto& scene : runtime.Scenes())
+        {
+            stillLoaded = stillLoaded || (scene.get() == op.unload && scene->serial() == op.unloadSerial);
+        }
+        if (stillLoaded)
+        {
+            const bool wasActive = runtime.ActiveScene() == op.unload;
+            if (auto kept = runtime.UnloadSceneNow(op.unload))
+            {
+                State().unloaded.Invoke(op.unload);
+            }
+            if (wasActive && !runtime.Scenes().empty())
+            {
+                State().activeChanged.Invoke(nullptr, runtime.ActiveScene());
+            }
+        }
+    }
+}
+}  // namespace
+
 namespace detail
 {
 void RunSceneOperations()
@@ -286,38 +334,10 @@ void RunSceneOperations()
     auto& runtime = SceneRuntime::Instance();
     for (auto& op : pending)
     {
-        if (!op.load.empty())
-        {
-            try
-            {
-                SceneManager::LoadScene(op.load, op.mode);
-            }
-            catch (const std::exception& e)
-            {
-                LogError(e.what());
-            }
-        }
-        else if (op.unload != nullptr)
-        {
-            bool stillLoaded = false;
-            for (const auto& scene : runtime.Scenes())
-            {
-                stillLoaded = stillLoaded || (scene.get() == op.unload && scene->serial() == op.unloadSerial);
-            }
-            if (stillLoaded)
-            {
-                const bool wasActive = runtime.ActiveScene() == op.unload;
-                if (auto kept = runtime.UnloadSceneNow(op.unload))
-                {
-                    State().unloaded.Invoke(op.unload);
-                }
-                if (wasActive && !runtime.Scenes().empty())
-                {
-                    State().activeChanged.Invoke(nullptr, runtime.ActiveScene());
-                }
-            }
-        }
-        op.operation->Complete();
+        // A builder or listener that throws is logged: the operation is done all the same, and the
+        // operations after it and the rest of the frame go on.
+        LoggingThrows([&] { RunOperation(runtime, op); });
+        LoggingThrows([&] { op.operation->Complete(); });
     }
     Resources::RunPending();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "testing/EngineLogCapture.h"
 #include "testing/SceneFixture.h"
@@ -1655,6 +1656,92 @@ TEST_F(LifecycleTest, EveryChangeOfTheActiveSceneIsReported)
         EXPECT_EQ(changes, step.changes) << step.step;
     }
     SceneManager::activeSceneChanged().Remove(handle);
+}
+
+// A listener of a scene operation that throws (a completion callback, or a listener of the
+// unload or of the active scene it changed) is logged: the operation is done, the operations queued
+// after it still run, and the frame goes on to its updates.
+TEST_F(LifecycleTest, AThrowingSceneOperationListenerLeavesTheOtherOperationsAndTheFrame)
+{
+    struct Counter : Component
+    {
+        int* updates = nullptr;
+        void Update() override { ++*updates; }
+    };
+    const struct
+    {
+        const char* name;
+        bool unload;  // the first operation unloads the active scene instead of loading one
+        bool throwOnCompleted, throwOnUnloaded, throwOnActiveChanged;
+    } cases[] = {
+        {"a completion callback of a load", false, true, false, false},
+        {"a completion callback of an unload", true, true, false, false},
+        {"an unloaded listener", true, false, true, false},
+        {"an active-scene listener", true, false, false, true},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ResetAll();
+        SceneManager::RegisterScene("First", [](Scene&) {});
+        SceneManager::RegisterScene("Next", [](Scene&) {});
+        SceneManager::RegisterScene("Last", [](Scene&) {});
+        Scene* kept = SceneManager::GetActiveScene();
+        int updates = 0;
+        GameObject::Create("Counter")->AddComponent<Counter>()->updates = &updates;
+        if (test.unload)
+        {
+            SceneManager::LoadScene("First", LoadSceneMode::Additive);
+            ASSERT_TRUE(SceneManager::SetActiveScene(SceneManager::GetSceneByName("First")));
+        }
+        auto unloaded = SceneManager::sceneUnloaded().Add(
+            [&](Scene*)
+            {
+                if (test.throwOnUnloaded)
+                {
+                    throw std::runtime_error("unloaded listener failed");
+                }
+            });
+        auto activeChanged = SceneManager::activeSceneChanged().Add(
+            [&](Scene*, Scene*)
+            {
+                if (test.throwOnActiveChanged)
+                {
+                    throw std::runtime_error("active-scene listener failed");
+                }
+            });
+        auto first = test.unload ? SceneManager::UnloadSceneAsync("First")
+                                 : SceneManager::LoadSceneAsync("First", LoadSceneMode::Additive);
+        ASSERT_NE(first, nullptr);
+        int laterCallbacks = 0;
+        first->OnCompleted(
+            [&]
+            {
+                if (test.throwOnCompleted)
+                {
+                    throw std::runtime_error("completion callback failed");
+                }
+            });
+        first->OnCompleted([&] { ++laterCallbacks; });
+        auto next = SceneManager::LoadSceneAsync("Next", LoadSceneMode::Additive);
+        ASSERT_NE(next, nullptr);
+        ZorvTesting::EngineLogCapture capture;
+        EXPECT_NO_THROW(Frame());
+        EXPECT_TRUE(first->isDone());
+        EXPECT_EQ(laterCallbacks, 1);
+        EXPECT_TRUE(next->isDone());
+        EXPECT_NE(SceneManager::GetSceneByName("Next"), nullptr);
+        EXPECT_EQ(SceneManager::GetSceneByName("First") != nullptr, !test.unload);
+        EXPECT_EQ(updates, 1);
+        EXPECT_EQ(capture.Messages(LogType::Error).size(), 1u);
+        // The next frame runs the operations queued then, as ever.
+        auto last = SceneManager::LoadSceneAsync("Last", LoadSceneMode::Additive);
+        Frame();
+        EXPECT_TRUE(last->isDone());
+        EXPECT_EQ(SceneManager::GetSceneByName(kept->name()), kept);
+        SceneManager::sceneUnloaded().Remove(unloaded);
+        SceneManager::activeSceneChanged().Remove(activeChanged);
+    }
 }
 
 TEST_F(LifecycleTest, ScenesLoadedByDestroyHooksOfAnUnloadedSceneStay)
