@@ -6,6 +6,7 @@
 
 #include "engine/math/Vector2.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/EngineLog.h"
 #include "engine/scene/GameObject.h"
 
 namespace Engine
@@ -85,60 +86,80 @@ class IPointerEnterHandler
 {
 public:
     virtual ~IPointerEnterHandler() = default;
+    /// The handler's name in the log when it throws.
+    static constexpr const char* hookName = "OnPointerEnter";
     virtual void OnPointerEnter(PointerEventData& eventData) = 0;
 };
 class IPointerExitHandler
 {
 public:
     virtual ~IPointerExitHandler() = default;
+    /// The handler's name in the log when it throws.
+    static constexpr const char* hookName = "OnPointerExit";
     virtual void OnPointerExit(PointerEventData& eventData) = 0;
 };
 class IPointerDownHandler
 {
 public:
     virtual ~IPointerDownHandler() = default;
+    /// The handler's name in the log when it throws.
+    static constexpr const char* hookName = "OnPointerDown";
     virtual void OnPointerDown(PointerEventData& eventData) = 0;
 };
 class IPointerUpHandler
 {
 public:
     virtual ~IPointerUpHandler() = default;
+    /// The handler's name in the log when it throws.
+    static constexpr const char* hookName = "OnPointerUp";
     virtual void OnPointerUp(PointerEventData& eventData) = 0;
 };
 class IPointerClickHandler
 {
 public:
     virtual ~IPointerClickHandler() = default;
+    /// The handler's name in the log when it throws.
+    static constexpr const char* hookName = "OnPointerClick";
     virtual void OnPointerClick(PointerEventData& eventData) = 0;
 };
 class IInitializePotentialDragHandler
 {
 public:
     virtual ~IInitializePotentialDragHandler() = default;
+    /// The handler's name in the log when it throws.
+    static constexpr const char* hookName = "OnInitializePotentialDrag";
     virtual void OnInitializePotentialDrag(PointerEventData& eventData) = 0;
 };
 class IBeginDragHandler
 {
 public:
     virtual ~IBeginDragHandler() = default;
+    /// The handler's name in the log when it throws.
+    static constexpr const char* hookName = "OnBeginDrag";
     virtual void OnBeginDrag(PointerEventData& eventData) = 0;
 };
 class IDragHandler
 {
 public:
     virtual ~IDragHandler() = default;
+    /// The handler's name in the log when it throws.
+    static constexpr const char* hookName = "OnDrag";
     virtual void OnDrag(PointerEventData& eventData) = 0;
 };
 class IEndDragHandler
 {
 public:
     virtual ~IEndDragHandler() = default;
+    /// The handler's name in the log when it throws.
+    static constexpr const char* hookName = "OnEndDrag";
     virtual void OnEndDrag(PointerEventData& eventData) = 0;
 };
 class IScrollHandler
 {
 public:
     virtual ~IScrollHandler() = default;
+    /// The handler's name in the log when it throws.
+    static constexpr const char* hookName = "OnScroll";
     virtual void OnScroll(PointerEventData& eventData) = 0;
 };
 
@@ -287,11 +308,13 @@ bool ExecuteEvents::Execute(GameObject* object, Fn&& fn)
             handlers.emplace_back(c);
         }
     }
+    // A handler that throws is logged; the other handlers, and the pointer's other events, still
+    // come.
     for (auto& ref : handlers)
     {
         if (Component* c = ref.Get(); c != nullptr && c->isActiveAndEnabled())
         {
-            fn(*dynamic_cast<H*>(c));
+            detail::RunHook(*c, H::hookName, [&] { fn(*dynamic_cast<H*>(c)); });
         }
     }
     return !handlers.empty();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "engine/scene/Colliders.h"
 #include "engine/scene/GameObject.h"
@@ -16,6 +18,7 @@
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/ui/PhysicsRaycaster.h"
 #include "engine/scene/ui/Selectable.h"
+#include "testing/EngineLogCapture.h"
 
 using namespace Engine;
 
@@ -901,6 +904,51 @@ TEST_F(UIEventTest, ATouchThatBeganAndEndedWithinOneFrameClicks)
     Input::InjectTouch(1, TouchPhase::Canceled, {500, 500});
     Frame();
     EXPECT_EQ(clicks, 2);  // a lift after a press seen in an earlier frame is only a release
+}
+
+// A handler that throws (a click whose listener fails) is logged as its hook's throw: the other
+// handlers of the event, the rest of that pointer's events and the other pointers of the frame
+// still come, and the lifted finger leaves the element it tapped.
+TEST_F(UIEventTest, AHandlerThatThrowsLeavesTheOtherHandlersAndPointersTheirEvents)
+{
+    struct Logger : Component, IPointerExitHandler, IPointerUpHandler, IPointerClickHandler
+    {
+        std::vector<std::string>* log = nullptr;
+        bool throwOnClick = false;
+        void OnPointerUp(PointerEventData&) override { log->push_back(gameObject()->name + " up"); }
+        void OnPointerClick(PointerEventData&) override
+        {
+            if (throwOnClick)
+            {
+                throw std::runtime_error("the click failed");
+            }
+            log->push_back(gameObject()->name + " click");
+        }
+        void OnPointerExit(PointerEventData&) override { log->push_back(gameObject()->name + " exit"); }
+    };
+    GameObject* main = MakeCanvas("Main", 0);
+    std::vector<std::string> log;
+    for (const char* name : {"Left", "Right"})
+    {
+        const Vector2 at = std::string(name) == "Left" ? Vector2{250, 500} : Vector2{750, 500};
+        GameObject* go = MakeGraphic(name, main, at, {200, 100})->gameObject();
+        auto* thrower = go->AddComponent<Logger>();
+        thrower->log = &log;
+        thrower->throwOnClick = true;
+        go->AddComponent<Logger>()->log = &log;
+    }
+    Input::InjectTouch(0, TouchPhase::Began, {250, 500});
+    Input::InjectTouch(1, TouchPhase::Began, {750, 500});
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Ended, {250, 500});
+    Input::InjectTouch(1, TouchPhase::Ended, {750, 500});
+    ZorvTesting::EngineLogCapture capture;
+    EXPECT_NO_THROW(Frame());
+    EXPECT_EQ(log, (Names{"Left up", "Left up", "Left click", "Left exit", "Left exit", "Right up",
+                          "Right up", "Right click", "Right exit", "Right exit"}));
+    EXPECT_EQ(capture.Messages(LogType::Exception).size(), 2u);
+    EXPECT_EQ(system->GetPointerData(0), nullptr);
+    EXPECT_EQ(system->GetPointerData(1), nullptr);
 }
 
 // Touch ids are reused: a finger lifted and a new one put down with the same id between two frames
