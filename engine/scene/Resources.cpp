@@ -1,6 +1,7 @@
 #include "engine/scene/Resources.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/io/File.h"
 #include "engine/scene/EngineLog.h"
@@ -385,6 +386,27 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets()
     return operation;
 }
 
+namespace
+{
+/// Completes `operation`; a completion callback that throws is logged, and the other requests and
+/// the frame go on.
+void CompleteLoggingThrows(AsyncOperation& operation)
+{
+    try
+    {
+        operation.Complete();
+    }
+    catch (const std::exception& e)
+    {
+        detail::LogError(e.what());
+    }
+    catch (...)
+    {
+        detail::LogError("A resource request's completion callback failed with an unknown exception");
+    }
+}
+}  // namespace
+
 void Resources::RunPending()
 {
     auto& state = State();
@@ -395,7 +417,7 @@ void Resources::RunPending()
     for (size_t i = 0; i < loads.size(); ++i)
     {
         loads[i]->asset = LoadTemplate(paths[i]);
-        loads[i]->Complete();
+        CompleteLoggingThrows(*loads[i]);
     }
     auto unloads = std::move(state.pendingUnloads);
     state.pendingUnloads.clear();
@@ -421,7 +443,7 @@ void Resources::RunPending()
         }
         for (auto& op : unloads)
         {
-            op->Complete();
+            CompleteLoggingThrows(*op);
         }
     }
 }

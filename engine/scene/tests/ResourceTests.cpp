@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <stdexcept>
 
 #include "engine/scene/Layers.h"
 #include "engine/scene/animation/AnimationCurve.h"
+#include "testing/EngineLogCapture.h"
 #include "testing/SceneFixture.h"
 
 using namespace Engine;
@@ -97,6 +99,36 @@ TEST_F(ResourceTest, UnloadUnusedAssetsIsAnOperationDoneAtTheNextFrame)
     EXPECT_TRUE(request->isDone());
     ASSERT_NE(request->asset, nullptr);
     EXPECT_EQ(request->asset->name, "EventSystem");
+}
+
+// A completion callback that throws is logged: the loads and unloads asked for with it are still
+// done, and the frame goes on to its updates.
+TEST_F(ResourceTest, AThrowingCompletionCallbackLeavesTheOtherRequestsDone)
+{
+    struct Counter : Component
+    {
+        int* updates = nullptr;
+        void Update() override { ++*updates; }
+    };
+    int updates = 0;
+    GameObject::Create("Counter")->AddComponent<Counter>()->updates = &updates;
+    Resources::RegisterTemplate(
+        "Experience/EventSystem", [](GameObject&) {}, TemplateRoot::Object);
+    auto first = Resources::LoadTemplateAsync("Experience/EventSystem");
+    first->OnCompleted([] { throw std::runtime_error("the first load's callback failed"); });
+    auto second = Resources::LoadTemplateAsync("Experience/EventSystem");
+    auto unload = Resources::UnloadUnusedAssets();
+    unload->OnCompleted([] { throw std::runtime_error("the unload's callback failed"); });
+    auto laterUnload = Resources::UnloadUnusedAssets();
+    ZorvTesting::EngineLogCapture capture;
+    EXPECT_NO_THROW(Frame());
+    EXPECT_TRUE(first->isDone());
+    EXPECT_TRUE(second->isDone());
+    EXPECT_NE(second->asset, nullptr);
+    EXPECT_TRUE(unload->isDone());
+    EXPECT_TRUE(laterUnload->isDone());
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(capture.Messages(LogType::Error).size(), 2u);
 }
 
 // Unloading unused assets also drops those that only other dropped assets held, whatever order
