@@ -40,6 +40,21 @@ Bounds2 BoundsIn(const RectTransform* space, const RectTransform* rect)
     return b;
 }
 
+/// Lets a group switch its toggles off while it lives, and gives the group its own rule back
+/// after, also when a listener of a switched toggle throws.
+class SwitchOffAllowed
+{
+public:
+    explicit SwitchOffAllowed(bool& flag) : _flag(flag), _saved(flag) { _flag = true; }
+    ~SwitchOffAllowed() { _flag = _saved; }
+    SwitchOffAllowed(const SwitchOffAllowed&) = delete;
+    SwitchOffAllowed& operator=(const SwitchOffAllowed&) = delete;
+
+private:
+    bool& _flag;
+    bool _saved;
+};
+
 float RubberDelta(float overStretching, float viewSize)
 {
     if (viewSize <= 0.0f)
@@ -275,8 +290,7 @@ void ToggleGroup::NotifyToggleOn(Toggle* toggle, bool sendCallback)
         {
             continue;
         }
-        const bool saved = allowSwitchOff;
-        allowSwitchOff = true;
+        const SwitchOffAllowed allowed(allowSwitchOff);
         if (sendCallback)
         {
             t->SetIsOn(false);
@@ -285,7 +299,6 @@ void ToggleGroup::NotifyToggleOn(Toggle* toggle, bool sendCallback)
         {
             t->SetIsOnWithoutNotify(false);
         }
-        allowSwitchOff = saved;
     }
 }
 
@@ -322,8 +335,7 @@ Toggle* ToggleGroup::GetFirstActiveToggle() const
 void ToggleGroup::SetAllTogglesOff(bool sendCallback)
 {
     SceneRuntime::WalkGuard guard;  // the group itself may be destroyed by a listener
-    const bool saved = allowSwitchOff;
-    allowSwitchOff = true;
+    const SwitchOffAllowed allowed(allowSwitchOff);
     for (const Ref<Toggle>& ref : Handles())
     {
         Toggle* t = ref.Get();
@@ -340,7 +352,6 @@ void ToggleGroup::SetAllTogglesOff(bool sendCallback)
             t->SetIsOnWithoutNotify(false);
         }
     }
-    allowSwitchOff = saved;
 }
 
 ToggleGroup::~ToggleGroup()

@@ -1096,6 +1096,46 @@ TEST_F(UIEventTest, TogglesInAGroupAndSliderValues)
     EXPECT_TRUE(values.empty());
 }
 
+// A listener of a toggle the group switches off that throws leaves the group's rule as it was: the
+// last toggle on in a group without switch-off still stays on afterwards.
+TEST_F(UIEventTest, AToggleGroupKeepsItsSwitchOffRuleWhenAListenerOfASwitchThrows)
+{
+    for (const bool viaAllOff : {false, true})
+    {
+        SCOPED_TRACE(viaAllOff ? "all toggles switched off by the group" : "a toggle switched on");
+        GameObject* root = GameObject::CreateUI("Root");
+        auto* group = root->AddComponent<ToggleGroup>();
+        auto* a = GameObject::CreateUI("A", root->transform())->AddComponent<Toggle>();
+        auto* b = GameObject::CreateUI("B", root->transform())->AddComponent<Toggle>();
+        b->SetIsOnWithoutNotify(false);
+        a->SetGroup(group);
+        b->SetGroup(group);
+        a->onValueChanged.AddListener(
+            [](bool on)
+            {
+                if (!on)
+                {
+                    throw std::runtime_error("the tab failed to close");
+                }
+            });
+        if (viaAllOff)
+        {
+            EXPECT_THROW(group->SetAllTogglesOff(true), std::runtime_error);
+            b->SetIsOnWithoutNotify(true);
+        }
+        else
+        {
+            EXPECT_THROW(b->SetIsOn(true), std::runtime_error);
+        }
+        EXPECT_FALSE(group->allowSwitchOff);
+        ASSERT_TRUE(b->isOn());
+        ASSERT_FALSE(a->isOn());
+        b->SetIsOn(false);
+        EXPECT_TRUE(b->isOn());
+        DestroyImmediate(root);
+    }
+}
+
 // A toggle or a group on an object that never became active (a tab of a panel never shown) hears
 // no destroy hook when it goes; the other side forgets it all the same instead of keeping a freed
 // pointer that the next switch of the group or of the toggle would follow.
