@@ -312,9 +312,10 @@ void RunOperation(SceneRuntime& runtime, const PendingOperation& op)
         if (stillLoaded)
         {
             const bool wasActive = runtime.ActiveScene() == op.unload;
+            // Each report is made whatever the listeners of the other did.
             if (auto kept = runtime.UnloadSceneNow(op.unload))
             {
-                State().unloaded.Invoke(op.unload);
+                LoggingThrows([&] { State().unloaded.Invoke(op.unload); });
             }
             if (wasActive && !runtime.Scenes().empty())
             {

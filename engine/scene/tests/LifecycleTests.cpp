@@ -1702,9 +1702,11 @@ TEST_F(LifecycleTest, AThrowingSceneOperationListenerLeavesTheOtherOperationsAnd
                     throw std::runtime_error("unloaded listener failed");
                 }
             });
+        int activeChanges = 0;
         auto activeChanged = SceneManager::activeSceneChanged().Add(
             [&](Scene*, Scene*)
             {
+                ++activeChanges;
                 if (test.throwOnActiveChanged)
                 {
                     throw std::runtime_error("active-scene listener failed");
@@ -1733,6 +1735,8 @@ TEST_F(LifecycleTest, AThrowingSceneOperationListenerLeavesTheOtherOperationsAnd
         EXPECT_NE(SceneManager::GetSceneByName("Next"), nullptr);
         EXPECT_EQ(SceneManager::GetSceneByName("First") != nullptr, !test.unload);
         EXPECT_EQ(updates, 1);
+        // The active scene unloaded is reported however its unload's listeners fared.
+        EXPECT_EQ(activeChanges, test.unload ? 1 : 0);
         EXPECT_EQ(capture.Messages(LogType::Error).size(), 1u);
         // The next frame runs the operations queued then, as ever.
         auto last = SceneManager::LoadSceneAsync("Last", LoadSceneMode::Additive);
