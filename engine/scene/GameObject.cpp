@@ -658,7 +658,8 @@ std::unique_ptr<GameObject> CopyTree(const GameObject& source, CloneMap& map,
 }
 }  // namespace
 
-std::unique_ptr<GameObject> GameObject::CopyToInstantiate(const GameObject* original)
+std::unique_ptr<GameObject> GameObject::CopyToInstantiate(const GameObject* original, const Component* wanted,
+                                                          Ref<Component>* wantedCopy)
 {
     if (original == nullptr || !IsAlive(original))
     {
@@ -666,11 +667,28 @@ std::unique_ptr<GameObject> GameObject::CopyToInstantiate(const GameObject* orig
     }
     const std::string name = original->name + "(Clone)";
     std::unique_ptr<GameObject> copy = Resources::RebuildTemplate(*original);
+    if (copy != nullptr && wanted != nullptr && wantedCopy != nullptr)
+    {
+        // The builder ran again and no hook of the copy has run: the copy of `wanted` sits where
+        // it sits in the template.
+        *wantedCopy = Ref<Component>(detail::AtPath(copy.get(), detail::PathOf(wanted, original)));
+    }
     if (copy == nullptr)
     {
         CloneMap map;
         std::vector<std::pair<const Component*, Component*>> pairs;
         copy = CopyTree(*original, map, pairs);
+        // The copy of `wanted` is named before any `OnCloned` may destroy components of the copy
+        // at once (the components after a destroyed one shift).
+        if (wanted != nullptr && wantedCopy != nullptr)
+        {
+            auto found = std::find_if(pairs.begin(), pairs.end(),
+                                      [&](const auto& pair) { return pair.first == wanted; });
+            if (found != pairs.end())
+            {
+                *wantedCopy = Ref<Component>(found->second);
+            }
+        }
         // An `OnCloned` may destroy parts of the copy at once: the guard keeps them in memory
         // until every copied component has been told, and the destroyed ones are skipped. One
         // that throws is logged, as any hook, and the others are still told.
@@ -778,12 +796,11 @@ Component* InstantiateComponent(const Component* original, Transform* parent, bo
 {
     SceneRuntime::WalkGuard guard;
     const GameObject* source = original->gameObject();
-    // Where the component sits, taken before the copy's `OnCloned` may destroy the original.
-    const std::vector<int> path = PathOf(original, source);
-    std::unique_ptr<GameObject> copy = GameObject::CopyToInstantiate(source);
+    // Taken before the copy's hooks run (its `OnCloned` and the others): they may destroy
+    // components and shift the rest.
+    Ref<Component> copied;
+    std::unique_ptr<GameObject> copy = GameObject::CopyToInstantiate(source, original, &copied);
     KeepWorldPose(*copy, *source, worldPositionStays);
-    // Taken before the copy's other hooks run: they may destroy components and shift the rest.
-    const Ref<Component> copied(AtPath(copy.get(), path));
     GameObject::Attach(std::move(copy), parent, worldPositionStays);
     return copied.Get();
 }

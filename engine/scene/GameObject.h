@@ -123,7 +123,11 @@ private:
     static GameObject* AttachPlaced(std::unique_ptr<GameObject> root, Transform* parent,
                                     bool worldPositionStays, const std::function<void(Transform&)>& place);
     /// The detached copy `Instantiate` attaches: the template's builder run again, else a deep copy.
-    static std::unique_ptr<GameObject> CopyToInstantiate(const GameObject* original);
+    /// With `wanted` (a component of `original`'s tree) `wantedCopy` is set to its copy, taken
+    /// before the copy's `OnCloned` runs (none for a template, whose copy is found by path).
+    static std::unique_ptr<GameObject> CopyToInstantiate(const GameObject* original,
+                                                         const Component* wanted = nullptr,
+                                                         Ref<Component>* wantedCopy = nullptr);
     Component* AddComponentInternal(std::unique_ptr<Component> component, Component::CloneFn clone);
     /// The per-frame hooks `T` overrides: a hook that lookup in `T` finds as the component base's
     /// own is the empty default (anything else, an inaccessible redeclaration too, counts as one).

@@ -909,6 +909,45 @@ TEST_F(LifecycleTest, InstantiateOfAComponentGivesItsOwnCopyWhenAwakeDropsAnothe
     EXPECT_EQ(Instantiate(first), nullptr);
 }
 
+// The same when the copy's `OnCloned` (which runs before the copy is in the scene) destroys an
+// earlier component of the copy at once: the component form gives the copy of the one asked for,
+// never the component that slid into its place, and none for the one dropped.
+struct DropsTheFirstLabelWhenCloned : Component
+{
+    DropsTheFirstLabelWhenCloned() = default;
+    DropsTheFirstLabelWhenCloned(const DropsTheFirstLabelWhenCloned& other) : Component(other) {}
+    void OnCloned(const CloneMap&) override { DestroyImmediate(gameObject()->GetComponent<Labelled>()); }
+};
+
+TEST_F(LifecycleTest, InstantiateOfAComponentGivesItsOwnCopyWhenOnClonedDropsAnother)
+{
+    GameObject* original = GameObject::Create("Marked");
+    GameObject* child = GameObject::Create("Child", original->transform());
+    auto* first = original->AddComponent<Labelled>();
+    auto* second = original->AddComponent<Labelled>();
+    first->label = "first";
+    second->label = "second";
+    auto* third = child->AddComponent<Labelled>();
+    third->label = "third";
+    original->AddComponent<DropsTheFirstLabelWhenCloned>();
+    Labelled* copy = Instantiate(second);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->label, "second");
+    EXPECT_NE(copy->gameObject(), original);
+    // Asked as any component: still the copy of the one asked for.
+    Component* any = Instantiate(static_cast<const Component*>(second));
+    ASSERT_NE(any, nullptr);
+    EXPECT_EQ(dynamic_cast<Labelled*>(any), any);
+    EXPECT_EQ(static_cast<Labelled*>(any)->label, "second");
+    // The one asked for is the one dropped: none, not the component after it.
+    EXPECT_EQ(Instantiate(first), nullptr);
+    // A component of a child of the copy is found as well.
+    Labelled* copiedThird = Instantiate(third);
+    ASSERT_NE(copiedThird, nullptr);
+    EXPECT_EQ(copiedThird->label, "third");
+    EXPECT_NE(copiedThird->gameObject(), child);
+}
+
 // The component form refuses a component that is none or already destroyed, as the object form
 // refuses such an object, and copies nothing.
 TEST_F(LifecycleTest, InstantiateOfANullOrDestroyedComponentIsRefused)
