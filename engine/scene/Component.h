@@ -24,7 +24,8 @@ class CloneMap
 {
 public:
     void Add(const Object* source, Object* copy) { _map[source] = copy; }
-    /// The copy of `source` when it was part of the copied subtree, else `source` itself.
+    /// The copy of `source` when it was part of the copied subtree, else `source` itself. A copy
+    /// that another `OnCloned` has already destroyed is none (it is freed once the copy is done).
     template <class T>
     T* Map(T* source) const
     {
@@ -33,7 +34,11 @@ public:
             return nullptr;
         }
         auto it = _map.find(source);
-        return it == _map.end() ? source : dynamic_cast<T*>(it->second);
+        if (it == _map.end())
+        {
+            return source;
+        }
+        return IsAlive(it->second) ? dynamic_cast<T*>(it->second) : nullptr;
     }
     template <class T>
     void Remap(T*& field) const

@@ -737,6 +737,49 @@ TEST_F(LifecycleTest, OnClonedMayDestroyPartsOfTheCopyOrTheOriginal)
     }
 }
 
+// A reference remapped to a part of the copy that an earlier `OnCloned` has already destroyed
+// reads as none, instead of pointing at the destroyed part (freed once Instantiate returns).
+TEST_F(LifecycleTest, AReferenceIntoAPartOfTheCopyAlreadyDestroyedIsRemappedToNone)
+{
+    struct DropsExtra : Component
+    {
+        void OnCloned(const CloneMap&) override
+        {
+            DestroyImmediate(gameObject()->transform()->Find("Extra")->gameObject());
+        }
+    };
+    struct Points : Component
+    {
+        Transform* target = nullptr;
+        GameObject* object = nullptr;
+        Transform* kept = nullptr;
+        void OnCloned(const CloneMap& map) override
+        {
+            map.Remap(target);
+            map.Remap(object);
+            map.Remap(kept);
+        }
+    };
+    GameObject* original = GameObject::Create("Thing");
+    GameObject* extra = GameObject::Create("Extra", original->transform());
+    GameObject* kept = GameObject::Create("Kept", original->transform());
+    original->AddComponent<DropsExtra>();
+    auto* points = original->AddComponent<Points>();
+    points->target = extra->transform();
+    points->object = extra;
+    points->kept = kept->transform();
+    GameObject* copy = Instantiate(original);
+    ASSERT_NE(copy, nullptr);
+    auto* copied = copy->GetComponent<Points>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->target, nullptr);
+    EXPECT_EQ(copied->object, nullptr);
+    EXPECT_EQ(copied->kept, copy->transform()->Find("Kept"));
+    EXPECT_EQ(copy->childCount(), 1);
+    // The original's own references are untouched.
+    EXPECT_EQ(points->target, extra->transform());
+}
+
 // An object attached under a parent that is already destroyed (still in memory inside a walk, or
 // destroyed by the copy's `OnCloned` on the way) would be freed with it at once: the attach is
 // refused as an access to a destroyed object, and nothing is left in the scene.
