@@ -324,9 +324,18 @@ void ScenePartGeometry::PopulateCommonParts(Engine::Transform& parent, bool isTr
 void ScenePartGeometry::CombineCommonPartsMeshes(Engine::Transform& parent, const std::string& key)
 {
     auto& meshes = MaterialFactory::Instance().commonCombinedMeshes;
+    // The meshes drawn under the group: an inactive object (a placeholder left hidden, which is
+    // not replaced either) stays as it is, out of the combined mesh.
+    auto shownUnderGroup = [&parent](Engine::Transform* t)
+    {
+        for (; t != nullptr && t != &parent; t = t->parent())
+            if (!t->gameObject()->activeSelf())
+                return false;
+        return t == &parent;
+    };
     std::vector<Engine::MeshFilter*> filters;
     for (Engine::MeshFilter* filter : parent.gameObject()->GetComponentsInChildren<Engine::MeshFilter>(true))
-        if (filter->gameObject() != parent.gameObject())
+        if (filter->gameObject() != parent.gameObject() && shownUnderGroup(filter->transform()))
             filters.push_back(filter);
     auto destroySources = [&filters]
     {

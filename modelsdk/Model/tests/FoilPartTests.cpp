@@ -397,3 +397,48 @@ TEST_F(PartGeometryTest, SurfaceAndDecorationCountsFromContentAreCappedAt64)
 }
 
 }  // namespace
+
+namespace
+{
+TEST_F(PartGeometryTest, AnInactivePlaceholderStaysHiddenWhenTheCommonPartsAreCombined)
+{
+    // Only the active placeholders are replaced by common parts; an inactive one is not drawn,
+    // so its mesh does not become part of the group's combined mesh either, and two geometries
+    // of the part share one mesh of the active copies only.
+    const bool combined = Engine::SystemInfo::supports32bitsIndexBuffer;
+    Engine::SystemInfo::supports32bitsIndexBuffer = true;
+    std::vector<std::shared_ptr<Engine::Mesh>> meshes;
+    for (const bool hiddenOne : {false, true})
+    {
+        SCOPED_TRACE(hiddenOne ? "with an inactive placeholder" : "active placeholders only");
+        Reset();
+        SetUp();
+        part.Surfaces.push_back({kOpaqueRed, Shader::ShinyPlastic});
+        auto* geometry = MakeGeometry();
+        AddShape("Shell");
+        AddShape("Knobs/Knob_1");
+        if (hiddenOne)
+        {
+            auto* hidden = AddShape("Knobs/Knob_2");
+            hidden->transform()->SetPosition(Engine::Vector3(0, 0, 50));
+            hidden->gameObject()->SetActive(false);
+        }
+        ASSERT_TRUE(geometry->Setup(*draft, part, "3068", false, ""));
+        Engine::Transform* knobs = root->transform()->Find("Knobs");
+        ASSERT_NE(knobs, nullptr);
+        auto* filter = knobs->gameObject()->GetComponent<Engine::MeshFilter>();
+        ASSERT_NE(filter, nullptr);
+        ASSERT_NE(filter->sharedMesh, nullptr);
+        meshes.push_back(filter->sharedMesh);
+        if (hiddenOne)
+        {
+            Engine::Transform* kept = knobs->Find("Knob_2");
+            EXPECT_TRUE(kept != nullptr && !kept->gameObject()->activeSelf());
+        }
+    }
+    Engine::SystemInfo::supports32bitsIndexBuffer = combined;
+    EXPECT_EQ(meshes[1]->vertexCount(), meshes[0]->vertexCount());
+    for (const auto& v : meshes[1]->vertices())
+        EXPECT_LT(v.z, 40.0f);
+}
+}  // namespace
