@@ -582,29 +582,32 @@ std::string SceneBrick::MarkSuffix(float mark)
 
 void SceneBrick::BackupMaterials(const std::function<void(Engine::Renderer&)>& renderAction)
 {
+    auto isCopy = [this](const std::shared_ptr<Engine::Material>& m)
+    { return m && std::find(_swapCopies.begin(), _swapCopies.end(), m) != _swapCopies.end(); };
     for (Engine::Renderer* renderer : Renderers)
     {
         if (renderer == nullptr)
             continue;
-        const bool recorded = _materialBuffer.count(renderer) != 0;
-        // The temporaries of an active swap are this brick's own: the new swap replaces them, so
-        // they are destroyed instead of being left behind.
-        std::vector<std::shared_ptr<Engine::Material>> replaced;
-        if (recorded)
-            replaced = renderer->sharedMaterials();
-        else
+        if (_materialBuffer.count(renderer) == 0)
             _materialBuffer[renderer] = renderer->sharedMaterial();
+        const std::shared_ptr<Engine::Material> original = _materialBuffer[renderer];
+        const std::vector<std::shared_ptr<Engine::Material>> before = renderer->sharedMaterials();
         if (renderAction)
             renderAction(*renderer);
-        if (recorded)
+        const auto& after = renderer->sharedMaterials();
+        // What the action put on the renderer is this brick's own temporary.
+        for (const auto& m : after)
+            if (m && m != original && !isCopy(m) &&
+                std::find(before.begin(), before.end(), m) == before.end())
+                _swapCopies.push_back(m);
+        // The temporaries of an active swap that the new one replaced are destroyed instead of
+        // being left behind; the materials next to them in other slots are not this brick's.
+        for (const auto& m : before)
         {
-            std::set<Engine::Material*> current;
-            for (const auto& m : renderer->sharedMaterials())
-                current.insert(m.get());
-            std::set<Engine::Material*> done;
-            for (const auto& m : replaced)
-                if (m && m != _materialBuffer[renderer] && !current.count(m.get()) && done.insert(m.get()).second)
-                    DestroyMaterial(m);
+            if (!isCopy(m) || std::find(after.begin(), after.end(), m) != after.end())
+                continue;
+            DestroyMaterial(m);
+            _swapCopies.erase(std::find(_swapCopies.begin(), _swapCopies.end(), m));
         }
     }
 }
@@ -618,12 +621,13 @@ void SceneBrick::RestoreMaterials()
         auto it = _materialBuffer.find(renderer);
         if (renderer == nullptr || it == _materialBuffer.end())
             continue;
-        auto taken = renderer->sharedMaterial();
         const size_t slots = std::max<size_t>(1, renderer->sharedMaterials().size());
         renderer->SetSharedMaterials(std::vector<std::shared_ptr<Engine::Material>>(slots, it->second));
-        if (taken != it->second)
-            DestroyMaterial(taken);
     }
+    // Every temporary goes, also one a later swap left on a slot after the first.
+    for (const auto& copy : _swapCopies)
+        DestroyMaterial(copy);
+    _swapCopies.clear();
     _materialBuffer.clear();
 }
 

@@ -175,6 +175,9 @@ private:
     void CacheTransformations();
 
     std::map<Engine::Renderer*, std::shared_ptr<Engine::Material>> _materialBuffer;
+    // The temporary materials the swaps put on the renderers: the only ones a swap or the restore
+    // destroys (a renderer of several slots keeps shared materials next to them).
+    std::vector<std::shared_ptr<Engine::Material>> _swapCopies;
     float _currentMark = 0.0f;
     Engine::Bounds _brickBounds;
     StickerDieCut* _dieCut = nullptr;

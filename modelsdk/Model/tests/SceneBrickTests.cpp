@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "engine/scene/Colliders.h"
@@ -26,6 +27,7 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/web/WebRequestTransport.h"
 #include "instructions/BuildingExperienceFactory.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
@@ -426,6 +428,64 @@ TEST_F(SceneBuildTest, MaterialSwapsRestoreTheOriginalsAndDestroyEveryCopyEvenWh
     brick->ToggleSelectionMark(false, 0.0f);
     EXPECT_EQ(SceneBrick::MarkSuffix(0.0625f), "62");
     EXPECT_EQ(SceneBrick::MarkSuffix(0.1875f), "188");
+}
+
+TEST(MaterialSwaps, DestroyOnlyTheCopiesTheyMadeAndEveryOneOfThem)
+{
+    // A shell of two sub-meshes whose first slot took a paint material keeps the shared plastic
+    // in its second slot. Swaps that put a copy on the first slot only and swaps that put one on
+    // every slot follow each other: the shared materials are never destroyed, every copy is.
+    SceneTest::ResetSceneBuilding();
+    auto shader = Engine::Shader::Register("Test/SwapPlastic");
+    struct Step
+    {
+        const char* name;
+        std::function<void(SceneBrick&)> on;
+    };
+    const std::vector<Step> first = {
+        {"emission", [](SceneBrick& b) { b.ToggleEmission(true); }},
+        {"stencil", [](SceneBrick& b) { b.ToggleSelectionStencil(true); }},
+        {"mark", [](SceneBrick& b) { b.ToggleSelectionMark(true, 0.25f); }},
+    };
+    for (const Step& a : first)
+        for (const Step& b : first)
+        {
+            SCOPED_TRACE(std::string(a.name) + " then " + b.name);
+            auto paint = std::make_shared<Engine::Material>(shader);
+            paint->name = "21_paint_1_deco";
+            auto plastic = std::make_shared<Engine::Material>(shader);
+            plastic->name = "21_ShinyPlastic";
+            auto* object = Engine::GameObject::Create("brick");
+            auto* brick = object->AddComponent<SceneBrick>();
+            auto* shell = Engine::GameObject::Create("Shell", object->transform());
+            auto* renderer = shell->AddComponent<Engine::MeshRenderer>();
+            renderer->SetSharedMaterials({paint, plastic});
+            brick->Renderers.push_back(renderer);
+
+            std::vector<std::shared_ptr<Engine::Material>> copies;
+            auto collect = [&]
+            {
+                for (const auto& m : renderer->sharedMaterials())
+                    if (m != paint && m != plastic &&
+                        std::find(copies.begin(), copies.end(), m) == copies.end())
+                        copies.push_back(m);
+            };
+            a.on(*brick);
+            collect();
+            b.on(*brick);
+            collect();
+            EXPECT_FALSE(paint->Life()->destroyed);
+            EXPECT_FALSE(plastic->Life()->destroyed);
+            brick->RestoreMaterials();
+            EXPECT_EQ(renderer->sharedMaterial(), paint);
+            EXPECT_FALSE(paint->Life()->destroyed);
+            EXPECT_FALSE(plastic->Life()->destroyed);
+            ASSERT_FALSE(copies.empty());
+            for (const auto& m : copies)
+                EXPECT_TRUE(m->Life()->destroyed) << m->name;
+            Engine::DestroyImmediate(object);
+        }
+    SceneTest::ResetSceneBuilding();
 }
 
 TEST_F(SceneBuildTest, AFailedBrickIsDestroyedAndGivesBackItsMaterialReferences)
