@@ -275,9 +275,10 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
     parameters.scriptableRenderContext = &context;
     parameters.currentFrameIndex = Engine::Time::frameCount();
 
-    const bool reuse = !anyTargetTexture && krpCamera != nullptr && krpCamera->RenderMode() == KRPCameraRenderMode::Reuse &&
-                       krpCamera->PreviousRenderMode() == KRPCameraRenderMode::Reuse && _persistentRenderData != nullptr &&
-                       _persistentHoldsImage;
+    const bool reuse = !anyTargetTexture && krpCamera != nullptr &&
+                       krpCamera->RenderMode() == KRPCameraRenderMode::Reuse &&
+                       krpCamera->PreviousRenderMode() == KRPCameraRenderMode::Reuse &&
+                       _persistentRenderData != nullptr && _persistentImageCamera == &camera;
     const bool isMainDP = krpCamera != nullptr && krpCamera->CameraType == KRPCameraType::MainSceneCameraDP;
     if (isMainDP && _persistentRenderData == nullptr)
     {
@@ -295,7 +296,7 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
     {
         // Remade textures hold no image: the frames after this one draw again until one has drawn
         // into them.
-        _persistentHoldsImage = false;
+        _persistentImageCamera.Reset();
     }
 
     // Whether this frame's final pass keeps its picture in the persistent colour (known to hold
@@ -323,20 +324,16 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
             // The final pass of a full frame in the reuse mode keeps its result in the persistent
             // colour, so the frames after it can re-present it: the frame of the switch, the frame
             // that refills remade textures, a frame another camera's target texture made full.
-            // A camera drawing into a target texture (a snapshot of this kind, rendered on its own
-            // between frames) leaves its own picture there: the screen camera draws again after it.
+            // Any other full frame of this kind draws its own scene there: a camera drawing into a
+            // target texture (a snapshot of this kind, rendered on its own between frames), another
+            // camera of this kind on the screen. A camera in the reuse mode then draws again
+            // instead of presenting that picture. A frame that fails on the way leaves no whole
+            // picture there either.
             if (usePersistent)
             {
-                if (camera.targetTexture != nullptr)
-                {
-                    _persistentHoldsImage = false;
-                }
-                else if (krpCamera->RenderMode() == KRPCameraRenderMode::Reuse)
-                {
-                    // A frame that fails on the way leaves no whole picture there.
-                    _persistentHoldsImage = false;
-                    keepsImage = true;
-                }
+                _persistentImageCamera.Reset();
+                keepsImage =
+                    camera.targetTexture == nullptr && krpCamera->RenderMode() == KRPCameraRenderMode::Reuse;
             }
             const std::size_t count = passes->size();
             for (std::size_t i = 0; i < count; ++i)
@@ -372,7 +369,7 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
     context.Submit();
     if (keepsImage)
     {
-        _persistentHoldsImage = true;
+        _persistentImageCamera = Engine::Ref<Engine::Camera>(&camera);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/render/RenderGraph.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/scene/Object.h"
 #include "modelsdk/Rendering/Pipeline/RenderPass.h"
 
 namespace Engine
@@ -69,8 +70,10 @@ private:
     std::unique_ptr<PersistentRenderData> _persistentRenderData;
     std::unique_ptr<StaticAllocatedRenderData> _staticAllocatedRenderData;
     bool _previousPrepareResults = true;
-    /// Whether a full frame has drawn into the persistent textures since they were (re)made.
-    bool _persistentHoldsImage = false;
+    /// The camera whose finished picture the persistent colour holds: none while the textures
+    /// are new or since a frame of any depth-peeling camera drew into them without keeping its
+    /// picture there (cameras of that kind share the textures).
+    Engine::Ref<Engine::Camera> _persistentImageCamera;
     float _lastFrameTime = 0.0f;
     VexoRenderPipelineAsset* _pipelineAsset = nullptr;
     std::shared_ptr<Engine::Material> _errorMaterial;

@@ -485,6 +485,49 @@ TEST_F(FrameTest, ADepthPeelingSnapshotBetweenReusedFramesMakesTheNextFrameDrawA
     }
 }
 
+// Two depth-peeling cameras on the screen at one size share the persistent textures: a full frame
+// of either draws its scene into them, so a camera re-presents only a picture it kept itself, and
+// never the one the other camera drew there since.
+TEST_F(FrameTest, ADepthPeelingCameraRePresentsOnlyThePictureItKeptItself)
+{
+    auto* main = AddCamera("Main", KRPCameraType::MainSceneCameraDP);
+    auto* preview = AddCamera("Preview", KRPCameraType::MainSceneCameraDP, 1.0f);
+    AddBrick("Brick");
+    Frame();
+    Frame();
+    struct Case
+    {
+        const char* name;
+        KRPCameraRenderMode previewMode;  // the other camera's mode while the main one reuses
+    };
+    for (const Case c : {Case{"the other camera generates", KRPCameraRenderMode::Generate},
+                         Case{"the other camera reuses too", KRPCameraRenderMode::Reuse}})
+    {
+        SCOPED_TRACE(c.name);
+        main->SetRenderMode(KRPCameraRenderMode::Generate);
+        preview->SetRenderMode(KRPCameraRenderMode::Generate);
+        Frame();
+        // The main camera switches to reuse and keeps its picture; the other camera draws after
+        // it in the same frame, into the same persistent textures.
+        main->SetRenderMode(KRPCameraRenderMode::Reuse);
+        preview->SetRenderMode(c.previewMode);
+        Frame();
+        main->SetRenderMode(KRPCameraRenderMode::Reuse);
+        preview->SetRenderMode(c.previewMode);
+        Frame();
+        // The main camera draws its scene again: the persistent colour holds the other camera's
+        // picture.
+        auto runs = [&](const std::string& pass)
+        {
+            const auto samples = backend->OpsOfType(RenderCommandType::BeginSample);
+            return std::count_if(samples.begin(), samples.end(),
+                                 [&](const Engine::RecordedOp* op) { return op->name == pass; });
+        };
+        EXPECT_EQ(runs("Opaque Pass"), 2) << "the main camera re-presented the picture the other camera drew";
+        EXPECT_EQ(runs("Final Pass"), 2);
+    }
+}
+
 TEST_F(FrameTest, ACameraKindWithAnEmptyPassListIsReportedOnceAndNotDrawn)
 {
     for (auto& list : asset->Settings.RenderPassCameraConfigurations)
