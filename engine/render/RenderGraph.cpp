@@ -837,6 +837,18 @@ void RenderGraph::EndRecordingAndExecute()
             RenderGraphContext context{*cmd, impl.params.scriptableRenderContext, *this, pass.name};
             pass.func(pass.data.get(), context);
         }
+        if (impl.params.scriptableRenderContext != nullptr)
+        {
+            for (const Access& w : pass.writes)
+            {
+                if (w.handle.kind == TextureHandle::Kind::Frame &&
+                    impl.textures[static_cast<std::size_t>(w.handle.index)].kind == EntryKind::Backbuffer)
+                {
+                    impl.params.scriptableRenderContext->NoteScreenDrawn();
+                    break;
+                }
+            }
+        }
         cmd->EndSample(pass.name);
 
         for (std::size_t i = 0; i < impl.textureCount; ++i)

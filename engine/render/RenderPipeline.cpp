@@ -302,10 +302,6 @@ void RenderPipelineManager::RenderFrame()
     std::shared_ptr<IRenderBackend> target = backend();
     const std::vector<Camera*> cameras = AllCameras();
     ScriptableRenderContext context(*target);
-    // Taken before the cameras draw: a handler of the pipeline's notifications may destroy one.
-    const bool screenDrawn =
-        pipeline && std::any_of(cameras.begin(), cameras.end(),
-                                [](const Camera* c) { return c->targetTexture == nullptr; });
     state.rendering = true;
     try
     {
@@ -315,7 +311,10 @@ void RenderPipelineManager::RenderFrame()
         }
         if (state.overlay)
         {
-            DrawOverlay(context, screenDrawn);
+            // What the cameras drew, not what they were meant to: a screen camera that could not
+            // be culled or failed leaves the screen as an older frame left it, which the overlay
+            // then clears.
+            DrawOverlay(context, context.ScreenDrawn());
         }
     }
     catch (...)

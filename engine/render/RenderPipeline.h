@@ -39,9 +39,13 @@ public:
     void ExecuteCommandBuffer(const CommandBuffer& commands);
     /// Ends the work queued so far; culling results made before become invalid.
     void Submit();
+    /// Whether a pass that writes the screen ran on this context (render graphs note it).
+    bool ScreenDrawn() const { return _screenDrawn; }
+    void NoteScreenDrawn() { _screenDrawn = true; }
 
 private:
     IRenderBackend* _backend;
+    bool _screenDrawn = false;
     CullingData& NextCullingData();
 
     std::vector<std::unique_ptr<CullingData>> _culling;

@@ -740,3 +740,89 @@ TEST_F(SceneRender, AMirroredRendererIsABatchApartFromItsUnmirroredNeighbours)
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(CountDrawBatches(items), 3u) << "the plain two, the mirrored two, the plain two";
 }
+
+namespace
+{
+/// Draws each camera without a target texture into the screen through a render graph, or (with
+/// `draw` off) draws nothing at all, as a pipeline whose cameras all fail or cannot be culled.
+class ScreenPipeline final : public IRenderPipeline
+{
+public:
+    bool draw = true;
+    RenderGraph graph{"Screen"};
+    ~ScreenPipeline() override { graph.Cleanup(); }
+    void Render(ScriptableRenderContext& context, std::span<Camera* const> cameras) override
+    {
+        for (Camera* camera : cameras)
+        {
+            if (!draw || camera->targetTexture != nullptr)
+            {
+                continue;
+            }
+            CommandBuffer cmd("Screen");
+            {
+                auto scope = graph.RecordAndExecute({cmd.name, &cmd, &context, 0});
+                struct Data
+                {
+                    TextureHandle target;
+                };
+                Data* data = nullptr;
+                auto builder = graph.AddRenderPass("Scene", data);
+                data->target = builder.UseColorBuffer(graph.ImportCameraTarget(*camera), 0);
+                builder.SetRenderFunc<Data>(
+                    [](Data&, RenderGraphContext& ctx)
+                    { ctx.cmd.ClearRenderTarget(ClearFlag::Color, Color(1, 1, 1, 1)); });
+            }
+            context.ExecuteCommandBuffer(cmd);
+            context.Submit();
+        }
+        graph.EndFrame();
+    }
+};
+}  // namespace
+
+// The overlay draws over the picture the cameras left in the screen, and clears the screen first
+// when nothing drew into it this frame: no pipeline, no screen camera, or screen cameras of which
+// none drew (none could be culled, each failed), which would leave an older frame's picture (or
+// undefined contents) under the interface.
+TEST_F(SceneRender, TheOverlayClearsTheScreenWhenNoCameraDrewIntoIt)
+{
+    auto backend = std::make_shared<RecordingBackend>();
+    RenderPipelineManager::SetBackend(backend);
+    RenderPipelineManager::SetFrameOverlay([](CommandBuffer&, int, int) {});
+    auto pipeline = std::make_shared<ScreenPipeline>();
+    RenderPipelineManager::SetCurrentPipeline(pipeline);
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 8, 8);
+    auto overlayClears = [&]
+    {
+        backend->ClearRecording();
+        RenderPipelineManager::RenderFrame();
+        int clears = 0;
+        for (const RecordedOp* op : backend->OpsInPass("UI Overlay"))
+        {
+            clears +=
+                op->type == RenderCommandType::ClearRenderTarget && HasFlag(op->clearFlags, ClearFlag::Color)
+                    ? 1
+                    : 0;
+        }
+        return clears > 0;
+    };
+    struct Case
+    {
+        const char* name;
+        bool draw;
+        bool targetTexture;
+        bool clears;
+    };
+    for (const Case c : {Case{"a camera drew into the screen", true, false, false},
+                         Case{"the screen camera drew nothing", false, false, true},
+                         Case{"the only camera draws into a texture", true, true, true}})
+    {
+        SCOPED_TRACE(c.name);
+        pipeline->draw = c.draw;
+        camera->targetTexture = c.targetTexture ? std::make_shared<RenderTexture>(8, 8) : nullptr;
+        EXPECT_EQ(overlayClears(), c.clears);
+    }
+    RenderPipelineManager::SetCurrentPipeline(nullptr);
+    EXPECT_TRUE(overlayClears()) << "no pipeline";
+}
