@@ -97,9 +97,13 @@ float SnapshotController::GetOrthographicGroupFittingSize(Engine::Camera& camera
 
 std::pair<int, int> SnapshotController::GetDefaultResolution()
 {
-    if (auto manager = Rendering::QualityManager::Instance())
-        return manager->GetFactoredScreenSize();
-    return Rendering::QualityManager::MakeInstance().GetFactoredScreenSize();
+    auto manager = Rendering::QualityManager::Instance();
+    const auto [width, height] = manager ? manager->GetFactoredScreenSize()
+                                         : Rendering::QualityManager::MakeInstance().GetFactoredScreenSize();
+    // A screen of no size (not shown yet, minimised, or scaled down to nothing) would give a
+    // camera aspect of 0 / 0 and a projection of no numbers: each side is at least 1, the size of
+    // the texture the snapshot then draws into.
+    return {std::max(width, 1), std::max(height, 1)};
 }
 
 Engine::Color SnapshotController::BrickBackgroundColor(SceneBrick& brick)

@@ -77,7 +77,7 @@ public:
     /// Orthographic size 1, the vertices projected to the viewport (in place): the diagonal of
     /// their rectangle. The camera keeps orthographic size 1.
     static float GetOrthographicGroupFittingSize(Engine::Camera& camera, std::vector<Engine::Vector3>& vertices);
-    /// The quality manager's factored screen size.
+    /// The quality manager's factored screen size, each side at least 1.
     static std::pair<int, int> GetDefaultResolution();
     /// The background colour of a brick's snapshot: its see-through colour, clear without an object.
     static Engine::Color BrickBackgroundColor(SceneBrick& brick);

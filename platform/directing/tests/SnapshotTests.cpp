@@ -1399,3 +1399,40 @@ TEST(ElementGrid, GridsFillRowByRow)
 }
 
 }  // namespace
+
+// A screen of no size (a window not shown yet, or minimised) gives a default resolution of 0 × 0:
+// a snapshot asked without texture or size still renders with a finite projection into a texture
+// of at least 1 × 1, its aspect that of the texture it draws into.
+TEST_F(Snapshots, SnapshotsAtTheDefaultResolutionOfAScreenOfNoSizeRenderWithAFiniteProjection)
+{
+    auto* brick = Brick("brick", {0, 0, 0}, {1, 1, 1});
+    auto view = View({brick});
+    Engine::Screen::SetResolution(0, 0);
+    using Take = std::function<std::shared_ptr<Engine::RenderTexture>(ImageService&)>;
+    const struct
+    {
+        const char* name;
+        Take take;
+    } kinds[] = {
+        {"brick", [&](ImageService& s) { return s.GetBrickSnapshot(*brick, nullptr, std::nullopt); }},
+        {"group",
+         [&](ImageService& s) { return s.GetViewInfoSnapshot(*view, nullptr, SnapshotSettings::Default()); }},
+        {"alignment", [&](ImageService& s)
+         { return s.GetAlignmentElementSnapshot(*brick, nullptr, 1.0f, std::nullopt).first; }},
+    };
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        seen = {};
+        ImageService service = Service();
+        const auto texture = kind.take(service);
+        ASSERT_EQ(seen.renders, 1);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_GE(texture->width(), 1);
+        EXPECT_GE(texture->height(), 1);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_TRUE(std::isfinite(seen.projection(r, c))) << r << ", " << c;
+        EXPECT_TRUE(std::isfinite(seen.orthographicSize)) << seen.orthographicSize;
+    }
+}
