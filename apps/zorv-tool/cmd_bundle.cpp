@@ -1,7 +1,9 @@
 // zorv-tool bundle: writes content bundles of our own format and lists what a bundle holds.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Command.h"
@@ -69,6 +71,18 @@ int Run(const std::vector<std::string>& a)
         }
         if (a[0] == "list" && a.size() == 2)
         {
+            // A bundle is read whole: a device (/dev/zero never ends) or a FIFO (it waits for a
+            // writer) is refused before it is opened, as the engine refuses to load one. A missing
+            // file or a folder is named by the read.
+            std::error_code ec;
+            const auto kind = std::filesystem::status(a[1], ec).type();
+            if (kind != std::filesystem::file_type::regular &&
+                kind != std::filesystem::file_type::directory &&
+                kind != std::filesystem::file_type::not_found && !ec)
+            {
+                std::fprintf(stderr, "zorv-tool bundle: %s: not a bundle file\n", a[1].c_str());
+                return 1;
+            }
             auto bundle = Engine::AssetBundle::Open(Engine::File::ReadAllBytes(a[1]));
             for (const auto& e : bundle->Entries())
             {

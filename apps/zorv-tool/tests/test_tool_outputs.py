@@ -16,6 +16,7 @@ Run: python3 test_tool_outputs.py ZORV_TOOL INSTRUCTION_FILE
 
 import json
 import os
+import resource
 import shutil
 import stat
 import subprocess
@@ -282,6 +283,25 @@ class Arguments(Work):
                 self.assertIn(b"whole numbers from 1 to 64", result.stderr)
                 self.assertFalse(os.path.exists(out))
         self.assertEqual(self.tool("bundle", "brick", "3001", "64", "64", "1", out).returncode, 0)
+
+    def test_a_bundle_to_list_is_a_file(self):
+        # /dev/zero never ends (read whole, it took 16 GB before the allocation failed) and a FIFO
+        # without a writer never starts: both are refused at once. The run's memory is capped so
+        # that a read past the refusal fails here and not on the machine.
+        fifo = self.path("bundle.fifo")
+        os.mkfifo(fifo)
+        cap = lambda: resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+        for path in ["/dev/zero", fifo]:
+            with self.subTest(path=path):
+                result = subprocess.run([TOOL, "bundle", "list", path], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, timeout=30, preexec_fn=cap)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, b"zorv-tool bundle: " + path.encode() + b": not a bundle file\n")
+                self.assertEqual(result.stdout, b"")
+        brick = self.path("brick.zip")
+        self.assertEqual(self.tool("bundle", "brick", "3001", "2", "4", "3", brick).returncode, 0)
+        listed = self.tool("bundle", "list", brick)
+        self.assertEqual((listed.returncode, listed.stdout), (0, b"geometry\t3001\tgeometry/3001.glb\n"))
 
     def test_a_step_to_render_is_a_number_from_one(self):
         out = self.path("step.png")
