@@ -13,4 +13,8 @@ namespace Engine::Text
 // escape ("\q").
 std::string RegexUnescape(std::string_view text);
 
+// Decodes %XX escapes (either case of hex digit); a '%' not followed by two hex digits, and every
+// other character ('+' too), stays as it is.
+std::string PercentDecode(std::string_view text);
+
 }  // namespace Engine::Text

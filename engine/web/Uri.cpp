@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "engine/io/TextEscape.h"
+
 namespace Engine
 {
 namespace
@@ -421,21 +423,7 @@ std::string Uri::FileUrl(std::string_view path)
 
 std::string Uri::UnescapeDataString(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '%' && i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2]))
-        {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        }
-        else
-        {
-            out += text[i];
-        }
-    }
-    return out;
+    return Text::PercentDecode(text);
 }
 
 Engine::QueryParameters Uri::ParseQuery(std::string_view query)

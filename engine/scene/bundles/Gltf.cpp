@@ -16,6 +16,7 @@
 
 #include <tiny_gltf.h>
 
+#include "engine/io/TextEscape.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
@@ -70,36 +71,6 @@ void CheckJsonDepth(std::span<const uint8_t> bytes, int maxDepth)
             --depth;
         }
     }
-}
-
-// A URI path with its "%XX" escapes decoded; anything else, '+' included, stands as written.
-std::string PercentDecoded(const std::string& uri)
-{
-    auto hex = [](char c) -> int
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(uri.size());
-    for (size_t i = 0; i < uri.size(); ++i)
-    {
-        if (uri[i] == '%' && i + 2 < uri.size() && hex(uri[i + 1]) >= 0 && hex(uri[i + 2]) >= 0)
-        {
-            out.push_back(static_cast<char>(hex(uri[i + 1]) * 16 + hex(uri[i + 2])));
-            i += 2;
-        }
-        else
-        {
-            out.push_back(uri[i]);
-        }
-    }
-    return out;
 }
 
 // The parser's file access: a URI that is not a data URI reaches only the resolver; the first one
@@ -777,7 +748,7 @@ std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std
         {
             continue;
         }
-        const std::string uri = PercentDecoded(image.uri);
+        const std::string uri = Text::PercentDecode(image.uri);
         const auto* bytes = files.Resolve(uri);
         if (!bytes)
         {

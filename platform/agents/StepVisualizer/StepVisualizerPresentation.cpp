@@ -909,17 +909,7 @@ void StepVisualizerPresentation::EndSilhouette(const std::shared_ptr<RunningSilh
     {
         _krpCamera->SilhouetteAlpha = ramp->target;
     }
-    if (ramp->clipOpen)
-    {
-        ramp->clipOpen = false;
-        EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
-    }
-    Callback done = std::move(ramp->onComplete);
-    ramp->onComplete = nullptr;
-    if (done)
-    {
-        done();
-    }
+    CloseSilhouette(*ramp);
 }
 
 void StepVisualizerPresentation::StopSilhouettes()
@@ -935,17 +925,22 @@ void StepVisualizerPresentation::StopSilhouettes()
             StopCoroutine(ramp->routine);
             ramp->routine.reset();
         }
-        if (ramp->clipOpen)
-        {
-            ramp->clipOpen = false;
-            EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
-        }
-        Callback done = std::move(ramp->onComplete);
-        ramp->onComplete = nullptr;
-        if (done)
-        {
-            done();
-        }
+        CloseSilhouette(*ramp);
+    }
+}
+
+void StepVisualizerPresentation::CloseSilhouette(RunningSilhouette& ramp)
+{
+    if (ramp.clipOpen)
+    {
+        ramp.clipOpen = false;
+        EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    }
+    Callback done = std::move(ramp.onComplete);
+    ramp.onComplete = nullptr;
+    if (done)
+    {
+        done();
     }
 }
 
