@@ -1284,12 +1284,36 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
     return result;
 }
 
-XmlNode XmlDocument::AsNode() const { return {_state->document, &_state->info}; }
+// A document that a move has left behind holds no state: it reads as an empty document (the empty
+// node, no children) and gets a tree of its own again when one is asked for to change.
+XmlNode XmlDocument::AsNode() const
+{
+    return _state ? XmlNode(_state->document, &_state->info) : XmlNode();
+}
 
-XmlNode XmlDocument::DocumentElement() const { return {_state->document.document_element(), &_state->info}; }
+XmlNode XmlDocument::DocumentElement() const
+{
+    return _state ? XmlNode(_state->document.document_element(), &_state->info) : XmlNode();
+}
 
-pugi::xml_document& XmlDocument::Native() { return _state->document; }
-const pugi::xml_document& XmlDocument::Native() const { return _state->document; }
+pugi::xml_document& XmlDocument::Native()
+{
+    if (!_state)
+    {
+        _state = std::make_unique<State>();
+    }
+    return _state->document;
+}
+
+const pugi::xml_document& XmlDocument::Native() const
+{
+    if (!_state)
+    {
+        static const pugi::xml_document empty;
+        return empty;
+    }
+    return _state->document;
+}
 
 // ---- writer -------------------------------------------------------------------------------------
 

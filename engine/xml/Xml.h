@@ -374,7 +374,7 @@ private:
 };
 
 /// A parsed document. Owns the tree; nodes and views from it are valid while it lives (moving the
-/// document keeps them valid).
+/// document keeps them valid). The document moved from reads as an empty document.
 class XmlDocument
 {
 public:

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -807,6 +808,33 @@ TEST(Xml, NodesStayValidWhenTheDocumentMoves)
     EXPECT_EQ(name, "a");
     EXPECT_EQ(a.InnerText(), "1");
     EXPECT_EQ(moved.DocumentElement().Child("a"), a);
+}
+
+// The document a move leaves behind reads as an empty document (as one made empty does) and can
+// be given a document again; a document moved onto itself keeps its tree.
+TEST(Xml, ADocumentMovedFromReadsAsEmpty)
+{
+    auto doc = XmlDocument::Parse("<r><a>1</a></r>");
+    XmlDocument moved = std::move(doc);
+    EXPECT_FALSE(doc.DocumentElement());
+    EXPECT_FALSE(doc.FirstChild());
+    EXPECT_TRUE(doc.ChildNodes().Empty());
+    EXPECT_FALSE(doc.SelectSingleNode("/r"));
+    EXPECT_EQ(doc.AsNode().NodeType(), XmlNodeType::None);
+    EXPECT_FALSE(std::as_const(doc).Native().first_child());
+    EXPECT_THROW((void)ToXmlString(doc), XmlException);
+    EXPECT_EQ(moved.DocumentElement().Child("a").InnerText(), "1");
+
+    XmlDocument assigned;
+    assigned = std::move(moved);
+    EXPECT_FALSE(moved.DocumentElement());
+    EXPECT_FALSE(moved.Native().first_child());
+    moved = XmlDocument::Parse("<s/>");
+    EXPECT_EQ(moved.DocumentElement().Name(), "s");
+
+    XmlDocument& same = assigned;
+    assigned = std::move(same);
+    EXPECT_EQ(assigned.DocumentElement().Child("a").InnerText(), "1");
 }
 
 // A removed element leaves its document with everything under it; its siblings, and the names
