@@ -123,6 +123,8 @@ public:
 
 protected:
     void Start() override { ApplyScale(); }
+    /// A copy made after the original started scales its own rectangle, not the original's.
+    void OnCloned(const Engine::CloneMap& map) override { map.Remap(_rectTransform); }
 
 private:
     Engine::RectTransform* _rectTransform = nullptr;

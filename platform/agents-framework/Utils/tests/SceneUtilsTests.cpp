@@ -237,6 +237,28 @@ TEST_F(SceneUtilsTest, SizeFitAndBreakpointComponents)
     EXPECT_FLOAT_EQ(scaled->transform()->localScale().z, 1.25f);
 }
 
+// A copy of a scaled element made after it started (a list item duplicated, a panel cloned) scales
+// its own rectangle when it starts, not the one it was copied from, which may be gone by then.
+TEST_F(SceneUtilsTest, ScaleWithBreakpointCopyScalesItsOwnRectangle)
+{
+    auto* original = Engine::GameObject::CreateUI("scaled");
+    original->AddComponent<ScaleWithBreakpoint>();
+    Frame();
+    ASSERT_FLOAT_EQ(original->transform()->localScale().x, 1.0f);
+
+    ScaleWithBreakpoint::IsTablet = [] { return true; };
+    auto* copy = Engine::Instantiate(original);
+    Frame();
+    EXPECT_FLOAT_EQ(copy->transform()->localScale().x, 1.25f);
+    EXPECT_FLOAT_EQ(original->transform()->localScale().x, 1.0f);
+
+    // The copy of a copy whose original is destroyed first still reaches only its own rectangle.
+    auto* second = Engine::Instantiate(copy);
+    Engine::DestroyImmediate(copy);
+    Frame();
+    EXPECT_FLOAT_EQ(second->transform()->localScale().y, 1.25f);
+}
+
 class AnimatorUtilsTest : public SceneUtilsTest
 {
 protected:
