@@ -34,6 +34,11 @@ public:
                           const Engine::AnimationEvent& animationEvent) override;
 
     std::map<std::string, std::function<void()>> eventsList;
+
+protected:
+    /// The callbacks belong to whoever registered them on the original: a copy starts with none, so
+    /// its own registrations (the first under a key stays) are the ones its animation calls.
+    void OnCloned(const Engine::CloneMap&) override { eventsList.clear(); }
 };
 
 struct AnimatorExtensions

@@ -366,6 +366,34 @@ TEST_F(AnimatorUtilsTest, ClipCallbacks)
     AnimatorExtensions::UnRegisterCallbackOnClip(bare, "Flip", "x");  // no catcher: nothing
 }
 
+// The callbacks belong to whoever registered them on the original: a copy of the animated object
+// calls none of them, and the copy's own registration under the same key is the one that runs.
+TEST_F(AnimatorUtilsTest, CopiedObjectKeepsNoCallbacksOfTheOriginal)
+{
+    auto* animator = MakeAnimator();
+    int originals = 0;
+    int copies = 0;
+    AnimatorExtensions::RegisterCallbackOnClipEnd(animator, "Flip", {"OnFlipEnd", [&] { ++originals; }});
+    ASSERT_EQ(clip->events.size(), 1u);
+
+    auto* copy = Engine::Instantiate(animator->gameObject())->GetComponent<Engine::Animator>();
+    ASSERT_NE(copy, nullptr);
+    auto* copyCatcher = copy->gameObject()->GetComponent<AnimatorEventsCatcher>();
+    ASSERT_NE(copyCatcher, nullptr);
+    copyCatcher->OnAnimationEvent("AnimEvent", clip->events[0]);
+    EXPECT_EQ(originals, 0);
+
+    AnimatorExtensions::RegisterCallbackOnClipEnd(copy, "Flip", {"OnFlipEnd", [&] { ++copies; }});
+    copyCatcher->OnAnimationEvent("AnimEvent", clip->events[0]);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(originals, 0);
+
+    animator->gameObject()->GetComponent<AnimatorEventsCatcher>()->OnAnimationEvent("AnimEvent",
+                                                                                    clip->events[0]);
+    EXPECT_EQ(originals, 1);
+    EXPECT_EQ(copies, 1);
+}
+
 TEST_F(AnimatorUtilsTest, FinishedStateIncludesLaterLoops)
 {
     auto* animator = MakeAnimator();
