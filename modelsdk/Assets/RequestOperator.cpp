@@ -395,15 +395,22 @@ void RequestOperator::SetPriority(const std::shared_ptr<Entity>& entity, int new
                                entity->TypeName(), numberOfQueues);
         return;
     }
-    if (entity->IsDownloading() && entity->Priority != newPriority)
+    // A started entity stays in its tier until it reports, also while it is neither queued nor
+    // loading (a compound entity reading its recipe or completing): it moves too, or its report
+    // would look for it in the new tier and leave it in the old one for good.
+    bool inTier = false;
+    bool running = false;
+    if (Tier* old = FindTier(entity->Priority))
     {
-        bool running = false;
-        if (Tier* old = FindTier(entity->Priority))
+        auto it = old->members.find(entity.get());
+        if (it != old->members.end())
         {
-            auto it = old->members.find(entity.get());
-            if (it != old->members.end())
-                running = it->second.running;
+            inTier = true;
+            running = it->second.running;
         }
+    }
+    if ((entity->IsDownloading() || inTier) && entity->Priority != newPriority)
+    {
         RemoveFromTier(entity->Priority, entity.get());
         const bool waiting = entity->IsScheduled() && !running;
         AddToTier(newPriority, entity, waiting);

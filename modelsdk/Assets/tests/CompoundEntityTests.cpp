@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "PipelineTestSupport.h"
 #include "modelsdk/Assets/RequestOperatorAsync.h"
@@ -28,6 +29,8 @@ public:
     std::vector<S> statusAtReadRecipe;
     // The stage that throws: "base", "recipe", "data" or "complete".
     std::string throwIn;
+    // Runs at the start of every stage, with the stage's name.
+    std::function<void(const std::string&)> atStage;
 
     void SetData(EntityArray d) { dataEntities = std::move(d); }
     void SetBase(EntityArray b) { baseEntities = std::move(b); }
@@ -60,6 +63,8 @@ protected:
 private:
     void ThrowIf(const char* stage) const
     {
+        if (atStage)
+            atStage(stage);
         if (throwIn == stage)
             throw std::runtime_error(std::string("bad content in ") + stage);
     }
@@ -457,6 +462,36 @@ TEST_F(CompoundEntityTest, ReleasingAQueuedOrLoadingDraftStopsItFirst)
     EXPECT_TRUE(outer->IsInit() && inner->IsInit() && slow->IsInit());
     EXPECT_EQ(op->TierCount(1), 0u);
     EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+}
+
+TEST_F(CompoundEntityTest, ADraftMovedToAnotherTierFromItsOwnStageLeavesThatTierWhenItReports)
+{
+    // While it reads its recipe and while it completes, a loading draft is in its tier without
+    // being queued or loading; moved to another tier then, it takes its place along, so that its
+    // report frees it there.
+    for (const std::string stage : {"recipe", "complete"})
+    {
+        SCOPED_TRACE(stage);
+        auto recipe = MakeAsset("http://host/recipe");
+        auto geometry = MakeAsset("http://host/geo");
+        auto draft = std::make_shared<TestDraft>();
+        draft->base = CompoundEntity::EntityArray{recipe};
+        draft->data = CompoundEntity::EntityArray{geometry};
+        draft->atStage = [this, stage, &draft](const std::string& now)
+        {
+            if (now == stage)
+                op->SetPriority(draft, 2);
+        };
+        Recorder r;
+        op->ScheduleSingle(draft, r.Handler(), 1);
+        Frames(12);
+        EXPECT_EQ(r.statuses, std::vector<S>{S::Complete});
+        EXPECT_EQ(draft->Priority, 2);
+        EXPECT_FALSE(op->TierContains(1, draft.get()));
+        EXPECT_FALSE(op->TierContains(2, draft.get()));
+        EXPECT_EQ(op->TierCount(1) + op->TierCount(2), 0u);
+        draft->atStage = nullptr;
+    }
 }
 
 TEST(EntityStatusTest, FlagTestsLookAtTheLowEightBits)
