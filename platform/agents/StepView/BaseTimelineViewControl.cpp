@@ -885,6 +885,15 @@ void BaseTimelineViewControl::OnTransitionInitialize(ITransitionSequence& transi
     }
     if (_tutorial != nullptr)
         _tutorial->StopCurrentTutorial(false);
+    // The choices shown at the end of the path go with any change of step (a jump, another path
+    // opened here), as a back press takes them away: they would cover the step it lands on, with
+    // the next button gone, and swallow the next back press.
+    if (_choiceMomentControl != nullptr && _choiceMomentControl->IsVisible())
+    {
+        _choiceMomentControl->Hide(nullptr);
+        if (_stepNavigation != nullptr)
+            _stepNavigation->SetNextButtonVisibility(true);
+    }
     const BiStep* to = transitionSequence.Context().ToBiStep;
     if (to == nullptr)
         return;

@@ -1579,6 +1579,55 @@ TEST_F(StepViewTest, NextOnTheLastStepShowsTheComingChoicesInsteadOfCompletingTh
     }
 }
 
+// The choices belong to the end of the path: a step change that leaves it while they show (a jump
+// to an earlier step, another path opened in the view) takes them away with the next button back,
+// so they do not cover the step it lands on and the next Back press goes back a step.
+TEST_F(StepViewTest, AStepChangeAwayFromTheEndTakesTheShownChoicesAway)
+{
+    for (const bool newPath : {false, true})
+    {
+        SCOPED_TRACE(newPath ? "another path opened" : "a jump back");
+        auto choices = std::make_shared<DataModels::ChoiceNodeImplementation>();
+        choices->UpcomingChoices = std::make_shared<UpcomingChoice>();
+        auto& hub = Open([&](TimelineOptions& options) { options.Choices = choices; });
+        OpenTheFirstBag();
+        JumpTo(hub.Timeline()->StepCount() - 1);
+        auto* choice = dynamic_cast<StandInChoiceMoment*>(hub.ChoiceMoment());
+        ASSERT_NE(choice, nullptr);
+        auto* nav = dynamic_cast<ZORVPlatform::StepNavigationPresentation*>(
+            hub.StepNavigation()->GetUIPresentationSortOrder());
+        ASSERT_NE(nav, nullptr);
+        const auto nextShown = [nav]
+        {
+            Engine::GameObject* next = nav->ActiveNextButton()->gameObject();
+            auto* tween = next->GetComponent<Agents::StepNavigation::ElementShowHideTween>();
+            return tween != nullptr ? tween->IsVisible() : next->activeSelf();
+        };
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        ASSERT_TRUE(choice->IsVisible());
+
+        if (newPath)
+        {
+            hub.OpenTimeline(NewFirstPath());
+            Settle();
+            ExpectAt(0);
+        }
+        else
+        {
+            JumpTo(2);
+        }
+        EXPECT_FALSE(choice->IsVisible());
+        EXPECT_TRUE(nextShown());
+        if (!newPath)
+        {
+            Send(std::make_shared<BackButtonClickedEventArgument>());
+            Settle();
+            ExpectAt(1);
+        }
+        CloseView(hub);
+    }
+}
+
 // A story step whose navigation buttons carry a continue text shows it on the next button; empty
 // navigation buttons, or none, leave the text to the look.
 TEST_F(StepViewTest, AStorysContinueTextNamesTheNextButton)
