@@ -287,14 +287,19 @@ class Arguments(Work):
     def test_a_bundle_to_list_is_a_file(self):
         # /dev/zero never ends (read whole, it took 16 GB before the allocation failed) and a FIFO
         # without a writer never starts: both are refused at once. The run's memory is capped so
-        # that a read past the refusal fails here and not on the machine.
+        # that a read past the refusal fails here and not on the machine: by its address space, or
+        # under AddressSanitizer (which reserves terabytes of shadow at start) by its resident size.
         fifo = self.path("bundle.fifo")
         os.mkfifo(fifo)
-        cap = lambda: resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+        sanitized = b"libasan" in subprocess.run(["ldd", TOOL], stdout=subprocess.PIPE).stdout
+        env = dict(os.environ)
+        if sanitized:
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "hard_rss_limit_mb=1024"]))
+        cap = None if sanitized else lambda: resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
         for path in ["/dev/zero", fifo]:
             with self.subTest(path=path):
                 result = subprocess.run([TOOL, "bundle", "list", path], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, timeout=30, preexec_fn=cap)
+                                        stderr=subprocess.PIPE, timeout=30, preexec_fn=cap, env=env)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertEqual(result.stderr, b"zorv-tool bundle: " + path.encode() + b": not a bundle file\n")
                 self.assertEqual(result.stdout, b"")
