@@ -419,7 +419,11 @@ float ButtonStateController::GetWidth(float preferredWidth, float& textWidth) co
     d = std::max(d, static_cast<float>(MossKitResources::GetButtonSize(size)));
     textWidth = a;
     if (preferredWidth > 0.0f && a > 0.0f && d > preferredWidth)
-        textWidth = std::min(a, preferredWidth - (hasIcon ? b + 2.0f * spacing : 0.0f) - 2.0f * padding);
+    {
+        const float room = preferredWidth - (hasIcon ? b + 2.0f * spacing : 0.0f) - 2.0f * padding;
+        // No room at all is handed back below 0: a width of 0 would read as the label's own width.
+        textWidth = room > 0.0f ? std::min(a, room) : std::min(room, -1.0f);
+    }
     return d;
 }
 
@@ -427,7 +431,9 @@ void ButtonStateController::RefreshTextSizeAndPosition(float textWidth)
 {
     if (_componentManager == nullptr || _componentManager->Text == nullptr || _options == nullptr)
         return;
-    const float width = textWidth > 0.0f ? textWidth : GetTextSize().x;
+    // 0 asks for the label's own width; one below 0 (a fixed-width button narrower than its
+    // paddings and icon) leaves the label no room, rather than its full width over the button.
+    const float width = textWidth > 0.0f ? textWidth : textWidth < 0.0f ? 0.0f : GetTextSize().x;
     const auto style = MossKitResources::GetTextStyleButtonFromSize(_options->GetSize());
     _componentManager->Text->rectTransform()->SetSizeDelta({width, static_cast<float>(style.Size)});
 }

@@ -46,8 +46,10 @@ public:
     bool IsSpinnerShowing() const { return _showSpinner; }
     /// One frame of spinner rotation.
     void Update();
-    /// The width the content needs; `textWidth` receives the width the label may use.
+    /// The width the content needs; `textWidth` receives the width the label may use (below 0
+    /// when a preferred width leaves it no room).
     float GetWidth(float preferredWidth, float& textWidth) const;
+    /// Sizes the label `textWidth` wide; 0 means its own width, below 0 none.
     void RefreshTextSizeAndPosition(float textWidth);
     void RefreshIconSizeAndPosition();
     void RefreshBackgroundSize();

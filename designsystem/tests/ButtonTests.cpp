@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +155,39 @@ TEST_F(ButtonTest, ALabelWiderThanItsFixedWidthButtonStaysFittedInEveryState)
         button->SetEnabled(true);
         EXPECT_FLOAT_EQ(label->sizeDelta().x, fitted) << what << " enabled again";
         EXPECT_FLOAT_EQ(RectOf(*button).sizeDelta().x, 150.0f) << what;
+    }
+}
+
+TEST_F(ButtonTest, AFixedWidthButtonNarrowerThanItsPaddingsLeavesItsLabelNoRoom)
+{
+    // Medium: horizontal padding 32 on each side. The narrower the button, the less room its label
+    // gets; a button with no room left beside its paddings (and icon) gives the label none, rather
+    // than its full width overflowing the button on both sides.
+    for (bool withIcon : {false, true})
+    {
+        auto options = Options(Appearance::Filled, "Continue to the next step");
+        options->fitMinWidth = false;
+        if (withIcon)
+            options->overwriteIconSpriteData = SquareSprite();
+        float previous = std::numeric_limits<float>::max();
+        for (float width : {200.0f, 120.0f, 90.0f, 66.0f, 60.0f})
+        {
+            ConfigurableButton* button = Make(options, width);
+            Frames(1);
+            const float label = button->componentManager()->Text->rectTransform()->sizeDelta().x;
+            const std::string what = std::to_string(width) + (withIcon ? " with icon" : "");
+            EXPECT_FLOAT_EQ(RectOf(*button).sizeDelta().x, width) << what;
+            EXPECT_GE(label, 0.0f) << what;
+            EXPECT_LE(label, std::max(width - 64.0f, 0.0f)) << what;
+            EXPECT_LE(label, previous) << what;
+            previous = label;
+            Down(*button);
+            Frames(30);
+            Up(*button);
+            Frames(30);
+            EXPECT_FLOAT_EQ(button->componentManager()->Text->rectTransform()->sizeDelta().x, label)
+                << what << " after a tap";
+        }
     }
 }
 
