@@ -231,6 +231,15 @@ void ButtonStateController::Activate(ButtonStateController* previous)
 
     if (_options->iconOnLeft && parts->Icon != nullptr)
         parts->Icon->transform()->SetAsFirstSibling();
+    else if (parts->Icon != nullptr && parts->Text != nullptr)
+    {
+        // Options without the icon on the left put it back after the label, where the object tree
+        // has it: an icon moved first by earlier options would stay there.
+        Engine::Transform* icon = parts->Icon->transform();
+        const int label = parts->Text->transform()->GetSiblingIndex();
+        if (icon->GetSiblingIndex() < label)
+            icon->SetSiblingIndex(label);
+    }
 
     if (previous != this)
         Animate(before, previous);

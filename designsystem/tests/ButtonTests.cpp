@@ -191,6 +191,28 @@ TEST_F(ButtonTest, AFixedWidthButtonNarrowerThanItsPaddingsLeavesItsLabelNoRoom)
     }
 }
 
+TEST_F(ButtonTest, TheIconSitsBeforeOrAfterTheLabelAsTheOptionsSayAtEveryChange)
+{
+    auto options = Options(Appearance::Filled, "Next");
+    options->overwriteIconSpriteData = SquareSprite();
+    ConfigurableButton* button = Make(options);
+    const auto iconFirst = [&]
+    {
+        ComponentManager& parts = *button->componentManager();
+        return parts.Icon->transform()->GetSiblingIndex() < parts.Text->transform()->GetSiblingIndex();
+    };
+    EXPECT_FALSE(iconFirst());
+    for (bool onLeft : {true, false, true, false})
+    {
+        options->iconOnLeft = onLeft;
+        button->SetOptions(options);
+        EXPECT_EQ(iconFirst(), onLeft) << onLeft;
+        Down(*button);
+        Up(*button);
+        EXPECT_EQ(iconFirst(), onLeft) << onLeft << " after a tap";
+    }
+}
+
 TEST_F(ButtonTest, StretchedButtonKeepsItsAnchorsWidthAndIsButtonSizeHigh)
 {
     auto options = Options(Appearance::Filled, "A rather long label for a button");
