@@ -225,7 +225,15 @@ void GameObject::SetSiblingIndex(int index)
     {
         return;
     }
-    int current = GetSiblingIndex();
+    // An object destroyed at once (kept in memory by a walk) is no longer in the list: ordering
+    // it would move whichever sibling is first instead.
+    const auto held =
+        std::find_if(list->begin(), list->end(), [this](const auto& item) { return item.get() == this; });
+    if (held == list->end())
+    {
+        return;
+    }
+    int current = static_cast<int>(held - list->begin());
     int last = static_cast<int>(list->size()) - 1;
     index = std::clamp(index, 0, last);
     if (index == current)

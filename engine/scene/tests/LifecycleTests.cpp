@@ -2194,3 +2194,56 @@ TEST_F(LifecycleTest, AnOnClonedThatThrowsIsLoggedAndTheCopyGoesOn)
     EXPECT_EQ(copiedPoints->target, copiedPoints->transform());
 }
 }  // namespace
+
+// An object destroyed at once stays in memory until the walk that destroyed it is over, but it
+// is no longer among its siblings: ordering it leaves the others where they are.
+TEST_F(LifecycleTest, OrderingAnObjectDestroyedAtOnceMovesNoOtherObject)
+{
+    struct DestroyThenOrder : Component
+    {
+        GameObject* victim = nullptr;
+        std::function<void(GameObject&)> order;
+        void Update() override
+        {
+            if (victim != nullptr)
+            {
+                DestroyImmediate(victim);
+                order(*victim);
+                victim = nullptr;
+            }
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void(GameObject&)>>> orders = {
+        {"last", [](GameObject& go) { go.SetAsLastSibling(); }},
+        {"first", [](GameObject& go) { go.SetAsFirstSibling(); }},
+        {"index 1", [](GameObject& go) { go.SetSiblingIndex(1); }},
+    };
+    for (const auto& [label, order] : orders)
+    {
+        SCOPED_TRACE(label);
+        for (GameObject* root : SceneManager::GetActiveScene()->GetRootGameObjects())
+        {
+            DestroyImmediate(root);
+        }
+        GameObject* r0 = GameObject::Create("R0");
+        GameObject* r1 = GameObject::Create("R1");
+        GameObject* r2 = GameObject::Create("R2");
+        GameObject* parent = GameObject::Create("Parent");
+        GameObject* c0 = GameObject::Create("C0", parent->transform());
+        GameObject* c1 = GameObject::Create("C1", parent->transform());
+        GameObject* c2 = GameObject::Create("C2", parent->transform());
+        auto* hook = r0->AddComponent<DestroyThenOrder>();
+        hook->order = order;
+        // A destroyed child, and a destroyed root.
+        for (GameObject* victim : {c1, r1})
+        {
+            hook->victim = victim;
+            Frame();
+        }
+        EXPECT_EQ(SceneManager::GetActiveScene()->GetRootGameObjects(),
+                  (std::vector<GameObject*>{r0, r2, parent}));
+        ASSERT_EQ(parent->childCount(), 2);
+        EXPECT_EQ(parent->GetChild(0), c0);
+        EXPECT_EQ(parent->GetChild(1), c2);
+    }
+}
