@@ -416,7 +416,20 @@ void Resources::RunPending()
     state.pendingLoadPaths.clear();
     for (size_t i = 0; i < loads.size(); ++i)
     {
-        loads[i]->asset = LoadTemplate(paths[i]);
+        // A builder that throws fails its own load only: it is done without an asset, and the
+        // requests after it are still done.
+        try
+        {
+            loads[i]->asset = LoadTemplate(paths[i]);
+        }
+        catch (const std::exception& e)
+        {
+            detail::LogError("Template '" + paths[i] + "' could not be built: " + e.what());
+        }
+        catch (...)
+        {
+            detail::LogError("Template '" + paths[i] + "' could not be built: unknown exception");
+        }
         CompleteLoggingThrows(*loads[i]);
     }
     auto unloads = std::move(state.pendingUnloads);

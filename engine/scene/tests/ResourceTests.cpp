@@ -131,6 +131,39 @@ TEST_F(ResourceTest, AThrowingCompletionCallbackLeavesTheOtherRequestsDone)
     EXPECT_EQ(capture.Messages(LogType::Error).size(), 2u);
 }
 
+// A template builder that throws fails its own asynchronous load only: the load is done with no
+// asset, the throw is logged, and the other requests and the frame's updates go on.
+TEST_F(ResourceTest, AThrowingTemplateBuilderFailsOnlyItsOwnAsynchronousLoad)
+{
+    struct Counter : Component
+    {
+        int* updates = nullptr;
+        void Update() override { ++*updates; }
+    };
+    int updates = 0;
+    GameObject::Create("Counter")->AddComponent<Counter>()->updates = &updates;
+    Resources::RegisterTemplate(
+        "Experience/Broken", [](GameObject&) { throw std::runtime_error("the builder failed"); },
+        TemplateRoot::Object);
+    Resources::RegisterTemplate(
+        "Experience/EventSystem", [](GameObject&) {}, TemplateRoot::Object);
+    auto broken = Resources::LoadTemplateAsync("Experience/Broken");
+    bool brokenHeard = false;
+    broken->OnCompleted([&] { brokenHeard = true; });
+    auto later = Resources::LoadTemplateAsync("Experience/EventSystem");
+    auto unload = Resources::UnloadUnusedAssets();
+    ZorvTesting::EngineLogCapture capture;
+    EXPECT_NO_THROW(Frame());
+    EXPECT_TRUE(broken->isDone());
+    EXPECT_TRUE(brokenHeard);
+    EXPECT_EQ(broken->asset, nullptr);
+    EXPECT_TRUE(later->isDone());
+    EXPECT_NE(later->asset, nullptr);
+    EXPECT_TRUE(unload->isDone());
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(capture.Messages(LogType::Error).size(), 1u);
+}
+
 // Unloading unused assets also drops those that only other dropped assets held, whatever order
 // their names sort in.
 TEST_F(ResourceTest, UnloadUnusedAssetsDropsWhatOnlyDroppedAssetsHeld)
