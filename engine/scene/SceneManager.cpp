@@ -61,6 +61,24 @@ const Registered* Find(const std::string& nameOrPath)
     return it == state.byName.end() ? nullptr : &it->second;
 }
 
+/// Runs `fn`; a throw (a listener's) is logged, so that what comes after it is still done.
+template <class Fn>
+void LoggingThrows(Fn&& fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (const std::exception& e)
+    {
+        detail::LogError(e.what());
+    }
+    catch (...)
+    {
+        detail::LogError("A scene operation failed with an unknown exception");
+    }
+}
+
 int BuildIndexOf(const std::string& path)
 {
     const auto& list = State().buildScenes;
@@ -179,9 +197,10 @@ Scene* SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode
             {
                 continue;
             }
+            // A listener that throws does not keep the other scenes loaded or the new one out.
             if (auto kept = runtime.UnloadSceneNow(scene))
             {
-                State().unloaded.Invoke(scene);
+                LoggingThrows([&] { State().unloaded.Invoke(scene); });
             }
         }
     }
@@ -212,7 +231,7 @@ Scene* SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode
     if (mode == LoadSceneMode::Single && hadActive && runtime.ActiveScene() == scene)
     {
         // The scene that was active is unloaded: there is none to pass.
-        State().activeChanged.Invoke(nullptr, scene);
+        LoggingThrows([&] { State().activeChanged.Invoke(nullptr, scene); });
     }
     State().loaded.Invoke(scene, mode);
     return scene;
@@ -279,23 +298,6 @@ void SceneManager::Reset()
 
 namespace
 {
-template <class Fn>
-void LoggingThrows(Fn&& fn)
-{
-    try
-    {
-        fn();
-    }
-    catch (const std::exception& e)
-    {
-        detail::LogError(e.what());
-    }
-    catch (...)
-    {
-        detail::LogError("A scene operation failed with an unknown exception");
-    }
-}
-
 void RunOperation(SceneRuntime& runtime, const PendingOperation& op)
 {
     if (!op.load.empty())

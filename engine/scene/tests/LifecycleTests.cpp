@@ -2247,3 +2247,73 @@ TEST_F(LifecycleTest, OrderingAnObjectDestroyedAtOnceMovesNoOtherObject)
         EXPECT_EQ(parent->GetChild(1), c2);
     }
 }
+
+// A listener that throws while a single load unloads the scenes before it (their unload, or the
+// change of the active scene) is logged: the other scenes are still unloaded, the new scene is
+// loaded, made active and reported as loaded, whether asked for at once or by an operation.
+TEST_F(LifecycleTest, AThrowingListenerOfASingleLoadLeavesTheNewSceneLoaded)
+{
+    const struct
+    {
+        const char* name;
+        bool async, throwOnUnloaded, throwOnActiveChanged;
+    } cases[] = {
+        {"an unloaded listener, at once", false, true, false},
+        {"an unloaded listener, by an operation", true, true, false},
+        {"an active-scene listener, at once", false, false, true},
+        {"an active-scene listener, by an operation", true, false, true},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ResetAll();
+        SceneManager::RegisterScene("First", [](Scene&) {});
+        SceneManager::RegisterScene("Second", [](Scene&) {});
+        SceneManager::RegisterScene("Next", [](Scene& scene) { EXPECT_TRUE(scene.isLoaded()); });
+        SceneManager::LoadScene("First", LoadSceneMode::Single);
+        SceneManager::LoadScene("Second", LoadSceneMode::Additive);
+        int unloads = 0;
+        auto unloaded = SceneManager::sceneUnloaded().Add(
+            [&](Scene*)
+            {
+                ++unloads;
+                if (test.throwOnUnloaded)
+                {
+                    throw std::runtime_error("unloaded listener failed");
+                }
+            });
+        auto activeChanged = SceneManager::activeSceneChanged().Add(
+            [&](Scene*, Scene*)
+            {
+                if (test.throwOnActiveChanged)
+                {
+                    throw std::runtime_error("active-scene listener failed");
+                }
+            });
+        int loads = 0;
+        auto loaded = SceneManager::sceneLoaded().Add([&](Scene*, LoadSceneMode) { ++loads; });
+        ZorvTesting::EngineLogCapture capture;
+        if (test.async)
+        {
+            auto op = SceneManager::LoadSceneAsync("Next", LoadSceneMode::Single);
+            ASSERT_NE(op, nullptr);
+            EXPECT_NO_THROW(Frame());
+            EXPECT_TRUE(op->isDone());
+        }
+        else
+        {
+            EXPECT_NO_THROW(SceneManager::LoadScene("Next", LoadSceneMode::Single));
+        }
+        EXPECT_EQ(SceneManager::GetSceneByName("First"), nullptr);
+        EXPECT_EQ(SceneManager::GetSceneByName("Second"), nullptr);
+        EXPECT_EQ(unloads, 2);
+        ASSERT_NE(SceneManager::GetSceneByName("Next"), nullptr);
+        EXPECT_EQ(SceneManager::GetActiveScene(), SceneManager::GetSceneByName("Next"));
+        EXPECT_EQ(SceneManager::sceneCount(), 1);
+        EXPECT_EQ(loads, 1);
+        EXPECT_EQ(capture.Messages(LogType::Error).size(), test.throwOnUnloaded ? 2u : 1u);
+        SceneManager::sceneUnloaded().Remove(unloaded);
+        SceneManager::activeSceneChanged().Remove(activeChanged);
+        SceneManager::sceneLoaded().Remove(loaded);
+    }
+}
