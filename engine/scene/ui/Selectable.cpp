@@ -238,6 +238,15 @@ Toggle::~Toggle()
     }
 }
 
+void Toggle::OnEnable()
+{
+    // As when it is switched on: a group holds one toggle on.
+    if (_group != nullptr && _isOn)
+    {
+        _group->NotifyToggleOn(this);
+    }
+}
+
 void Toggle::OnDestroy()
 {
     if (_group != nullptr)

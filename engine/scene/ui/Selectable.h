@@ -109,6 +109,8 @@ public:
     void OnPointerClick(PointerEventData& eventData) override;
 
 protected:
+    /// On as it wakes in a group (a copy of a toggle that is on), it switches the others off.
+    void OnEnable() override;
     void OnDestroy() override;
     void OnCloned(const CloneMap& map) override;
 

@@ -1814,3 +1814,21 @@ TEST_F(UIEventTest, AScrollViewTiltedOutOfTheScreenPlaneFollowsTheFingerFromItsF
     // 20 pixels on the screen are 40 units on a view tilted by 60 degrees.
     EXPECT_NEAR(content->anchoredPosition().y, 540.0f, 1e-2f);
 }
+
+// A copy of a toggle that is on joins its original's group (outside the copy) as it wakes, as a
+// toggle switched on does: the group's other toggles go off, so one stays on.
+TEST_F(UIEventTest, ACopiedToggleThatIsOnSwitchesTheOthersOfItsGroupOff)
+{
+    GameObject* root = GameObject::CreateUI("Tabs");
+    auto* group = root->AddComponent<ToggleGroup>();
+    auto* first = GameObject::CreateUI("First", root->transform())->AddComponent<Toggle>();
+    first->SetGroup(group);
+    ASSERT_TRUE(first->isOn());
+    std::vector<bool> heard;
+    first->onValueChanged.AddListener([&](bool on) { heard.push_back(on); });
+    auto* copy = Instantiate(first, root->transform());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->group(), group);
+    EXPECT_EQ(group->ActiveToggles(), (std::vector<Toggle*>{copy}));
+    EXPECT_EQ(heard, (std::vector<bool>{false}));
+}
