@@ -434,6 +434,22 @@ Engine::Routine StepVisualizerPresentation::FadeBricks(AlphaLevel start, AlphaLe
     EndFade(*fade);
 }
 
+template <class Run>
+void StepVisualizerPresentation::CloseRun(Run& run)
+{
+    if (run.clipOpen)
+    {
+        run.clipOpen = false;
+        EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    }
+    Callback done = std::move(run.onComplete);
+    run.onComplete = nullptr;
+    if (done)
+    {
+        done();
+    }
+}
+
 void StepVisualizerPresentation::EndFade(RunningFade& fade)
 {
     if (_krpCamera != nullptr)
@@ -449,17 +465,7 @@ void StepVisualizerPresentation::EndFade(RunningFade& fade)
         VisibilityManager::SetVisibility(bricks, SceneBrickVisibility::Ghosted, false);
     }
     fade.routine.reset();
-    if (fade.clipOpen)
-    {
-        fade.clipOpen = false;
-        EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
-    }
-    Callback done = std::move(fade.onComplete);
-    fade.onComplete = nullptr;
-    if (done)
-    {
-        done();
-    }
+    CloseRun(fade);
 }
 
 std::shared_ptr<StepVisualizerPresentation::RunningFade> StepVisualizerPresentation::StartFade(
@@ -502,16 +508,7 @@ void StepVisualizerPresentation::StopFade(std::shared_ptr<RunningFade>& fade)
     }
     // A fade stopped where it stands still ends its clip and calls back, so callers waiting on it
     // go on and the view can drop back to on-demand rendering.
-    if (stopped->clipOpen)
-    {
-        stopped->clipOpen = false;
-        EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
-    }
-    if (Callback done = std::move(stopped->onComplete))
-    {
-        stopped->onComplete = nullptr;
-        done();
-    }
+    CloseRun(*stopped);
 }
 
 void StepVisualizerPresentation::TakeBricksFromFades(const Bricks& bricks)
@@ -909,7 +906,7 @@ void StepVisualizerPresentation::EndSilhouette(const std::shared_ptr<RunningSilh
     {
         _krpCamera->SilhouetteAlpha = ramp->target;
     }
-    CloseSilhouette(*ramp);
+    CloseRun(*ramp);
 }
 
 void StepVisualizerPresentation::StopSilhouettes()
@@ -925,22 +922,7 @@ void StepVisualizerPresentation::StopSilhouettes()
             StopCoroutine(ramp->routine);
             ramp->routine.reset();
         }
-        CloseSilhouette(*ramp);
-    }
-}
-
-void StepVisualizerPresentation::CloseSilhouette(RunningSilhouette& ramp)
-{
-    if (ramp.clipOpen)
-    {
-        ramp.clipOpen = false;
-        EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
-    }
-    Callback done = std::move(ramp.onComplete);
-    ramp.onComplete = nullptr;
-    if (done)
-    {
-        done();
+        CloseRun(*ramp);
     }
 }
 

@@ -342,8 +342,9 @@ private:
     void EndSilhouette(const std::shared_ptr<RunningSilhouette>& ramp);
     /// Stops the running silhouette ramps where they stand: their clips ended, their callbacks run.
     void StopSilhouettes();
-    /// A ramp's end either way: its clip ended, its callback run once.
-    void CloseSilhouette(RunningSilhouette& ramp);
+    /// A fade's or a ramp's end, finished or stopped: its clip ended, its callback run once.
+    template <class Run>
+    void CloseRun(Run& run);
     void ShowAnimatedBrick(SceneBrick* brick);
     Engine::Ease PickMoveBackEase() const;
     void SetAmbient(float intensity);
