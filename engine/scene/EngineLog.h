@@ -29,6 +29,24 @@ void RunHook(const C& component, const char* hook, Fn&& fn)
 }
 void LogError(const std::string& message);
 void LogWarning(const std::string& message);
+/// Runs `fn`; a throw (a listener's, a callback's) is logged as an error, with `unknown` for one
+/// that is no `std::exception`, so that what comes after it is still done.
+template <class Fn>
+void RunLoggingThrows(const char* unknown, Fn&& fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (const std::exception& e)
+    {
+        LogError(e.what());
+    }
+    catch (...)
+    {
+        LogError(unknown);
+    }
+}
 /// Finishes scene loads and unloads that were asked for asynchronously (SceneManager).
 void RunSceneOperations();
 }  // namespace Engine::detail

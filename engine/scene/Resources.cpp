@@ -388,23 +388,8 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets()
 
 namespace
 {
-/// Completes `operation`; a completion callback that throws is logged, and the other requests and
-/// the frame go on.
-void CompleteLoggingThrows(AsyncOperation& operation)
-{
-    try
-    {
-        operation.Complete();
-    }
-    catch (const std::exception& e)
-    {
-        detail::LogError(e.what());
-    }
-    catch (...)
-    {
-        detail::LogError("A resource request's completion callback failed with an unknown exception");
-    }
-}
+constexpr const char* kCallbackFailure =
+    "A resource request's completion callback failed with an unknown exception";
 }  // namespace
 
 void Resources::RunPending()
@@ -430,7 +415,8 @@ void Resources::RunPending()
         {
             detail::LogError("Template '" + paths[i] + "' could not be built: unknown exception");
         }
-        CompleteLoggingThrows(*loads[i]);
+        // A completion callback that throws is logged, and the other requests and the frame go on.
+        detail::RunLoggingThrows(kCallbackFailure, [&] { loads[i]->Complete(); });
     }
     auto unloads = std::move(state.pendingUnloads);
     state.pendingUnloads.clear();
@@ -456,7 +442,7 @@ void Resources::RunPending()
         }
         for (auto& op : unloads)
         {
-            CompleteLoggingThrows(*op);
+            detail::RunLoggingThrows(kCallbackFailure, [&] { op->Complete(); });
         }
     }
 }

@@ -14,6 +14,8 @@ namespace Engine
 
 namespace
 {
+constexpr const char* kUnknownFailure = "A scene operation failed with an unknown exception";
+
 struct Registered
 {
     std::string path;
@@ -59,24 +61,6 @@ const Registered* Find(const std::string& nameOrPath)
     auto& state = State();
     auto it = state.byName.find(NameOfPath(nameOrPath));
     return it == state.byName.end() ? nullptr : &it->second;
-}
-
-/// Runs `fn`; a throw (a listener's) is logged, so that what comes after it is still done.
-template <class Fn>
-void LoggingThrows(Fn&& fn)
-{
-    try
-    {
-        fn();
-    }
-    catch (const std::exception& e)
-    {
-        detail::LogError(e.what());
-    }
-    catch (...)
-    {
-        detail::LogError("A scene operation failed with an unknown exception");
-    }
 }
 
 int BuildIndexOf(const std::string& path)
@@ -200,7 +184,7 @@ Scene* SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode
             // A listener that throws does not keep the other scenes loaded or the new one out.
             if (auto kept = runtime.UnloadSceneNow(scene))
             {
-                LoggingThrows([&] { State().unloaded.Invoke(scene); });
+                detail::RunLoggingThrows(kUnknownFailure, [&] { State().unloaded.Invoke(scene); });
             }
         }
     }
@@ -231,7 +215,7 @@ Scene* SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode
     if (mode == LoadSceneMode::Single && hadActive && runtime.ActiveScene() == scene)
     {
         // The scene that was active is unloaded: there is none to pass.
-        LoggingThrows([&] { State().activeChanged.Invoke(nullptr, scene); });
+        detail::RunLoggingThrows(kUnknownFailure, [&] { State().activeChanged.Invoke(nullptr, scene); });
     }
     State().loaded.Invoke(scene, mode);
     return scene;
@@ -317,7 +301,7 @@ void RunOperation(SceneRuntime& runtime, const PendingOperation& op)
             // Each report is made whatever the listeners of the other did.
             if (auto kept = runtime.UnloadSceneNow(op.unload))
             {
-                LoggingThrows([&] { State().unloaded.Invoke(op.unload); });
+                detail::RunLoggingThrows(kUnknownFailure, [&] { State().unloaded.Invoke(op.unload); });
             }
             if (wasActive && !runtime.Scenes().empty())
             {
@@ -339,8 +323,8 @@ void RunSceneOperations()
     {
         // A builder or listener that throws is logged: the operation is done all the same, and the
         // operations after it and the rest of the frame go on.
-        LoggingThrows([&] { RunOperation(runtime, op); });
-        LoggingThrows([&] { op.operation->Complete(); });
+        detail::RunLoggingThrows(kUnknownFailure, [&] { RunOperation(runtime, op); });
+        detail::RunLoggingThrows(kUnknownFailure, [&] { op.operation->Complete(); });
     }
     Resources::RunPending();
 }
