@@ -698,9 +698,32 @@ void StepVisualizerControl::SetBackgroundGradientOptions(const Mosskit::Effects:
 
 // ---- gestures ----
 
+void StepVisualizerControl::BeginGesture(Gestures gesture)
+{
+    _runningGestures |= static_cast<std::int32_t>(gesture);
+}
+
+bool StepVisualizerControl::EndGesture(Gestures gesture)
+{
+    const auto flag = static_cast<std::int32_t>(gesture);
+    const bool running = (_runningGestures & flag) != 0;
+    _runningGestures &= ~flag;
+    return running;
+}
+
 void StepVisualizerControl::SetupAllowedGestures(Gestures gestures)
 {
     auto& events = _gestureRecognizer->Events();
+    // A running orbit, pan or pinch no longer allowed ends here for the parent: its end from the
+    // recognizer is no longer heard, and the parent's overlay would stay hidden until the next
+    // gesture. Its interaction is not tracked: the user did not end it.
+    for (const Gestures continuous : {Gestures::Pan, Gestures::Swipe, Gestures::Pinch})
+    {
+        if (!HasGesture(gestures, continuous) && EndGesture(continuous))
+        {
+            Notify(Make<ShowHideControlEventArgument>(true));
+        }
+    }
     for (Engine::EventHandle h : _gestureSubscriptions)
     {
         events.PanEvent.Remove(h);
@@ -727,12 +750,18 @@ void StepVisualizerControl::SetupAllowedGestures(Gestures gestures)
         subs.push_back(events.PanStartedEvent.Add(
             [this](Vector2 p)
             {
+                BeginGesture(Gestures::Pan);
                 Notify(Make<ShowHideControlEventArgument>(false));
                 _interactionState.PanStart = p;
             }));
         subs.push_back(events.PanEndedEvent.Add(
             [this](Vector2 p)
             {
+                // A pan cut off while it was not allowed has ended for the parent already.
+                if (!EndGesture(Gestures::Pan))
+                {
+                    return;
+                }
                 Notify(Make<ShowHideControlEventArgument>(true));
                 Track(std::make_shared<Tracking::PanInteraction>(_interactionState.PanStart.x,
                                                                  _interactionState.PanStart.y, p.x, p.y));
@@ -744,6 +773,7 @@ void StepVisualizerControl::SetupAllowedGestures(Gestures gestures)
         subs.push_back(events.SwipeStartedEvent.Add(
             [this](Vector2 p)
             {
+                BeginGesture(Gestures::Swipe);
                 Notify(Make<ShowHideControlEventArgument>(false));
                 _interactionState.SwipeStart = p;
                 _interactionState.OrbitX = 0.0f;
@@ -753,6 +783,10 @@ void StepVisualizerControl::SetupAllowedGestures(Gestures gestures)
         subs.push_back(events.SwipeEndedEvent.Add(
             [this](Vector2 p)
             {
+                if (!EndGesture(Gestures::Swipe))
+                {
+                    return;
+                }
                 Notify(Make<ShowHideControlEventArgument>(true));
                 const InteractionState& s = _interactionState;
                 Track(std::make_shared<Tracking::RotateInteraction>(s.SwipeStart.x, s.SwipeStart.y, p.x, p.y,
@@ -765,6 +799,7 @@ void StepVisualizerControl::SetupAllowedGestures(Gestures gestures)
         subs.push_back(events.PinchStartedEvent.Add(
             [this](Vector2)
             {
+                BeginGesture(Gestures::Pinch);
                 Notify(Make<ShowHideControlEventArgument>(false));
                 _interactionState.TotalZoom = 0.0f;
                 Notify(Make<StepView::TutorialActionPerformedEventArgument>("TUTORIAL_ZOOM"));
@@ -772,6 +807,10 @@ void StepVisualizerControl::SetupAllowedGestures(Gestures gestures)
         subs.push_back(events.PinchEndedEvent.Add(
             [this](Vector2)
             {
+                if (!EndGesture(Gestures::Pinch))
+                {
+                    return;
+                }
                 Notify(Make<ShowHideControlEventArgument>(true));
                 auto zoom = std::make_shared<Tracking::ZoomInteraction>();
                 zoom->ZoomAmount = _interactionState.TotalZoom;

@@ -163,6 +163,10 @@ private:
     // Wraps the end of a camera move run by the view: the control's update and then the caller's
     // callback, both dropped once the control is disposed.
     Callback AfterCameraMove(std::function<void()> update, Callback onComplete);
+    // Marks a continuous gesture as started.
+    void BeginGesture(Gestures gesture);
+    // Marks a continuous gesture as ended; false when it was not running.
+    bool EndGesture(Gestures gesture);
 
     AlignmentValidation::IAlignmentValidationControl* _alignmentValidation = nullptr;
     bool _alignmentValidationRequested = false;
@@ -171,6 +175,8 @@ private:
     StepCameraDataPtr _lastConfiguredCameraData;
     std::unique_ptr<Gesture::GestureStateMachine> _gestureRecognizer;
     std::vector<Engine::EventHandle> _gestureSubscriptions;
+    /// The continuous gestures (orbit, pan, pinch) between their start and end, as flags.
+    std::int32_t _runningGestures = 0;
     std::vector<Engine::EventHandle> _presentationSubscriptions;
     Engine::EventHandle _touchSubscription = 0;
     // Checked handles: the view (with its camera) may be destroyed before this control.

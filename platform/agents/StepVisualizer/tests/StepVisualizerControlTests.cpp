@@ -1,5 +1,7 @@
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "designsystem/Gesture/GestureInputField.h"
 #include "designsystem/Gesture/GestureStates.h"
@@ -290,6 +292,54 @@ TEST_F(ControlTest, FingersCutOffByDisablingOrHidingTheViewDoNotBlockTheOrbit)
         field->OnPointerUp(c);
         EXPECT_GT(Vector3::Distance(CameraTransform()->position(), before), 0.1f) << "the drag orbits";
         Events().PinchEndedEvent.Remove(ended);
+    }
+}
+
+// A running orbit, pan or pinch that is no longer allowed ends there for the parent: it gets its
+// overlay back at once instead of waiting for an end the control no longer listens to, and the
+// gesture's own end, heard again once it is allowed again, shows nothing a second time.
+TEST_F(ControlTest, AGestureNoLongerAllowedWhileItRunsGivesTheOverlayBack)
+{
+    struct Case
+    {
+        const char* name;
+        Gestures gesture;
+        std::function<void(ZORVPlatform::Gesture::GestureEvents&)> start;
+        std::function<void(ZORVPlatform::Gesture::GestureEvents&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"orbit", Gestures::Swipe, [](auto& e) { e.SwipeStartedEvent.Invoke(Vector2{}); },
+         [](auto& e) { e.SwipeEndedEvent.Invoke(Vector2{}); }},
+        {"pan", Gestures::Pan, [](auto& e) { e.PanStartedEvent.Invoke(Vector2{}); },
+         [](auto& e) { e.PanEndedEvent.Invoke(Vector2{}); }},
+        {"pinch", Gestures::Pinch, [](auto& e) { e.PinchStartedEvent.Invoke(Vector2{}); },
+         [](auto& e) { e.PinchEndedEvent.Invoke(Vector2{}); }},
+    };
+    bool first = true;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BeginCase(first);
+        Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+        parent.events.clear();
+        c.start(Events());
+        ASSERT_EQ(parent.Count<ShowHideControlEventArgument>(), 1);
+        // Another gesture's set keeps the running one's end.
+        control->SetupAllowedGestures(static_cast<Gestures>(static_cast<std::int32_t>(c.gesture) |
+                                                            static_cast<std::int32_t>(Gestures::DoubleTap)));
+        EXPECT_EQ(parent.Count<ShowHideControlEventArgument>(), 1);
+        control->SetupAllowedGestures(Gestures::None);
+        ASSERT_EQ(parent.Count<ShowHideControlEventArgument>(), 2) << "the overlay comes back at once";
+        EXPECT_TRUE(parent.Of<ShowHideControlEventArgument>()[1]->Show);
+        control->SetupAllowedGestures(Gestures::All);
+        c.end(Events());
+        EXPECT_EQ(parent.Count<ShowHideControlEventArgument>(), 2) << "the end of the cut-off gesture";
+        // The next gesture starts and ends as ever.
+        c.start(Events());
+        c.end(Events());
+        ASSERT_EQ(parent.Count<ShowHideControlEventArgument>(), 4);
+        EXPECT_FALSE(parent.Of<ShowHideControlEventArgument>()[2]->Show);
+        EXPECT_TRUE(parent.Of<ShowHideControlEventArgument>()[3]->Show);
     }
 }
 
