@@ -636,7 +636,53 @@ struct GlBackend::Impl
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         targetWidth = std::max(1, w);
         targetHeight = std::max(1, h);
-        glViewport(0, 0, targetWidth, targetHeight);
+        SetViewport(0, 0, targetWidth, targetHeight);
+    }
+
+    void SetViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+    {
+        if (width < 0 || height < 0)
+        {
+            return;  // GL keeps the viewport it had
+        }
+        viewport = {x, y, width, height};
+        glViewport(x, y, width, height);
+    }
+    std::array<GLint, 4> viewport{};   // the last one set: another backend on the device may change it
+    std::array<float, 2> depthBias{};  // constant and slope factors; both 0: off
+
+    void SetDepthBias(float bias, float slopeBias)
+    {
+        depthBias = {bias, slopeBias};
+        if (bias != 0.0f || slopeBias != 0.0f)
+        {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(slopeBias, bias);
+        }
+        else
+        {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+    }
+
+    /// The context is shared with the other backends of the device: the state this backend keeps
+    /// track of (render state, front faces, bound target, viewport, depth bias) is set again when
+    /// another one used the context since.
+    void TakeOverContext(void* owner)
+    {
+        if (!device->TakeState(owner))
+        {
+            return;
+        }
+        stateKnown = false;
+        glFrontFace(frontFacesMirrored ? GL_CCW : GL_CW);
+        auto fbo = framebuffers.find(boundTargets);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo != framebuffers.end() ? fbo->second : 0);
+        if (viewport[2] > 0 && viewport[3] > 0)
+        {
+            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        }
+        SetDepthBias(depthBias[0], depthBias[1]);
     }
 
     void MarkTargetsDrawn()
@@ -1441,8 +1487,8 @@ struct GlBackend::Impl
         BindTargets(commands, destination, TextureRef());
         if (c.rect.width > 0.0f && c.rect.height > 0.0f)
         {
-            glViewport(static_cast<GLint>(c.rect.x), static_cast<GLint>(c.rect.y),
-                       static_cast<GLsizei>(c.rect.width), static_cast<GLsizei>(c.rect.height));
+            SetViewport(static_cast<GLint>(c.rect.x), static_cast<GLint>(c.rect.y),
+                        static_cast<GLsizei>(c.rect.width), static_cast<GLsizei>(c.rect.height));
         }
         const ShaderSource* source = nullptr;
         int pass = c.shaderPass;
@@ -1602,12 +1648,14 @@ GlBackend::GlBackend(std::shared_ptr<GlDevice> device) : _device(std::move(devic
     glVertexAttrib2f(2, 0.0f, 0.0f);
     glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    _device->TakeState(this);  // the front faces just set are this backend's
     RegisterBuiltinShaders();
 }
 
 GlBackend::~GlBackend()
 {
     _device->MakeCurrent();
+    _device->ReleaseState(this);
     _impl->shared->alive = false;
     for (auto& [id, t] : _impl->textures)
     {
@@ -1682,6 +1730,7 @@ void GlBackend::Execute(const CommandBuffer& commands)
 {
     _device->MakeCurrent();
     Impl& impl = *_impl;
+    impl.TakeOverContext(this);
     impl.CheckLibraryVersion();
     for (GLuint freed : impl.shared->freed)
     {
@@ -1701,8 +1750,8 @@ void GlBackend::Execute(const CommandBuffer& commands)
             impl.BindTargets(commands, std::span<const TextureRef>(c.colors.data(), c.colorCount), c.depth);
             break;
         case RenderCommandType::SetViewport:
-            glViewport(static_cast<GLint>(c.rect.x), static_cast<GLint>(c.rect.y), static_cast<GLsizei>(c.rect.width),
-                       static_cast<GLsizei>(c.rect.height));
+            impl.SetViewport(static_cast<GLint>(c.rect.x), static_cast<GLint>(c.rect.y),
+                             static_cast<GLsizei>(c.rect.width), static_cast<GLsizei>(c.rect.height));
             break;
         case RenderCommandType::ClearRenderTarget: impl.Clear(c); break;
         case RenderCommandType::DrawRendererList:
@@ -1766,15 +1815,7 @@ void GlBackend::Execute(const CommandBuffer& commands)
             break;
         case RenderCommandType::DispatchCompute: impl.Dispatch(commands, c); break;
         case RenderCommandType::SetGlobalDepthBias:
-            if (c.color.r != 0.0f || c.color.g != 0.0f)
-            {
-                glEnable(GL_POLYGON_OFFSET_FILL);
-                glPolygonOffset(c.color.g, c.color.r);
-            }
-            else
-            {
-                glDisable(GL_POLYGON_OFFSET_FILL);
-            }
+            impl.SetDepthBias(c.color.r, c.color.g);
             break;
         }
     }

@@ -87,6 +87,7 @@ struct GlDevice::Impl
     EGLContext context = EGL_NO_CONTEXT;
     std::string renderer;
     std::string version;
+    const void* stateOwner = nullptr;  // the backend whose GL state the context holds
 };
 
 GlDevice::GlDevice(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
@@ -183,6 +184,21 @@ void GlDevice::MakeCurrent()
     if (eglGetCurrentContext() != _impl->context)
     {
         eglMakeCurrent(_impl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, _impl->context);
+    }
+}
+
+bool GlDevice::TakeState(const void* owner)
+{
+    const bool taken = _impl->stateOwner != owner;
+    _impl->stateOwner = owner;
+    return taken;
+}
+
+void GlDevice::ReleaseState(const void* owner)
+{
+    if (_impl->stateOwner == owner)
+    {
+        _impl->stateOwner = nullptr;
     }
 }
 

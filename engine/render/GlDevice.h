@@ -26,6 +26,11 @@ public:
     const std::string& renderer() const;
     const std::string& version() const;
     void MakeCurrent();
+    /// Notes that `owner` sets the context's state from now on; true when another one set it
+    /// last. Backends sharing the device set their state again when they take it over.
+    bool TakeState(const void* owner);
+    /// Forgets `owner` as the one that set the state last (it goes away).
+    void ReleaseState(const void* owner);
 
     struct Impl;
 

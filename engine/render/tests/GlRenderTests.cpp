@@ -1402,3 +1402,68 @@ TEST_F(GlRender, ASecondBackendLeavesTheRegisteredBuiltInShadersAsTheyAre)
     EXPECT_TRUE(Near(camera->targetTexture->GetPixel(48, 32), drawn));
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
+
+// Backends on one device share its GL context. What one of them sets there (blending, the
+// winding of front faces) does not stay in force for the other: each draws with its own state,
+// also when the other was made or drew in between.
+TEST_F(GlRender, BackendsSharingADeviceEachDrawWithTheirOwnState)
+{
+    RegisterBuiltinShaders();
+    auto source = std::make_shared<Texture2D>(2, 2, TextureFormat::RGBA32, false);
+    source->SetPixels(std::vector<Color>(4, Color(0.5f, 0.25f, 0.0f, 1.0f)));
+    source->Apply(false);
+    const Color held(0.25f, 0.0f, 0.5f, 1.0f);
+    MaterialPropertyBlock additive;
+    additive.SetInt("_SrcBlend", static_cast<int>(BlendMode::One));
+    additive.SetInt("_DstBlend", static_cast<int>(BlendMode::One));
+    auto blit = [&](GlBackend& on, const MaterialPropertyBlock* block)
+    {
+        // Filled on the CPU: a clear would set the render state anew.
+        RenderTexture target(4, 4);
+        for (int y = 0; y < 4; ++y)
+        {
+            for (int x = 0; x < 4; ++x)
+            {
+                target.SetPixel(x, y, held);
+            }
+        }
+        CommandBuffer cmd("blit");
+        cmd.Blit(TextureRef(source.get()), TextureRef(&target), nullptr, 0, block);
+        on.Execute(cmd);
+        return target.GetPixel(1, 1);
+    };
+    const Color added(0.75f, 0.25f, 0.5f, 1.0f);
+    const Color copied(0.5f, 0.25f, 0.0f, 1.0f);
+    auto other = std::make_unique<GlBackend>(device);
+    EXPECT_TRUE(Near(blit(*backend, &additive), added)) << "first";
+    EXPECT_TRUE(Near(blit(*other, nullptr), copied)) << "the other";
+    EXPECT_TRUE(Near(blit(*backend, &additive), added)) << "after the other";
+    EXPECT_TRUE(Near(blit(*other, nullptr), copied)) << "the other again";
+    other.reset();
+
+    // A mirrored mesh draws its outside faces, also when another backend was made since.
+    const auto [brick, camera, background] = RedCubeScene();
+    const Material& material = *brick->GetComponent<MeshRenderer>()->sharedMaterial();
+    const Mesh& mesh = *brick->GetComponent<MeshFilter>()->sharedMesh;
+    RenderTexture target(camera->pixelWidth(), camera->pixelHeight());
+    auto draw = [&](GlBackend& on, float mirror)
+    {
+        CommandBuffer cmd("mesh");
+        cmd.SetRenderTarget(TextureRef(&target));
+        cmd.ClearRenderTarget(ClearFlag::Color, background);
+        cmd.SetViewProjectionMatrices(camera->worldToCameraMatrix(), camera->projectionMatrix());
+        cmd.SetGlobalVector("_WorldSpaceLightPos0", Vector4(-0.3f, -1.0f, 0.5f, 0.0f));
+        cmd.SetGlobalColor("_LightColor0", Color(1.0f, 1.0f, 1.0f, 1.0f));
+        cmd.DrawMesh(mesh, Matrix4x4::Scale(Vector3(mirror, 1, 1)), material, 0, 0);
+        on.Execute(cmd);
+        return target.GetPixels();
+    };
+    const auto plain = draw(*backend, 1.0f);
+    ASSERT_TRUE(draw(*backend, -1.0f) == plain);
+    other = std::make_unique<GlBackend>(device);
+    EXPECT_TRUE(draw(*backend, -1.0f) == plain) << "mirrored after another backend was made";
+    EXPECT_TRUE(draw(*other, 1.0f) == plain) << "the other, plain after a mirrored draw";
+    EXPECT_TRUE(draw(*backend, -1.0f) == plain) << "mirrored after the other drew";
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+    EXPECT_TRUE(other->errors().empty()) << other->errors().front();
+}
