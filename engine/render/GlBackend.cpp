@@ -355,6 +355,8 @@ struct GlBackend::Impl
         if (texture != 0 &&
             std::find(boundTargets.begin(), boundTargets.end(), texture) != boundTargets.end())
         {
+            // Outside a command list another backend may hold the context: its binding stays.
+            TakeOverContext();
             boundTargets = {};
             targetRenderTextures.clear();
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -668,9 +670,9 @@ struct GlBackend::Impl
     /// The context is shared with the other backends of the device: the state this backend keeps
     /// track of (render state, front faces, bound target, viewport, depth bias) is set again when
     /// another one used the context since.
-    void TakeOverContext(void* owner)
+    void TakeOverContext()
     {
-        if (!device->TakeState(owner))
+        if (!device->TakeState(this))
         {
             return;
         }
@@ -1648,14 +1650,14 @@ GlBackend::GlBackend(std::shared_ptr<GlDevice> device) : _device(std::move(devic
     glVertexAttrib2f(2, 0.0f, 0.0f);
     glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
-    _device->TakeState(this);  // the front faces just set are this backend's
+    _device->TakeState(_impl.get());  // the front faces just set are this backend's
     RegisterBuiltinShaders();
 }
 
 GlBackend::~GlBackend()
 {
     _device->MakeCurrent();
-    _device->ReleaseState(this);
+    _device->ReleaseState(_impl.get());
     _impl->shared->alive = false;
     for (auto& [id, t] : _impl->textures)
     {
@@ -1730,7 +1732,7 @@ void GlBackend::Execute(const CommandBuffer& commands)
 {
     _device->MakeCurrent();
     Impl& impl = *_impl;
-    impl.TakeOverContext(this);
+    impl.TakeOverContext();
     impl.CheckLibraryVersion();
     for (GLuint freed : impl.shared->freed)
     {

@@ -1467,3 +1467,28 @@ TEST_F(GlRender, BackendsSharingADeviceEachDrawWithTheirOwnState)
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
     EXPECT_TRUE(other->errors().empty()) << other->errors().front();
 }
+
+// A backend that lets a bound texture go unbinds it for itself only: the target another backend
+// on the device has bound stays bound for that one's next command list.
+TEST_F(GlRender, ABackendFreeingItsBoundTextureLeavesAnotherBackendsTargetBound)
+{
+    const auto [brick, camera, background] = RedCubeScene();
+    DrawOpaque(*camera, background);  // the graph's depth texture stays bound
+    auto other = std::make_unique<GlBackend>(device);
+    RenderTexture target(4, 4);
+    {
+        CommandBuffer cmd("bind");
+        cmd.SetRenderTarget(TextureRef(&target));
+        cmd.ClearRenderTarget(ClearFlag::Color, Color(0, 0, 1, 1));
+        other->Execute(cmd);
+    }
+    ASSERT_TRUE(Near(target.GetPixel(1, 1), Color(0, 0, 1, 1)));
+    graph.Cleanup();  // the first backend frees the depth texture it has bound
+    {
+        CommandBuffer cmd("clear");
+        cmd.ClearRenderTarget(ClearFlag::Color, Color(0, 1, 0, 1));
+        other->Execute(cmd);
+    }
+    EXPECT_TRUE(Near(target.GetPixel(1, 1), Color(0, 1, 0, 1))) << Str(target.GetPixel(1, 1));
+    EXPECT_TRUE(other->errors().empty()) << other->errors().front();
+}
