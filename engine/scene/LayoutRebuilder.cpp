@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "engine/scene/EngineLog.h"
 #include "engine/scene/GameObject.h"
@@ -68,6 +69,22 @@ void PreOrder(GameObject& go, const std::function<void(GameObject&)>& fn)
     }
 }
 
+/// Runs one layout call of an element or controller: one that throws is logged as its hook's
+/// exception, and the rebuild goes on with the other elements and controllers (and the other
+/// layouts of the frame).
+template <class I, class Fn>
+void RunLayoutHook(I* part, const char* hook, Fn&& fn)
+{
+    if (const auto* component = dynamic_cast<const Component*>(part))
+    {
+        detail::RunHook(*component, hook, std::forward<Fn>(fn));
+    }
+    else
+    {
+        detail::RunLoggingThrows(hook, std::forward<Fn>(fn));
+    }
+}
+
 void ControllersPass(GameObject& go, bool horizontal)
 {
     // Self controllers before group controllers on the same object.
@@ -78,11 +95,26 @@ void ControllersPass(GameObject& go, bool horizontal)
     {
         if (horizontal)
         {
-            c->SetLayoutHorizontal();
+            RunLayoutHook(c, "SetLayoutHorizontal", [c] { c->SetLayoutHorizontal(); });
         }
         else
         {
-            c->SetLayoutVertical();
+            RunLayoutHook(c, "SetLayoutVertical", [c] { c->SetLayoutVertical(); });
+        }
+    }
+}
+
+void CalculateInputs(GameObject& go, bool horizontal)
+{
+    for (auto* e : InterfacesOn<ILayoutElement>(go))
+    {
+        if (horizontal)
+        {
+            RunLayoutHook(e, "CalculateLayoutInputHorizontal", [e] { e->CalculateLayoutInputHorizontal(); });
+        }
+        else
+        {
+            RunLayoutHook(e, "CalculateLayoutInputVertical", [e] { e->CalculateLayoutInputVertical(); });
         }
     }
 }
@@ -130,11 +162,9 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* layoutRoot)
     GameObject& root = *layoutRoot->gameObject();
     try
     {
-        PostOrder(root, [](GameObject& go)
-                  { for (auto* e : InterfacesOn<ILayoutElement>(go)) e->CalculateLayoutInputHorizontal(); });
+        PostOrder(root, [](GameObject& go) { CalculateInputs(go, true); });
         PreOrder(root, [](GameObject& go) { ControllersPass(go, true); });
-        PostOrder(root, [](GameObject& go)
-                  { for (auto* e : InterfacesOn<ILayoutElement>(go)) e->CalculateLayoutInputVertical(); });
+        PostOrder(root, [](GameObject& go) { CalculateInputs(go, false); });
         PreOrder(root, [](GameObject& go) { ControllersPass(go, false); });
     }
     catch (...)

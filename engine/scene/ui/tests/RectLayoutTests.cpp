@@ -690,3 +690,69 @@ TEST_F(RectLayoutTest, ContentSizeFitterGrowsAColumnToItsWrappedTexts)
     EXPECT_NEAR(corners[1].y, 500 - 10 - 12 - 5, 0.01f);  // the column hangs from its top pivot
 }
 }  // namespace
+
+namespace
+{
+// A layout controller or element of the product that throws in one of the passes.
+struct ThrowingLayout : Component, ILayoutElement, ILayoutGroup
+{
+    bool throwInInput = false;
+    void CalculateLayoutInputHorizontal() override
+    {
+        if (throwInInput)
+        {
+            throw std::runtime_error("no input");
+        }
+    }
+    void SetLayoutHorizontal() override
+    {
+        if (!throwInInput)
+        {
+            throw std::runtime_error("no layout");
+        }
+    }
+    void SetLayoutVertical() override {}
+};
+}  // namespace
+
+// A layout element or controller that throws is logged as its hook's exception, and the layout goes
+// on: the other children of its group are placed, and the other layouts marked for the frame are
+// rebuilt (the throw left the frame's layout step with them never placed, and their marks lost).
+TEST_F(HorizontalLayoutTest, ALayoutPartThatThrowsLeavesTheRestLaidOut)
+{
+    for (const bool throwInInput : {false, true})
+    {
+        SCOPED_TRACE(throwInInput ? "input" : "controller");
+        SceneRuntime::Instance().Reset();
+        LayoutRebuilder::Reset();
+        ZorvTesting::EngineLogCapture capture;
+        RectTransform* row = nullptr;
+        auto* group = MakeRow(row);
+        group->childControlWidth = false;
+        group->childControlHeight = false;
+        group->childForceExpandWidth = false;
+        group->childForceExpandHeight = false;
+        // The thrower sits on a child of the row laid out first, in its own subtree.
+        auto children = AddChildren(row, {50, 60});
+        RectTransform* canvas = row->parent()->rectTransform();
+        RectTransform* other =
+            MakeRect(canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 100}, "Other");
+        auto otherChildren = AddChildren(other, {80});
+        Canvas::ForceUpdateCanvases();  // the marks of the set-up are done
+        // The row is marked first, then the other layout.
+        group->spacing = 30;
+        group->padding.top = 15;
+        auto* thrower = children[0]->gameObject()->AddComponent<ThrowingLayout>();
+        thrower->throwInInput = throwInInput;
+        LayoutRebuilder::MarkLayoutForRebuild(children[0]);
+        other->gameObject()->AddComponent<HorizontalLayoutGroup>()->childControlWidth = false;
+
+        EXPECT_NO_THROW(Canvas::ForceUpdateCanvases());
+        EXPECT_EQ(capture.Messages(LogType::Exception).size(), 1u);
+        EXPECT_NEAR(children[0]->GetWorldCorners()[0].x, 610, 0.01f);
+        EXPECT_NEAR(children[1]->GetWorldCorners()[0].x, 610 + 50 + 30, 0.01f);
+        EXPECT_NEAR(children[1]->GetWorldCorners()[1].y, 650 - 15, 0.01f);
+        EXPECT_NEAR(otherChildren[0]->GetWorldCorners()[0].x, 600, 0.01f);
+        EXPECT_FALSE(LayoutRebuilder::IsRebuildInProgress());
+    }
+}
