@@ -578,7 +578,9 @@ void ScrollRect::SetNormalizedPosition(Vector2 value)
 void ScrollRect::SetHorizontalNormalizedPosition(float value)
 {
     RectTransform* view = ViewRect();
-    if (content == nullptr || view == nullptr)
+    // A position that is no finite number (0 / 0 of a list of one item) has no place in the view:
+    // stored, it would hide the content, and every later position is computed from it.
+    if (content == nullptr || view == nullptr || !std::isfinite(value))
     {
         return;
     }
@@ -591,7 +593,8 @@ void ScrollRect::SetHorizontalNormalizedPosition(float value)
 void ScrollRect::SetVerticalNormalizedPosition(float value)
 {
     RectTransform* view = ViewRect();
-    if (content == nullptr || view == nullptr)
+    // As the horizontal position: no finite number leaves the content where it is.
+    if (content == nullptr || view == nullptr || !std::isfinite(value))
     {
         return;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -1686,6 +1687,42 @@ TEST_F(UIEventTest, ScrollRectNormalizedPositionMovesTheContentInsideTheViewport
     Input::InjectMouseButton(0, false);
     Frame();
     EXPECT_FALSE(scroll->isDragging());
+}
+
+// A normalized position that is no finite number (0 / 0 of a list of one item) has no place in the
+// view: the content stays where it is and no change is told. Stored, it hid the content, and every
+// later position, finite or not, was computed from it and stayed not a number.
+TEST_F(UIEventTest, ScrollRectNormalizedPositionThatIsNoNumberLeavesTheContent)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    const auto view = MakeVerticalScrollView(main);
+    view.scroll->horizontal = true;
+    view.content->SetSizeDelta({600, 2000});  // 1000 wide: a hidden part on both axes
+    int changes = 0;
+    view.scroll->onValueChanged.AddListener([&](Vector2) { ++changes; });
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Vector2 value :
+         {Vector2(nan, 0.5f), Vector2(0.5f, nan), Vector2(-inf, 0.5f), Vector2(0.5f, inf)})
+    {
+        SCOPED_TRACE(testing::Message() << value.x << ", " << value.y);
+        view.scroll->SetNormalizedPosition({0.25f, 0.25f});
+        const Vector2 before = view.content->anchoredPosition();
+        changes = 0;
+        view.scroll->SetNormalizedPosition(value);
+        const Vector2 after = view.content->anchoredPosition();
+        EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y));
+        // The finite part still moves its axis.
+        EXPECT_EQ(after.x == before.x, !std::isfinite(value.x)) << after.x;
+        EXPECT_EQ(after.y == before.y, !std::isfinite(value.y)) << after.y;
+        EXPECT_EQ(changes, 1);
+        view.scroll->SetHorizontalNormalizedPosition(value.x);
+        view.scroll->SetVerticalNormalizedPosition(value.y);
+        EXPECT_EQ(view.content->anchoredPosition(), after);
+        view.scroll->SetNormalizedPosition({1.0f, 1.0f});
+        EXPECT_NEAR(view.scroll->normalizedPosition().x, 1.0f, 1e-5f);
+        EXPECT_NEAR(view.scroll->normalizedPosition().y, 1.0f, 1e-5f);
+    }
 }
 }  // namespace
 
