@@ -212,6 +212,41 @@ TEST_F(UIEventTest, PhysicsRaycasterHitsBoxCollidersNearestFirstBehindCanvases)
     EXPECT_EQ(NamesAt({500, 500}), (Names{"Background", "Near", "Far"}));
 }
 
+// The physics raycaster hits what its camera draws: nothing for a point outside the camera's part
+// of the screen, and nothing past the far plane.
+TEST_F(UIEventTest, PhysicsRaycasterHitsOnlyWhatItsCameraDraws)
+{
+    auto* cameraObject = GameObject::Create("Camera");
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->SetAspect(1.0f);
+    camera->nearClipPlane = 1.0f;
+    camera->farClipPlane = 20.0f;
+    cameraObject->transform()->SetPosition({0, 0, -10});
+    cameraObject->AddComponent<PhysicsRaycaster>();
+    const auto box = [](const char* name, Vector3 at)
+    {
+        auto* go = GameObject::Create(name);
+        go->transform()->SetPosition(at);
+        go->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    };
+    box("Drawn", {0, 0, 9});     // its front face 18.5 in front of the camera
+    box("PastFar", {0, 0, 11});  // 20.5 to 21.5
+    box("Corner", {3, 3, 9});    // seen off the axis, within the far plane
+    const Vector3 corner = camera->WorldToScreenPoint({3, 3, 8.5f});
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Drawn"}));
+    EXPECT_EQ(NamesAt({corner.x, corner.y}), (Names{"Corner"}));
+
+    // Drawn in the left half of the screen only: the right half sees nothing of it.
+    // "Beside" lies where the point (750, 500) leads the camera's rays, outside what it draws.
+    camera->SetRect(Rect(0.0f, 0.0f, 0.5f, 1.0f));
+    const Vector3 centre = camera->ViewportToScreenPoint({0.5f, 0.5f, 0.0f});
+    EXPECT_EQ(NamesAt({centre.x, centre.y}), (Names{"Drawn"}));
+    const Vector3 beside = camera->ViewportToWorldPoint({1.5f, 0.5f, 10.0f});
+    box("Beside", beside);
+    EXPECT_TRUE(NamesAt({750, 500}).empty());
+    EXPECT_EQ(NamesAt({centre.x, centre.y}), (Names{"Drawn"}));
+}
+
 // Panels that are canvases of their own, each with its raycaster, inside one root canvas draw in
 // the root's hierarchy order: a later panel covers an earlier one, and so it takes the pointer,
 // however many graphics the earlier panel holds.
