@@ -43,7 +43,9 @@ public:
 
     void RequestExperienceExit() override
     {
-        if (manager)
+        // A launch the device check refused has ended with its report: the manager never started,
+        // and its exit would tell the host of an experience that ended once more.
+        if (manager && !refused)
             manager->RequestExperienceExit();
     }
     void CancelLoading() override

@@ -1101,3 +1101,35 @@ TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
                                               "OnExperienceExitEnd"}));
     EXPECT_NE(std::find(calls.begin(), calls.end(), "OnLoadingProgress"), calls.end());
 }
+
+// A launch the device check refused (an unsupported product, or a check that failed) has ended
+// with its report: the host's later exit or cancel (its user leaving the host's own screen) finds
+// no experience to end and reports nothing more of it.
+class RefusedByTheDeviceCheckTest : public ExperienceManagersTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(RefusedByTheDeviceCheckTest, AnExitAfterTheRefusalReportsNothingMore)
+{
+    const bool unsupported = GetParam();
+    ZorvTesting::TempFolder empty("zorv-no-content");
+    if (unsupported)
+        Engine::SystemInfo::systemMemorySize = 1024;  // 1 GB; the sample product needs more than 2
+    else
+        UseContent(empty.path().string());  // no configuration: the check fails
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExitZorv") == 1; }));
+    const int errors = Count("OnLoadingError");
+    host.Invoke("OnRequestExperienceExit");
+    host.Invoke("OnCancelLoading");
+    Engine::PlayerLoop::Instance().RunFrames(120, 0.016f);
+    EXPECT_EQ(Count("OnExitZorv"), 1) << ::testing::PrintToString(host.Names());
+    EXPECT_EQ(Count("OnLoadingError"), errors);
+    for (const char* none : {"OnExperienceExitEnd", "OnShowLoadingScreen"})
+        EXPECT_EQ(Count(none), 0) << none;
+    EXPECT_TRUE(Report("OnExitZorv")["experienceType"].is_null());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedByTheDeviceCheckTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "UnsupportedProduct" : "FailedCheck"; });
