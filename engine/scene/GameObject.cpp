@@ -564,7 +564,10 @@ Component* GameObject::AddComponentInternal(std::unique_ptr<Component> component
         auto old = std::move(_components.front());
         _components.front() = std::move(component);
         _transform = rect;
+        // The plain transform is gone now, also when a walk keeps it in memory until it ends:
+        // handles to it read as none, and a copy's `OnCloned` does not remap a reference to it.
         SceneRuntime::Instance().Unregister(*old);
+        old->MarkDestroyed();
         SceneRuntime::Instance().Bury(std::move(old));
         SceneRuntime::Instance().ComponentAdded(*rect);
         return rect;

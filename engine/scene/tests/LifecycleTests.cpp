@@ -780,6 +780,49 @@ TEST_F(LifecycleTest, AReferenceIntoAPartOfTheCopyAlreadyDestroyedIsRemappedToNo
     EXPECT_EQ(points->target, extra->transform());
 }
 
+// A plain transform that a UI rectangle replaces is gone at once, also inside a walk that keeps it
+// in memory until the walk ends: a handle to it reads as none, and a copy's reference to it is
+// remapped to none instead of to the freed transform.
+TEST_F(LifecycleTest, ATransformReplacedByARectangleIsGoneAtOnce)
+{
+    {
+        GameObject* go = GameObject::Create("Plain");
+        Ref<Transform> old(go->transform());
+        SceneRuntime::WalkGuard walk;
+        auto* rect = go->AddComponent<RectTransform>();
+        EXPECT_EQ(go->transform(), rect);
+        EXPECT_TRUE(old == nullptr);
+    }
+
+    struct BecomesUI : Component
+    {
+        void OnCloned(const CloneMap&) override { gameObject()->AddComponent<RectTransform>(); }
+    };
+    struct Points : Component
+    {
+        Transform* target = nullptr;
+        Ref<Transform> handle;
+        void OnCloned(const CloneMap& map) override
+        {
+            map.Remap(target);
+            map.Remap(handle);
+        }
+    };
+    GameObject* original = GameObject::Create("Thing");
+    original->AddComponent<BecomesUI>();
+    auto* points = original->AddComponent<Points>();
+    points->target = original->transform();
+    points->handle = Ref<Transform>(original->transform());
+    GameObject* copy = Instantiate(original);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(dynamic_cast<RectTransform*>(copy->transform()), nullptr);
+    auto* copied = copy->GetComponent<Points>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->target, nullptr);
+    EXPECT_TRUE(copied->handle == nullptr);
+    EXPECT_EQ(points->target, original->transform());
+}
+
 // An object attached under a parent that is already destroyed (still in memory inside a walk, or
 // destroyed by the copy's `OnCloned` on the way) would be freed with it at once: the attach is
 // refused as an access to a destroyed object, and nothing is left in the scene.
