@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "TimelineFixture.h"
 #include "engine/scene/device/Screen.h"
 #include "modelsdk/Assets/TextAssets.h"
+#include "modelsdk/Cache/IDataDiskCache.h"
 #include "platform/loading/DataModels/Timeline/Choices.h"
 #include "platform/loading/Product/ProductInfo.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
 #include "testing/SceneFixture.h"
-#include "TimelineFixture.h"
 
 using namespace ZORVPlatform;
 using namespace ZORVPlatform::DataModels;
@@ -357,4 +360,71 @@ TEST_F(FallbackCovers, RenderedFromTheFirstViewElseTwoByTwo)
 
     BuildingInstructionInfo without;
     EXPECT_THROW(FallbackChoiceData::RenderCover(without), std::logic_error);
+}
+
+namespace
+{
+/// A disk cache of PNG images by address.
+class ImageCache final : public VEXO::ModelSDK::IDataDiskCache
+{
+public:
+    std::map<std::string, std::vector<std::uint8_t>> images;
+    AccessMethod DataAccessMethod() const override { return AccessMethod::PreferCache; }
+    bool Exists(const std::string& key) override { return images.count(key) != 0; }
+    std::optional<std::vector<std::uint8_t>> LoadRawBytes(const std::string& key) override
+    {
+        const auto it = images.find(key);
+        return it != images.end() ? std::optional(it->second) : std::nullopt;
+    }
+    void SaveRawData(const std::string& key, const std::vector<std::uint8_t>& bytes) override
+    {
+        images[key] = bytes;
+    }
+};
+}  // namespace
+
+// The choice moment asks for the images every time it shows: each ask reads them from the disk cache
+// again, and the data keeps no texture of an earlier ask that nobody holds any more, so showing the
+// choices over and over does not pile up decoded images.
+TEST(EnrichmentChoiceImages, AskingAgainKeepsNoTextureOfAnEarlierAsk)
+{
+    auto cache = std::make_shared<ImageCache>();
+    const Engine::Texture2D image(4, 2, Engine::TextureFormat::RGBA32, false);
+    for (const char* url : {"https://host/bg.png", "https://host/x.png", "https://host/y.png"})
+        cache->images[url] = image.EncodeToPNG();
+    VEXO::ModelSDK::Asset::SetDiskCacheProvider([cache] { return cache.get(); });
+    struct Restore
+    {
+        ~Restore() { VEXO::ModelSDK::Asset::SetDiskCacheProvider(&VEXO::ModelSDK::Asset::ProcessDiskCache); }
+    } restore;
+
+    EnrichmentChoiceData data;
+    data.StoryChoices = Enrichment::StoryChoices{};
+    data.StoryChoices->BackgroundImageUrl = "https://host/bg.png";
+    data.StoryChoices->Choices.resize(3);
+    data.StoryChoices->Choices[0].Identifier = "x";
+    data.StoryChoices->Choices[0].ImageUrl = "https://host/x.png";
+    data.StoryChoices->Choices[1].Identifier = "y";
+    data.StoryChoices->Choices[1].ImageUrl = "https://host/y.png";
+    data.StoryChoices->Choices[2].Identifier = "no image";
+
+    std::vector<std::weak_ptr<Engine::Texture2D>> earlier;
+    for (int ask = 0; ask < 3; ++ask)
+    {
+        SCOPED_TRACE("ask " + std::to_string(ask));
+        auto background = data.GetBackgroundTexture();
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->width(), 4);
+        auto sets = data.GetChoiceImageSets();
+        ASSERT_EQ(sets.size(), 3u);
+        EXPECT_EQ(sets[0].first, "x");
+        auto x = sets[0].second();
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->height(), 2);
+        EXPECT_NE(sets[1].second(), nullptr);
+        EXPECT_EQ(sets[2].second(), nullptr) << "a choice without an image has none";
+        for (const auto& texture : earlier)
+            EXPECT_TRUE(texture.expired()) << "a texture of an earlier ask is still held";
+        earlier = {background, x};
+    }
 }

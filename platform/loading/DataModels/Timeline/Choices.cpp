@@ -85,7 +85,7 @@ std::shared_ptr<VEXO::ModelSDK::Assets::TextureAsset> EnrichmentChoiceData::Load
     VEXO::ModelSDK::AssetArgs args;
     args.FullUrl = url;
     auto asset = std::make_shared<VEXO::ModelSDK::Assets::TextureAsset>(args);
-    _assets.push_back(asset);
+    _assets[url] = asset;
     if (url.empty())
     {
         return asset;

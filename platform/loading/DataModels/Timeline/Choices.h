@@ -7,6 +7,7 @@
 // each alternative's first view.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,7 +71,9 @@ public:
 
 private:
     std::shared_ptr<VEXO::ModelSDK::Assets::TextureAsset> LoadFromDiskCache(const std::string& url);
-    std::vector<std::shared_ptr<VEXO::ModelSDK::Assets::TextureAsset>> _assets;
+    /// The texture asset of each address, from its latest read: a new read replaces the earlier
+    /// one, so asking for the images again and again keeps one decoded image per address.
+    std::map<std::string, std::shared_ptr<VEXO::ModelSDK::Assets::TextureAsset>> _assets;
 };
 
 /// Covers rendered on the device, one per alternative, when a function is called.
