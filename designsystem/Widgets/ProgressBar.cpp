@@ -146,7 +146,13 @@ void ProgressBar::ApplyProgress()
         _fillStylizedPanel->SetPadding(0.0f, 4.0f, 0.0f, 0.0f);
     }
     else
+    {
+        // Its own lower colour again: the rectangle shades from the secondary colour at the bottom,
+        // and a fill that reached the end with the pale one would look other than one shown full.
+        _fillStylizedPanel->SetSecondaryColor(
+            MossKitResources::GetProgressBarBackgroundStyle(_options->onWhite, true, false).SecondaryColor);
         _fillStylizedPanel->SetPadding(0.0f, 0.0f, 0.0f, 0.0f);
+    }
     if (_knob != nullptr && _options->HasKnob())
     {
         const Engine::Vector2 knobSize = _knob->rectTransform()->rect().size();

@@ -354,6 +354,29 @@ TEST_F(ProgressBarTest, OnWhiteTheFillIsPaddedUntilItReachesTheEnd)
     ExpectVector(bar->fill()->options().Padding, {0, 0, 0, 0});
 }
 
+TEST_F(ProgressBarTest, OnWhiteAFillThatReachesTheEndIsShadedAsOneSetThereAtOnce)
+{
+    // The pale lower colour belongs to a fill short of the end: the rectangle shades from the
+    // secondary colour at the bottom to the primary at the top, so a fill that kept it at the end
+    // would look other than one shown full from the start.
+    ProgressBarOptions options;
+    options.onWhite = true;
+    const Engine::Color own =
+        MossKitResources::GetProgressBarBackgroundStyle(true, true, false).SecondaryColor;
+    ProgressBar* full = Bar(200.0f, options);
+    full->SetProgress(1.0f);
+    ExpectColor(full->fill()->options().SecondaryColor, own, "set full at once");
+
+    ProgressBar* filling = Bar(200.0f, options);
+    for (float progress : {0.5f, 0.99f, 1.0f})
+        filling->SetProgress(progress);
+    ExpectColor(filling->fill()->options().SecondaryColor, own, "filled up to the end");
+    ExpectVector(filling->fill()->options().Padding, {0, 0, 0, 0});
+    filling->SetProgress(0.5f);
+    ExpectColor(filling->fill()->options().SecondaryColor, {0.99f, 1.0f, 1.0f, 1.0f},
+                "short of the end again");
+}
+
 TEST_F(ProgressBarTest, TheKnobRidesOnTheFillsEnd)
 {
     ResourceFolder folder;
