@@ -72,18 +72,21 @@ void Emit(const std::string& message, const std::string& stackTrace, LogType typ
         }
     }
     // Each subscriber is called on its own: one that throws neither keeps the message from the
-    // others nor reaches the code that logged (often a catch block, such as the frame loop's).
+    // others nor reaches the code that logged (often a catch block, such as the frame loop's). The
+    // subscribers are called as they are held, not as copies, so what one keeps in its captures (a
+    // count, the last message) stays from one message to the next.
     const bool onMainThread = MainThread::IsMainThread();
-    for (const auto& handler : logMessageReceived.Handlers())
-    {
-        try
+    logMessageReceived.ForEachHandler(
+        [&](const LogMessageEvent::Handler& handler)
         {
-            handler(message, stackTrace, type, onMainThread);
-        }
-        catch (...)
-        {
-        }
-    }
+            try
+            {
+                handler(message, stackTrace, type, onMainThread);
+            }
+            catch (...)
+            {
+            }
+        });
 }
 
 // Logging never throws into its caller: a log handler that fails loses that one message.

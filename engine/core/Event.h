@@ -119,6 +119,24 @@ public:
         return handlers;
     }
 
+    /// Calls `call(handler)` for each handler of one snapshot, in the order they were added: for a
+    /// raiser that treats each handler on its own (one that throws keeps the others from nothing).
+    /// The handlers are the event's own, not copies, so what a handler keeps in its captures
+    /// carries over from one call to the next, as with `Invoke`.
+    template <class F>
+    void ForEachHandler(F&& call) const
+    {
+        const auto snapshot = Snapshot();
+        if (!snapshot)
+        {
+            return;
+        }
+        for (const auto& e : *snapshot)
+        {
+            call(*e.handler);
+        }
+    }
+
     bool Empty() const
     {
         const auto snapshot = Snapshot();

@@ -250,3 +250,26 @@ TEST_F(DebugTest, AListenerThatThrowsDoesNotMakeLoggingThrow)
     EXPECT_EQ(LogsOfType(LogType::Error).size(), 1u);
     EXPECT_EQ(LogsOfType(LogType::Exception).size(), 3u);
 }
+
+TEST_F(DebugTest, ASubscriberKeepsWhatItHoldsInItsCapturesFromOneMessageToTheNext)
+{
+    // A subscriber that counts in its own captures and remembers the message before this one.
+    std::vector<std::pair<int, std::string>> heard;
+    const EventHandle counting = Debug::logMessageReceived.Add(
+        [&heard, count = 0, previous = std::string()](const std::string& message, const std::string&, LogType,
+                                                      bool) mutable
+        {
+            heard.emplace_back(++count, previous);
+            previous = message;
+        });
+
+    Debug::Log("first");
+    Debug::LogWarning("second");
+    Debug::LogFormat(LogType::Error, "third {0}", 3);
+    std::thread([] { Debug::Log("fourth"); }).join();
+    Debug::logMessageReceived.Remove(counting);
+
+    const std::vector<std::pair<int, std::string>> expected{
+        {1, ""}, {2, "first"}, {3, "second"}, {4, "third 3"}};
+    EXPECT_EQ(heard, expected);
+}
