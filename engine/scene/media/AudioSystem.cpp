@@ -291,11 +291,12 @@ sf_count_t MemSeek(sf_count_t offset, int whence, void* user)
 {
     auto* m = static_cast<MemoryFile*>(user);
     const auto size = static_cast<sf_count_t>(m->bytes->size());
-    sf_count_t target = offset;
-    if (whence == SEEK_CUR)
-        target = m->position + offset;
-    else if (whence == SEEK_END)
-        target = size + offset;
+    const sf_count_t base = whence == SEEK_CUR ? m->position : whence == SEEK_END ? size : 0;
+    // A 64-bit chunk size of a broken file may run past every offset: the seek stops at the end
+    // (as a shorter overlong chunk does) rather than overflowing and landing at the start.
+    sf_count_t target = 0;
+    if (__builtin_add_overflow(base, offset, &target))
+        target = offset < 0 ? 0 : size;
     m->position = std::clamp<sf_count_t>(target, 0, size);
     return m->position;
 }

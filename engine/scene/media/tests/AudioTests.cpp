@@ -138,6 +138,66 @@ TEST_F(AudioTest, DecodedClipKeepsItsSamplesAndBadInputIsRefusedWithAReason)
     }
 }
 
+// A 64-bit WAV (W64) file of 1000 mono 16-bit frames whose data chunk claims `dataSize` bytes.
+std::vector<std::uint8_t> W64File(std::uint64_t dataSize)
+{
+    const std::uint8_t riff[16] = {'r',  'i',  'f',  'f',  0x2e, 0x91, 0xcf, 0x11,
+                                   0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0,    0};
+    auto guid = [](const char(&tag)[5])
+    {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(tag[0]),
+                                         static_cast<std::uint8_t>(tag[1]),
+                                         static_cast<std::uint8_t>(tag[2]),
+                                         static_cast<std::uint8_t>(tag[3]),
+                                         0xf3,
+                                         0xac,
+                                         0xd3,
+                                         0x11,
+                                         0x8c,
+                                         0xd1,
+                                         0x00,
+                                         0xc0,
+                                         0x4f,
+                                         0x8e,
+                                         0xdb,
+                                         0x8a};
+    };
+    std::vector<std::uint8_t> out;
+    auto put = [&](const auto& bytes) { out.insert(out.end(), std::begin(bytes), std::end(bytes)); };
+    auto put64 = [&](std::uint64_t v)
+    {
+        for (int i = 0; i < 8; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    constexpr std::uint64_t Frames = 1000;
+    put(riff);
+    put64(0x68 + 2 * Frames);
+    put(guid("wave"));
+    put(guid("fmt "));
+    put64(40);
+    put(std::vector<std::uint8_t>{1, 0, 1, 0, 0x44, 0xac, 0, 0, 0x88, 0x58, 0x01, 0, 2, 0, 16, 0});
+    put(guid("data"));
+    put64(dataSize);
+    for (std::uint64_t i = 0; i < Frames; ++i)
+        put(std::vector<std::uint8_t>{0x00, 0x10});  // 4096 / 32768
+    return out;
+}
+
+TEST_F(AudioTest, AChunkThatClaimsToRunPastTheEndOfTheFileReadsAsFarAsTheFileGoes)
+{
+    // A data chunk that says it is longer than the file plays what the file holds, also one whose
+    // size runs past every offset a file can have.
+    for (const std::uint64_t size : {std::uint64_t{2000}, std::uint64_t{0xfffffff0}, std::uint64_t{1} << 62,
+                                     std::uint64_t{0x7ffffffffffffff0}, std::uint64_t{0xfffffffffffffff0}})
+    {
+        std::string error;
+        auto clip = AudioDecoder::Decode("w64", W64File(size), &error);
+        ASSERT_TRUE(clip) << size << ": " << error;
+        EXPECT_EQ(clip->samples(), 1000u) << size;
+        EXPECT_NEAR((*clip->data)[500], 0.125f, 1e-6f) << size;
+    }
+}
+
 TEST_F(AudioTest, AClipEndsAfterItsDecodedLengthInStateAndInTheOutput)
 {
     const auto file = folder->path() / "blip.wav";
