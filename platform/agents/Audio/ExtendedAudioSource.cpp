@@ -26,29 +26,32 @@ void ExtendedAudioSource::SeedRandom(std::uint32_t seed)
 
 void ExtendedAudioSource::Awake()
 {
-    _audioSource = GetComponent<Engine::AudioSource>();
-    if (_audioSource == nullptr)
-        _audioSource = gameObject()->AddComponent<Engine::AudioSource>();
+    Engine::AudioSource* source = GetComponent<Engine::AudioSource>();
+    if (source == nullptr)
+        source = gameObject()->AddComponent<Engine::AudioSource>();
+    _audioSource = source;
 }
 
 void ExtendedAudioSource::Play(std::shared_ptr<Engine::AudioClip> audioClip, bool looped, bool shouldChangePitch)
 {
-    if (_audioSource == nullptr)
+    Engine::AudioSource* source = Source();
+    if (source == nullptr)
         return;
-    _audioSource->loop = looped;
-    _audioSource->clip = std::move(audioClip);
+    source->loop = looped;
+    source->clip = std::move(audioClip);
     if (shouldChangePitch)
-        _audioSource->pitch = std::uniform_real_distribution<float>(MIN_PITCH, MAX_PITCH)(Random());
-    _audioSource->Play();
+        source->pitch = std::uniform_real_distribution<float>(MIN_PITCH, MAX_PITCH)(Random());
+    source->Play();
 }
 
 void ExtendedAudioSource::FadeIn(float fadeTime)
 {
-    if (_audioSource == nullptr)
+    Engine::AudioSource* source = Source();
+    if (source == nullptr)
         return;
-    if (!_audioSource->isPlaying() && !_audioSource->isPaused())
-        _audioSource->Play();
-    _audioSource->volume = 0.0f;
+    if (!source->isPlaying() && !source->isPaused())
+        source->Play();
+    source->volume = 0.0f;
     FadeTo(1.0f, fadeTime);
 }
 
@@ -59,7 +62,8 @@ void ExtendedAudioSource::FadeOut(float fadeTime)
 
 void ExtendedAudioSource::FadeTo(float volume, float fadeTime)
 {
-    Fade(_audioSource != nullptr ? _audioSource->volume : 0.0f, volume, fadeTime);
+    Engine::AudioSource* source = Source();
+    Fade(source != nullptr ? source->volume : 0.0f, volume, fadeTime);
 }
 
 void ExtendedAudioSource::Fade(float from, float to, float duration, std::function<void()> onComplete)
@@ -75,24 +79,25 @@ void ExtendedAudioSource::Fade(float from, float to, float duration, std::functi
 
 void ExtendedAudioSource::SetVolume(float volume)
 {
-    if (_audioSource != nullptr)
-        _audioSource->volume = volume;
+    if (Engine::AudioSource* source = Source())
+        source->volume = volume;
 }
 
 void ExtendedAudioSource::Pause()
 {
-    if (_audioSource != nullptr)
-        _audioSource->Pause();
+    if (Engine::AudioSource* source = Source())
+        source->Pause();
 }
 
 void ExtendedAudioSource::Resume()
 {
-    if (_audioSource == nullptr)
+    Engine::AudioSource* source = Source();
+    if (source == nullptr)
         return;
-    if (_audioSource->isPaused())
-        _audioSource->UnPause();
-    else if (!_audioSource->isPlaying())
-        _audioSource->Play();
+    if (source->isPaused())
+        source->UnPause();
+    else if (!source->isPlaying())
+        source->Play();
 }
 
 void ExtendedAudioSource::Kill()
@@ -103,31 +108,33 @@ void ExtendedAudioSource::Kill()
 
 void ExtendedAudioSource::SetGroup(std::shared_ptr<Engine::AudioMixerGroup> group)
 {
-    if (_audioSource != nullptr)
-        _audioSource->outputAudioMixerGroup = std::move(group);
+    if (Engine::AudioSource* source = Source())
+        source->outputAudioMixerGroup = std::move(group);
 }
 
 std::shared_ptr<Engine::AudioMixerGroup> ExtendedAudioSource::GetGroup() const
 {
-    return _audioSource != nullptr ? _audioSource->outputAudioMixerGroup : nullptr;
+    Engine::AudioSource* source = Source();
+    return source != nullptr ? source->outputAudioMixerGroup : nullptr;
 }
 
 bool ExtendedAudioSource::IsPlaying() const
 {
-    return _audioSource != nullptr && _audioSource->isPlaying();
+    Engine::AudioSource* source = Source();
+    return source != nullptr && source->isPlaying();
 }
 
 void ExtendedAudioSource::Update()
 {
     // The fade's completion and the finished handlers may destroy this object at once.
     const Engine::Ref<ExtendedAudioSource> self(this);
-    if (_fadeTween.running && _audioSource != nullptr)
+    if (_fadeTween.running && Source() != nullptr)
     {
         // The fade steps with the frame: the first step comes with the next frame.
         _fadeTween.elapsed += Engine::Time::deltaTime();
         const float t = _fadeTween.duration > 0.0f ? std::clamp(_fadeTween.elapsed / _fadeTween.duration, 0.0f, 1.0f)
                                                    : 1.0f;
-        _audioSource->volume = _fadeTween.from + t * (_fadeTween.to - _fadeTween.from);
+        Source()->volume = _fadeTween.from + t * (_fadeTween.to - _fadeTween.from);
         if (t >= 1.0f)
         {
             auto complete = std::move(_fadeTween.onComplete);
@@ -138,7 +145,9 @@ void ExtendedAudioSource::Update()
                 return;
         }
     }
-    if (!_finished && _audioSource != nullptr && !_audioSource->isPlaying() && !_audioSource->loop)
+    // A source destroyed on its own leaves nothing to play: the sound ends as a finished one does.
+    Engine::AudioSource* source = Source();
+    if (!_finished && (source == nullptr || (!source->isPlaying() && !source->loop)))
     {
         _finished = true;
         AudioFinished.Invoke(this);

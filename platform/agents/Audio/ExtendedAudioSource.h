@@ -41,7 +41,8 @@ public:
     std::shared_ptr<Engine::AudioMixerGroup> GetGroup() const;
     bool IsPlaying() const;
     bool IsFading() const { return _fadeTween.running; }
-    Engine::AudioSource* Source() const { return _audioSource; }
+    /// The audio source of its object, or null once that source is gone.
+    Engine::AudioSource* Source() const { return _audioSource.Get(); }
 
     /// The random pitches come from this generator (a test seeds it).
     static void SeedRandom(std::uint32_t seed);
@@ -57,7 +58,8 @@ private:
         float from = 0.0f, to = 0.0f, duration = 0.0f, elapsed = 0.0f;
         std::function<void()> onComplete;
     };
-    Engine::AudioSource* _audioSource = nullptr;
+    // Held weakly: the source is a component of its own and may be destroyed before this one.
+    Engine::Ref<Engine::AudioSource> _audioSource;
     FadeTween _fadeTween;
     bool _finished = false;
 };

@@ -228,6 +228,41 @@ TEST_F(AudioManagerTest, ASoundsHandlersMayDestroyItsObjectAtOnce)
     }
 }
 
+TEST_F(AudioManagerTest, ASoundWhoseAudioSourceWasDestroyedEndsAndItsIdStaysSafe)
+{
+    // One-shot and looping: the sound's audio source is destroyed while it plays. The sound has
+    // nothing left to play: it ends as a finished sound does, and the calls by its id do nothing.
+    for (const bool looping : {false, true})
+    {
+        SCOPED_TRACE(looping);
+        Engine::Guid id;
+        if (looping)
+            id = manager->PlayLoopedSfx(loop, 0.5f);
+        else
+            manager->PlaySfx(loop, 0.5f);
+        ExtendedAudioSource* sound = nullptr;
+        for (auto* s : Engine::GameObject::FindObjectsOfType<ExtendedAudioSource>())
+            sound = s;
+        ASSERT_NE(sound, nullptr);
+        const Engine::Ref<ExtendedAudioSource> kept(sound);
+        Frames(1);
+        Engine::DestroyImmediate(sound->Source());
+        EXPECT_EQ(sound->Source(), nullptr);
+        EXPECT_FALSE(sound->IsPlaying());
+        manager->FadeAudioTo(id, 0.3f, 0.1f);
+        manager->PauseSound(id);
+        manager->ResumeSound(id);
+        sound->SetVolume(0.5f);
+        sound->FadeIn(0.1f);
+        Frames(2);
+        EXPECT_FALSE(kept) << "a sound without its audio source is removed";
+        manager->StopLoopingSound(id, 0.1f);
+        manager->KillLoopingSounds();
+        Frames(2);
+        EXPECT_EQ(manager->ManagedSounds(), 0u);
+    }
+}
+
 TEST_F(AudioManagerTest, RandomPitchStaysInItsRangeAndTheSwitchesMoveTheSnapshots)
 {
     ExtendedAudioSource::SeedRandom(1234);
