@@ -11,6 +11,7 @@
 
 #include "engine/io/File.h"
 #include "engine/io/IOError.h"
+#include "engine/io/TextEncoding.h"
 
 namespace Engine::Directory
 {
@@ -69,10 +70,19 @@ std::vector<fs::path> List(const fs::path& path, std::string_view pattern, bool 
     return result;
 }
 
+// The bytes of the name's character at `at`: its UTF-8 sequence, or one byte that starts none.
+size_t CharacterLength(std::string_view name, size_t at)
+{
+    size_t next = at;
+    Text::NextCodePoint(name, next);
+    return next - at;
+}
+
 bool Match(std::string_view name, std::string_view pattern)
 {
     // Iterative wildcard match with one backtrack point. A '*' of the pattern is a wildcard first,
-    // also where the name holds a '*' of its own.
+    // also where the name holds a '*' of its own. '?' and the backtracking '*' step over whole
+    // characters, so a '?' takes "é" (two bytes) as one character.
     size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size())
     {
@@ -81,7 +91,12 @@ bool Match(std::string_view name, std::string_view pattern)
             starP = p++;
             starN = n;
         }
-        else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n]))
+        else if (p < pattern.size() && pattern[p] == '?')
+        {
+            n += CharacterLength(name, n);
+            ++p;
+        }
+        else if (p < pattern.size() && pattern[p] == name[n])
         {
             ++n;
             ++p;
@@ -89,7 +104,8 @@ bool Match(std::string_view name, std::string_view pattern)
         else if (starP != std::string_view::npos)
         {
             p = starP + 1;
-            n = ++starN;
+            starN += CharacterLength(name, starN);
+            n = starN;
         }
         else
         {

@@ -381,6 +381,38 @@ TEST(Folders, CreateListDelete)
     EXPECT_NO_THROW(Engine::Directory::Delete(tmp / "moved", true));
 }
 
+// A '?' stands for one character of the name, however many bytes its UTF-8 takes ("?.json" was
+// not matched by "é.json", and "??.json" was).
+TEST(Folders, QuestionMarkMatchesOneCharacterOfANonAsciiName)
+{
+    const struct
+    {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"\xC3\xA9.json", "?.json", true},  // é
+        {"\xC3\xA9.json", "??.json", false},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "??", true},  // two three-byte characters
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "???", false},
+        {"\xF0\x9F\x98\x80x", "?x", true},        // a four-byte character
+        {"a\xC3\xA9\x62", "*?b", true},           // "a\u00E9b"
+        {"a\xC3\xA9\x62", "a*?\xA9\x62", false},  // '*' and '?' keep to whole characters
+        {"\xC3\xA9", "*??", false},
+        {"\xFF.json", "?.json", true},  // a byte that is no UTF-8 counts as one
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::Directory::MatchesPattern(c.name, c.pattern), c.matches)
+            << c.name << " " << c.pattern;
+    }
+    TempFolder tmp;
+    Engine::File::WriteAllText(tmp / "\xC3\xA9.json", "1");
+    Engine::File::WriteAllText(tmp / "ab.json", "2");
+    EXPECT_EQ(Engine::Directory::GetFiles(tmp.path(), "?.json"),
+              std::vector<fs::path>{tmp / "\xC3\xA9.json"});
+}
+
 // A '*' or '?' in the pattern is a wildcard also where the name holds that very character: a '*'
 // taken as the name's own '*' matched it alone and gave up at the next character ("*a.json" was not
 // among "*.json").
