@@ -103,6 +103,12 @@ std::string GetFullPath(const fs::path& path)
 
 bool IsInside(const fs::path& folder, const fs::path& path)
 {
+    // An empty folder names no folder, and has no full path to compare with: as one with no parts
+    // it held every path ("/etc/passwd" too).
+    if (folder.empty())
+    {
+        return false;
+    }
     fs::path f = fs::path(GetFullPath(folder));
     fs::path p = fs::path(GetFullPath(path));
     auto fi = f.begin();

@@ -32,7 +32,8 @@ std::filesystem::path SafeJoinRelative(const std::filesystem::path& base, std::s
 // Absolute, lexically normal form of `path` (the file need not exist).
 std::string GetFullPath(const std::filesystem::path& path);
 
-// Whether `path`, once made absolute and normal, lies inside (or is) `folder`.
+// Whether `path`, once made absolute and normal, lies inside (or is) `folder`. An empty `folder`
+// names none: nothing lies inside it.
 bool IsInside(const std::filesystem::path& folder, const std::filesystem::path& path);
 
 }  // namespace Engine::Path

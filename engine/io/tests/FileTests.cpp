@@ -677,5 +677,9 @@ TEST(Paths, SafeJoinKeepsOutsideNamesInside)
     EXPECT_EQ(Engine::Path::CleanFileName(std::string_view("a/b\0c", 5)), "a_b_c");
     EXPECT_FALSE(Engine::Path::IsInside("/data/cache", "/data/cache2/x"));
     EXPECT_TRUE(Engine::Path::IsInside("/data/cache/", "/data/cache/x/../y"));
+    // An empty folder names none: nothing is inside it (every path was).
+    EXPECT_FALSE(Engine::Path::IsInside("", "/etc/passwd"));
+    EXPECT_FALSE(Engine::Path::IsInside("", "x"));
+    EXPECT_FALSE(Engine::Path::IsInside("", ""));
     EXPECT_EQ(Engine::Path::GetFullPath("/a/b/../c"), "/a/c");
 }
