@@ -129,6 +129,32 @@ struct ExternalFiles
     static bool WriteFile(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
 };
 
+// The parser hands every picture inside the file (a data URI or a buffer view) to an image
+// decoder, and without one refuses the file. Pictures are not used here: each is passed over,
+// only a buffer view reaching past its buffer is refused as the broken file it is.
+bool SkipEmbeddedImage(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
+                       const unsigned char*, int, void* self)
+{
+    const auto& model = *static_cast<const tinygltf::Model*>(self);
+    if (image->bufferView < 0)
+    {
+        return true;
+    }
+    const bool named = static_cast<size_t>(image->bufferView) < model.bufferViews.size();
+    const auto* view = named ? &model.bufferViews[static_cast<size_t>(image->bufferView)] : nullptr;
+    const size_t size =
+        view != nullptr && view->buffer >= 0 && static_cast<size_t>(view->buffer) < model.buffers.size()
+            ? model.buffers[static_cast<size_t>(view->buffer)].data.size()
+            : 0;
+    if (view == nullptr || view->byteOffset > size || view->byteLength > size - view->byteOffset)
+    {
+        if (err)
+            *err += "image " + std::to_string(index) + " lies beyond its buffer\n";
+        return false;
+    }
+    return true;
+}
+
 template <class T>
 std::vector<T> ReadAccessor(const tinygltf::Model& model, int accessorIndex, int components)
 {
@@ -726,6 +752,8 @@ std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks(tinygltf::FsCallbacks{&ExternalFiles::Exists, &ExternalFiles::Expand, &ExternalFiles::ReadFile,
                                                 &ExternalFiles::WriteFile, &files});
+    // The parser has read the buffers and their views into `model` before it reaches the images.
+    loader.SetImageLoader(&SkipEmbeddedImage, &model);
     std::string error, warning;
     const bool parsed =
         bytes.size() <= 0xFFFFFFFFu &&

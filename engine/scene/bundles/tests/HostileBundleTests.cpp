@@ -485,6 +485,51 @@ TEST_F(HostileBundleTest, DeclaredSizesAreCheckedBeforeInflatingOrDecoding)
     EXPECT_EQ(Bundle(assets, files)->LoadText("z2")->bytes.size(), zeros.size());
 }
 
+// Pictures inside the file (in a buffer view or a data URI, as exporters embed them) are not used,
+// so they do not fail the geometry; one whose view reaches past its buffer is a broken file.
+TEST(GltfImageTest, EmbeddedImagesAreSkippedAndBrokenOnesRefused)
+{
+    struct Case
+    {
+        std::string label;
+        std::string views;
+        std::string images;
+        bool loads;
+    };
+    const std::string triangleView = R"({"buffer":0,"byteLength":36})";
+    const std::vector<Case> cases = {
+        {"image in a buffer view", "[" + triangleView + R"(,{"buffer":0,"byteOffset":4,"byteLength":8}])",
+         R"([{"bufferView":1,"mimeType":"image/png"}])", true},
+        {"image in a data URI", "[" + triangleView + "]", R"([{"uri":"data:image/png;base64,iVBORw0KGgo="}])",
+         true},
+        {"both", "[" + triangleView + R"(,{"buffer":0,"byteLength":36}])",
+         R"([{"bufferView":1,"mimeType":"image/jpeg"},{"uri":"data:image/jpeg;base64,/9j/4AAQ"}])", true},
+        {"image view past its buffer",
+         "[" + triangleView + R"(,{"buffer":0,"byteOffset":32,"byteLength":100}])",
+         R"([{"bufferView":1,"mimeType":"image/png"}])", false},
+        {"image view starting past its buffer",
+         "[" + triangleView + R"(,{"buffer":0,"byteOffset":4096,"byteLength":4}])",
+         R"([{"bufferView":1,"mimeType":"image/png"}])", false},
+    };
+    for (const Case& c : cases)
+    {
+        GltfParts parts;
+        parts.views = c.views;
+        parts.extra = R"(,"images":)" + c.images;
+        if (c.loads)
+        {
+            std::unique_ptr<GameObject> object;
+            ASSERT_NO_THROW(object = Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g")) << c.label;
+            ASSERT_NE(object->GetComponent<MeshFilter>(), nullptr) << c.label;
+            EXPECT_EQ(object->GetComponent<MeshFilter>()->sharedMesh->vertexCount(), 3) << c.label;
+        }
+        else
+        {
+            EXPECT_THROW(Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g"), std::runtime_error) << c.label;
+        }
+    }
+}
+
 // Primitives of one mesh that name the same positions become sub-meshes over one vertex list; one
 // without indices draws those vertices in order, whether it comes first or not.
 TEST(GltfMeshTest, PrimitivesSharingTheirVerticesKeepTheirOwnTriangles)
