@@ -71,19 +71,32 @@ void Mesh::SetTriangles(std::vector<int> triangles, int subMesh)
     {
         throw std::out_of_range("Mesh sub-mesh index out of range");
     }
-    for (int index : triangles)
-    {
-        if (index < 0 || index >= vertexCount())
-        {
-            throw std::out_of_range("Mesh triangle index out of range");
-        }
-    }
+    RequireWithinVertices(triangles);
     if (subMesh >= subMeshCount())
     {
         SetSubMeshCount(subMesh + 1);
     }
     _subMeshes[static_cast<size_t>(subMesh)] = std::move(triangles);
     ++_changeCount;
+}
+
+void Mesh::SetTriangles(std::vector<int> triangles)
+{
+    // Checked before the other sub-meshes go, so that a refused list leaves the mesh as it was.
+    RequireWithinVertices(triangles);
+    SetSubMeshCount(1);
+    SetTriangles(std::move(triangles), 0);
+}
+
+void Mesh::RequireWithinVertices(const std::vector<int>& triangles) const
+{
+    for (int index : triangles)
+    {
+        if (!InRange(index, _vertices.size()))
+        {
+            throw std::out_of_range("Mesh triangle index out of range");
+        }
+    }
 }
 
 std::vector<int> Mesh::triangles() const

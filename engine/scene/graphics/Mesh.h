@@ -93,7 +93,9 @@ public:
     void SetTriangles(std::vector<int> triangles, int subMesh);
     /// Every sub-mesh's indices in sub-mesh order.
     std::vector<int> triangles() const;
-    void SetTriangles(std::vector<int> triangles) { SetSubMeshCount(1), SetTriangles(std::move(triangles), 0); }
+    /// The whole mesh as one sub-mesh; a list naming a vertex the mesh lacks is refused
+    /// (std::out_of_range) with every sub-mesh kept.
+    void SetTriangles(std::vector<int> triangles);
     /// Whether every index of the sub-mesh names one of the vertices. Triangles are checked when
     /// they are set; vertices set fewer since leave indices past the end, and such a sub-mesh is
     /// neither drawn, combined nor baked until its triangles or vertices agree again.
@@ -136,6 +138,9 @@ public:
     uint64_t changeCount() const { return _changeCount; }
 
 private:
+    /// Raises std::out_of_range when an index names no vertex of the mesh.
+    void RequireWithinVertices(const std::vector<int>& triangles) const;
+
     std::vector<Vector3> _vertices;
     std::vector<Vector3> _normals;
     std::vector<Vector4> _tangents;

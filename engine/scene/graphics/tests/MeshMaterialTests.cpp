@@ -34,6 +34,31 @@ TEST(MeshMaterialTest, MeshStreamsSubMeshesAndBounds)
     EXPECT_EQ(mesh.boneWeights()[2].boneIndex[1], 2);
 }
 
+// A triangle list refused for naming a vertex the mesh lacks leaves the mesh as it was: the
+// one-list form must not drop the other sub-meshes before it finds the bad index.
+TEST(MeshMaterialTest, RefusedTrianglesLeaveEverySubMesh)
+{
+    Mesh mesh;
+    mesh.SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)});
+    mesh.SetSubMeshCount(3);
+    mesh.SetTriangles({0, 1, 2}, 0);
+    mesh.SetTriangles({1, 3, 2}, 2);
+    const uint64_t changes = mesh.changeCount();
+    for (const std::vector<int>& bad : {std::vector<int>{0, 1, 4}, std::vector<int>{-1, 0, 1}})
+    {
+        EXPECT_THROW(mesh.SetTriangles(bad), std::out_of_range);
+        EXPECT_THROW(mesh.SetTriangles(bad, 5), std::out_of_range);
+        ASSERT_EQ(mesh.subMeshCount(), 3);
+        EXPECT_EQ(mesh.GetTriangles(0), (std::vector<int>{0, 1, 2}));
+        EXPECT_TRUE(mesh.GetTriangles(1).empty());
+        EXPECT_EQ(mesh.GetTriangles(2), (std::vector<int>{1, 3, 2}));
+        EXPECT_EQ(mesh.changeCount(), changes);
+    }
+    mesh.SetTriangles({3, 2, 1});
+    EXPECT_EQ(mesh.subMeshCount(), 1);
+    EXPECT_EQ(mesh.triangles(), (std::vector<int>{3, 2, 1}));
+}
+
 TEST(MeshMaterialTest, MaterialsAndRendererBounds)
 {
     Shader::ClearRegistry();
