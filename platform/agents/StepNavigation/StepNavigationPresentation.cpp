@@ -74,11 +74,17 @@ std::shared_ptr<Engine::Sequence> SparkleAnimationController::Implosion(const Pr
         const float scale = Engine::Random::Range(0.6f, 1.2f);
         particle->SetLocalScale({0.0f, 0.0f, 0.0f});
         particle->SetLocalPosition({p.x * s.sparkleSpawnRadius, p.y * s.sparkleSpawnRadius, 0.0f});
+        // Each motion carries the ease itself: a sequence plays its timeline linearly.
+        auto move = Engine::DOLocalMove(particle, {0.0f, 0.0f, 0.0f}, s.sparkleExplosionDuration);
+        move->SetEase(s.sparkleExplosionEase);
+        auto grow = Engine::DOScale(particle, scale, s.sparkleExplosionDuration * 0.5f);
+        grow->SetEase(s.sparkleExplosionEase);
+        auto shrink = Engine::DOScale(particle, 0.0f, s.sparkleExplosionDuration * 0.5f);
+        shrink->SetEase(s.sparkleExplosionEase);
         auto one = Engine::Tweens::NewSequence();
-        one->Append(Engine::DOLocalMove(particle, {0.0f, 0.0f, 0.0f}, s.sparkleExplosionDuration));
-        one->Join(Engine::DOScale(particle, scale, s.sparkleExplosionDuration * 0.5f));
-        one->Insert(s.sparkleExplosionDuration * 0.5f, Engine::DOScale(particle, 0.0f, s.sparkleExplosionDuration * 0.5f));
-        one->SetEase(s.sparkleExplosionEase);
+        one->Append(move);
+        one->Join(grow);
+        one->Insert(s.sparkleExplosionDuration * 0.5f, shrink);
         all->Insert(0.0f, one);
     }
     return all;

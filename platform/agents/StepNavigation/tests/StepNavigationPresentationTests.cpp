@@ -6,6 +6,7 @@
 
 #include "designsystem/Widgets/ProgressBar.h"
 #include "engine/core/Debug.h"
+#include "engine/io/Random.h"
 #include "engine/scene/input/Input.h"
 #include "engine/scene/ui/EventSystem.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
@@ -182,6 +183,37 @@ TEST_F(View, ProgressBarsOfASingleStepRangeShowItCompleteInsteadOfDividingByZero
         EXPECT_TRUE(std::isfinite(bar->GetProgress()));
         EXPECT_NEAR(bar->GetProgress(), 1.0f, 1e-4f);
     }
+}
+
+TEST_F(View, ImplodingSparklesMoveAndScaleWithTheSettingsEase)
+{
+    // Each particle's move and both halves of its scale follow the settings' explosion ease; with a
+    // linear one a particle is half-way in and at half its size a quarter of the way through.
+    Engine::GameObject* bar = Engine::GameObject::CreateUI("Bar");
+    auto* sparkles = bar->AddComponent<ZORVPlatform::SparkleAnimationController>();
+    sparkles->AnimationType = ZORVPlatform::SparkleType::Explosion;
+    Engine::GameObject* container = Engine::GameObject::CreateUI("Particles", bar->transform());
+    Engine::Transform* particle =
+        Engine::GameObject::CreateUI("Sparkle", container->transform())->transform();
+    sparkles->_particleContainer = container->transform();
+    ZORVPlatform::ProgressBarAnimationSettings settings;
+    settings.sparkleExplosionEase = Engine::Ease::Linear;
+    settings.sparkleExplosionDuration = 1.0f;
+    settings.sparkleSpawnRadius = 100.0f;
+    Engine::Random::InitState(7);
+    sparkles->CreateSparkleAnimation(settings, {0.0f, 0.0f});
+    const Engine::Vector3 spawn = particle->localPosition();
+    ASSERT_GT(spawn.magnitude(), 1.0f);
+    Frames(15, 1.0f / 60.0f);  // a quarter of the burst
+    EXPECT_NEAR(particle->localPosition().magnitude(), spawn.magnitude() * 0.75f, spawn.magnitude() * 0.03f);
+    const float quarterScale = particle->localScale().x;
+    Frames(15, 1.0f / 60.0f);  // half-way: in at half the distance, at its full size
+    EXPECT_NEAR(particle->localPosition().magnitude(), spawn.magnitude() * 0.5f, spawn.magnitude() * 0.03f);
+    const float fullScale = particle->localScale().x;
+    EXPECT_NEAR(quarterScale, fullScale * 0.5f, fullScale * 0.04f);
+    Frames(15, 1.0f / 60.0f);  // three quarters: shrinking back, half its size again
+    EXPECT_NEAR(particle->localScale().x, fullScale * 0.5f, fullScale * 0.04f);
+    Engine::Destroy(bar);
 }
 
 TEST_F(View, AViewSetUpBeforeItWasEverSwitchedOnKeepsWhatItWasToldOnceItIs)
