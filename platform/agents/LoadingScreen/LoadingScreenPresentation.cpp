@@ -85,7 +85,8 @@ void LoadingScreenPresentation::InternalOnDestroy()
     // The screen goes (its agent disposed, its scene unloaded) while an animated show, a delayed
     // hide or a flight back waits; their routines stopped with it. Each ends as a hide ends it:
     // the show as cancelled, the hide's completion and the flight's action are called, so nobody
-    // waits on them for good.
+    // waits on them for good. What they ask of the screen from there ends at once too (see Runs).
+    _going = true;
     _showRoutine.reset();
     _hideRoutine.reset();
     _flyBackRoutine.reset();
@@ -156,7 +157,7 @@ void LoadingScreenPresentation::SetProgress(float p)
     {
         StopBlink();
         _blinkIndex = highest;
-        if (gameObject()->activeInHierarchy())
+        if (Runs())
             _blink = StartCoroutine(Blink(loadingBricks[static_cast<std::size_t>(highest)]));
     }
 }
@@ -280,7 +281,7 @@ void LoadingScreenPresentation::HideAfterFinished(std::function<void()> onComple
     // A delayed hide that still waits stops here; its completion is called once this hide is
     // under way, so a show asked for by whoever waited on it stays (and ends this hide in turn).
     std::function<void()> earlier = StopDelayedHide();
-    if (gameObject()->activeInHierarchy() && enabled())
+    if (Runs() && enabled())
     {
         _hideComplete = std::move(onComplete);
         _hideRoutine = StartCoroutine(DelayedHide());
@@ -394,6 +395,15 @@ void LoadingScreenPresentation::Show(std::shared_ptr<Engine::Sprite> pathSprite,
         loadingBackground->color = WithAlpha(loadingBackground->color, 0.0f);
     _preloadingDone = false;
     Triggers.push_back("SlideInLoading");
+    if (_going)
+    {
+        // Nothing flies on a screen that goes: the show ends as cancelled, as the destruction
+        // ended the one before.
+        ended();
+        if (onFailed)
+            onFailed();
+        return;
+    }
     _showFailed = onFailed;
     try
     {
@@ -473,7 +483,7 @@ void LoadingScreenPresentation::CancelAnimatedLoad(Engine::Vector3 targetPositio
         loadingBackground->color = WithAlpha(loadingBackground->color, 1.0f);
     if (progressSlider != nullptr)
         progressSlider->SetActive(false);
-    if (!gameObject()->activeInHierarchy())
+    if (!Runs())
     {
         CleanUp();
         if (flyBackAction)

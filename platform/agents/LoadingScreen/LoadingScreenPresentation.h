@@ -133,6 +133,10 @@ private:
     float _pathImageScale = 1.0f;
     Engine::Vector2 _pathTargetPivot{0.5f, 0.5f};
     bool _preloadingDone = false;
+    /// Set once the screen is being destroyed: the engine starts no routine on it from then on.
+    bool _going = false;
+    /// Whether a routine can run on the screen: it is active and not being destroyed.
+    bool Runs() const { return !_going && gameObject()->activeInHierarchy(); }
 };
 
 /// Bounds of the non-transparent pixels of a texture ((minX, maxX), (minY, maxY)) and their centre

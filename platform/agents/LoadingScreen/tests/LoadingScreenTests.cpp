@@ -690,3 +690,75 @@ TEST_F(LoadingScreenTest, AnAnimatedShowAskedForWhenAShowEndsWhatWaitedStaysAndE
         }
     }
 }
+
+TEST_F(LoadingScreenTest, WhatAWaiterAsksForWhileTheScreenGoesEnds)
+{
+    // The screen goes with its scene (no disposal) while an animated show or a delayed hide waits;
+    // whoever waited on it asks the screen, which is being destroyed, for the next thing. Nothing
+    // can run on a screen that goes, so each of these ends at once instead of waiting for good.
+    auto texture = std::make_shared<Engine::Texture2D>(4, 4);
+    auto sprite = Engine::Sprite::Create(texture, Engine::Rect(0, 0, 4, 4), {0.5f, 0.5f});
+    auto askAfter = [](Engine::Task<void> task, std::function<Engine::Task<void>()> ask,
+                       std::optional<Engine::Task<void>>* into) -> Engine::Task<void>
+    {
+        try
+        {
+            co_await task;
+        }
+        catch (const Engine::OperationCanceledException&)
+        {
+        }
+        *into = ask();
+    };
+    const char* waits[] = {"animated show", "delayed hide"};
+    const char* asks[] = {"delayed hide", "flight back", "animated show", "progress"};
+    for (const std::string wait : waits)
+    {
+        for (const std::string ask : asks)
+        {
+            SCOPED_TRACE(ask + " asked for when the " + wait + " ends");
+            Renew();
+            Engine::CancellationTokenSource source;
+            auto progress = std::make_shared<Progress>();
+            std::optional<Engine::Task<void>> asked;
+            LoadingScreenControl* screen = control.get();
+            std::function<Engine::Task<void>()> next = [&, screen]() -> Engine::Task<void>
+            {
+                if (ask == "delayed hide")
+                    return screen->HideAnimatedTask();
+                if (ask == "flight back")
+                    return screen->CancelAnimatedLoad({10, 10, 0});
+                if (ask == "animated show")
+                    return screen->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), sprite, {200, 100},
+                                                             {0, 0, 0}, source.Token());
+                progress->Report(0.9f);
+                return Engine::CompletedTask();
+            };
+            Engine::Task<void> waited;
+            if (wait == "animated show")
+            {
+                waited = control->ShowAnimatedLoadingScreen(progress, sprite, {200, 100}, {0, 0, 0},
+                                                            source.Token());
+                Frames(30);
+            }
+            else
+            {
+                control->ShowLoading(progress, nullptr);
+                waited = control->HideAnimatedTask();
+                Frames(2);
+            }
+            auto waiter = askAfter(waited, next, &asked);
+            ASSERT_FALSE(waiter.IsCompleted());
+            Engine::Ref<Engine::GameObject> gone(view->gameObject());
+            Engine::Destroy(view->gameObject());
+            Frames(1);
+            ASSERT_EQ(gone.Get(), nullptr);
+            EXPECT_TRUE(waiter.IsCompletedSuccessfully()) << "the ask threw";
+            if (!asked)
+                continue;
+            EXPECT_TRUE(asked->IsCompleted()) << "the asked-for task waits on a screen that is gone";
+            Frames(100);
+            EXPECT_TRUE(asked->IsCompleted());
+        }
+    }
+}
