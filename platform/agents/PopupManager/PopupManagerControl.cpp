@@ -173,6 +173,10 @@ bool PopupManagerControl::Insert(std::size_t index, QueuedPopup entry)
     {
         for (const auto& queued : _popupQueue)
         {
+            // An entry whose close callbacks run has been closed and leaves the queue after them
+            // (an exit popup excepted): a request of its name from there is no duplicate.
+            if (queued.Closing && !queued.Arguments.ExitApp)
+                continue;
             if (queued.Arguments.PopupName == entry.Arguments.PopupName)
                 return false;  // a duplicate is dropped silently
         }

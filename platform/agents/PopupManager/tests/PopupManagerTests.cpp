@@ -667,3 +667,42 @@ TEST_F(PopupFixture, AnAnswerThatReachesADisposedManagerDoesNothing)
         MakeManager();
     }
 }
+
+TEST_F(PopupFixture, APopupAskedForAgainFromItsOwnCloseCallbacksQueuesAgain)
+{
+    // A requester that asks for its popup once more when it has been closed (a retry that fails
+    // at once, say) gets it shown; the closed entry is on its way out, not a duplicate. An exit
+    // popup, which stays queued, still drops a second request of its name.
+    const char* callbacks[] = {"OnCloseWithButtonType", "OnClose"};
+    for (const std::string callback : callbacks)
+    {
+        for (const std::string name : {"Low", "Exit"})
+        {
+            SCOPED_TRACE(callback + " of " + name);
+            manager->Dispose();
+            MakeManager();
+            int asked = 0;
+            PopupArguments request = Request(name);
+            request.ExitApp = name == "Exit";
+            PopupArguments again = request;
+            auto askAgain = [&] { ++asked, manager->ShowPopup(again); };
+            if (callback == "OnClose")
+                request.OnClose = askAgain;
+            else
+                request.OnCloseWithButtonType = [&](PopupArguments::ButtonType) { askAgain(); };
+            manager->ShowPopup(request);
+            manager->PrimaryAction();
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(Queued(), (Names{name})) << "one entry of the name, queued";
+            EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), "show " + name), 2);
+            EXPECT_NE(view->calls.back(), "layer hide");
+            if (name == "Low")
+            {
+                manager->PrimaryAction();  // the second request's entry has no callbacks
+                EXPECT_EQ(asked, 1);
+                EXPECT_TRUE(Queued().empty());
+                EXPECT_EQ(view->calls.back(), "layer hide");
+            }
+        }
+    }
+}
