@@ -225,22 +225,23 @@ float DisplayUtility::GetDisplaySize()
     return std::sqrt(w * w + h * h);
 }
 
-bool DisplayUtility::IsTablet()
+namespace
 {
-    const float aspect = GetDisplayAspectRatio();
-    const float diagonal = GetDisplaySize();
+/// The tablet test on a screen of `width` × `height` pixels.
+bool IsTabletOfSize(float width, float height)
+{
+    const float aspect = std::max(width, height) / std::min(width, height);
+    float diagonal = 0.0f;
+    const float dpi = Engine::Screen::dpi();
+    // A screen that reports no dpi has no known size: 0, which no tablet threshold reaches.
+    if (dpi > 0.0f && std::isfinite(dpi))
+        diagonal = std::sqrt((width / dpi) * (width / dpi) + (height / dpi) * (height / dpi));
     return (static_cast<double>(aspect) < 1.61 && diagonal >= 6.0f) || (aspect < 1.8f && diagonal >= 6.9f);
 }
 
-DeviceLayout DisplayUtility::GetLayout() { return Events().layout; }
-
-void DisplayUtility::ResetForTests() { Display() = DisplayState{}; }
-
-// ---- BreakpointUtility ----
-
-DeviceLayout BreakpointUtility::GetLayoutForWidth(int widthInPoints)
+DeviceLayout LayoutForWidth(int widthInPoints, bool tablet)
 {
-    if (!DisplayUtility::IsTablet())
+    if (!tablet)
         return DeviceLayout::Phone;
     for (const BreakpointConfiguration& c : BreakpointSettings::Configurations)
     {
@@ -250,13 +251,41 @@ DeviceLayout BreakpointUtility::GetLayoutForWidth(int widthInPoints)
     return DeviceLayout::Unknown;
 }
 
-DeviceLayout BreakpointUtility::GetLayoutForPixelWidth(int widthInPixels)
+int PointsOfPixelWidth(int widthInPixels)
 {
     const float points = static_cast<float>(widthInPixels) / DisplayUtility::GetDisplayScaleFactor();
     // A scale of 0 (or no number at all) gives the smallest integer, which no breakpoint holds.
     const bool representable = std::isfinite(points) && points < static_cast<float>(INT_MAX) &&
                                points > static_cast<float>(INT_MIN);
-    return GetLayoutForWidth(representable ? static_cast<int>(points) : INT_MIN);
+    return representable ? static_cast<int>(points) : INT_MIN;
+}
+}  // namespace
+
+bool DisplayUtility::IsTablet()
+{
+    return IsTabletOfSize(static_cast<float>(StoredWidth()), static_cast<float>(StoredHeight()));
+}
+
+DeviceLayout DisplayUtility::GetLayout()
+{
+    return Events().layout;
+}
+
+void DisplayUtility::ResetForTests()
+{
+    Display() = DisplayState{};
+}
+
+// ---- BreakpointUtility ----
+
+DeviceLayout BreakpointUtility::GetLayoutForWidth(int widthInPoints)
+{
+    return LayoutForWidth(widthInPoints, DisplayUtility::IsTablet());
+}
+
+DeviceLayout BreakpointUtility::GetLayoutForPixelWidth(int widthInPixels)
+{
+    return GetLayoutForWidth(PointsOfPixelWidth(widthInPixels));
 }
 
 bool BreakpointUtility::IsLayout(const std::vector<DeviceLayout>& layouts)
@@ -301,7 +330,10 @@ void InterfaceEvents::ApplicationOnBeforeRender()
         return;
     if (w != e.width)
     {
-        const DeviceLayout layout = BreakpointUtility::GetLayoutForPixelWidth(w);
+        // Phone or tablet by the screen as it is now: the stored size is still the old one, and a
+        // screen that changed shape (a foldable opened, a window resized) may be the other kind.
+        const DeviceLayout layout = LayoutForWidth(
+            PointsOfPixelWidth(w), IsTabletOfSize(static_cast<float>(w), static_cast<float>(h)));
         if (layout != e.layout)
         {
             e.layout = layout;

@@ -261,6 +261,41 @@ TEST_F(DisplayUtilityTest, ARotationRaisesOrientationBreakpointAndResolutionInOn
     EXPECT_EQ(recorded.events, (std::vector<std::string>{"resolution 1536x1900"}));
 }
 
+TEST_F(DisplayUtilityTest, AScreenThatChangesShapeIsClassifiedBySizeItHasNow)
+{
+    // A foldable opened or closed, or a window resized: the new width is sorted into a breakpoint
+    // by the screen it belongs to, not by the one before the change.
+    struct Case
+    {
+        const char* name;
+        DeviceProfile before;
+        DeviceProfile after;
+        DeviceLayout layoutBefore;
+        DeviceLayout layoutAfter;
+    };
+    const DeviceProfile folded{1080, 2316, 2.625f, 6.2f, ScreenOrientation::Portrait};          // 411 points
+    const DeviceProfile unfolded{2208, 1768, 2.625f, 7.6f, ScreenOrientation::Portrait};        // 841 points
+    const DeviceProfile unfoldedNarrow{1768, 2208, 2.625f, 7.6f, ScreenOrientation::Portrait};  // 673 points
+    const DeviceProfile wideFolded{1440, 2880, 2.625f, 6.9f, ScreenOrientation::Portrait};      // 548 points
+    for (const Case& c :
+         {Case{"opened", folded, unfolded, DeviceLayout::Phone, DeviceLayout::Desktop},
+          Case{"opened upright", folded, unfoldedNarrow, DeviceLayout::Phone, DeviceLayout::Tablet},
+          Case{"closed", unfoldedNarrow, wideFolded, DeviceLayout::Tablet, DeviceLayout::Phone}})
+    {
+        SCOPED_TRACE(c.name);
+        Use(c.before);
+        ASSERT_EQ(DisplayUtility::GetLayout(), c.layoutBefore);
+        Recorded recorded;
+        recorded.Follow();
+        Engine::Screen::SetDisplay(MosskitTesting::ToDisplay(c.after));
+        Frames(1);
+        EXPECT_EQ(DisplayUtility::GetLayout(), c.layoutAfter);
+        EXPECT_EQ(recorded.events, (std::vector<std::string>{
+                                       Engine::Format("breakpoint {0}", c.layoutAfter),
+                                       Engine::Format("resolution {0}x{1}", c.after.width, c.after.height)}));
+    }
+}
+
 TEST_F(DisplayUtilityTest, AScreenOfNoSizeForAFrameIsNoChange)
 {
     // A screen that reports 0 pixels (a window minimised, a surface not made yet) has no width in
