@@ -207,35 +207,30 @@ DisplayMargins DisplayUtility::GetSafeAreasAsPixels()
 
 DisplayMargins DisplayUtility::GetSafeAreasAsPoints() { return GetSafeAreasAsPixels() / GetDisplayScaleFactor(); }
 
-float DisplayUtility::GetDisplayAspectRatio()
+namespace
 {
-    const float w = static_cast<float>(StoredWidth());
-    const float h = static_cast<float>(StoredHeight());
-    return std::max(w, h) / std::min(w, h);
+float AspectRatioOfSize(float width, float height)
+{
+    return std::max(width, height) / std::min(width, height);
 }
 
-float DisplayUtility::GetDisplaySize()
+/// The diagonal in inches of a screen of `width` × `height` pixels.
+float DiagonalOfSize(float width, float height)
 {
     const float dpi = Engine::Screen::dpi();
     // A screen that reports no dpi has no known size: 0, which no tablet threshold reaches.
     if (!(dpi > 0.0f) || !std::isfinite(dpi))
         return 0.0f;
-    const float w = static_cast<float>(StoredWidth()) / dpi;
-    const float h = static_cast<float>(StoredHeight()) / dpi;
+    const float w = width / dpi;
+    const float h = height / dpi;
     return std::sqrt(w * w + h * h);
 }
 
-namespace
-{
 /// The tablet test on a screen of `width` × `height` pixels.
 bool IsTabletOfSize(float width, float height)
 {
-    const float aspect = std::max(width, height) / std::min(width, height);
-    float diagonal = 0.0f;
-    const float dpi = Engine::Screen::dpi();
-    // A screen that reports no dpi has no known size: 0, which no tablet threshold reaches.
-    if (dpi > 0.0f && std::isfinite(dpi))
-        diagonal = std::sqrt((width / dpi) * (width / dpi) + (height / dpi) * (height / dpi));
+    const float aspect = AspectRatioOfSize(width, height);
+    const float diagonal = DiagonalOfSize(width, height);
     return (static_cast<double>(aspect) < 1.61 && diagonal >= 6.0f) || (aspect < 1.8f && diagonal >= 6.9f);
 }
 
@@ -260,6 +255,16 @@ int PointsOfPixelWidth(int widthInPixels)
     return representable ? static_cast<int>(points) : INT_MIN;
 }
 }  // namespace
+
+float DisplayUtility::GetDisplayAspectRatio()
+{
+    return AspectRatioOfSize(static_cast<float>(StoredWidth()), static_cast<float>(StoredHeight()));
+}
+
+float DisplayUtility::GetDisplaySize()
+{
+    return DiagonalOfSize(static_cast<float>(StoredWidth()), static_cast<float>(StoredHeight()));
+}
 
 bool DisplayUtility::IsTablet()
 {

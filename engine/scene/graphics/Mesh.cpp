@@ -85,7 +85,8 @@ void Mesh::SetTriangles(std::vector<int> triangles)
     // Checked before the other sub-meshes go, so that a refused list leaves the mesh as it was.
     RequireWithinVertices(triangles);
     SetSubMeshCount(1);
-    SetTriangles(std::move(triangles), 0);
+    _subMeshes.front() = std::move(triangles);
+    ++_changeCount;
 }
 
 void Mesh::RequireWithinVertices(const std::vector<int>& triangles) const
