@@ -352,8 +352,14 @@ std::string FirstDrawError(const std::function<void()>& draw)
                 drawError = message;
             }
         });
+    // Removed however the draw ends: a draw that throws would otherwise leave the handler writing
+    // later errors into this call's finished text.
+    struct Unsubscribe
+    {
+        Engine::EventHandle handle;
+        ~Unsubscribe() { Engine::Debug::logMessageReceived.Remove(handle); }
+    } unsubscribe{handle};
     draw();
-    Engine::Debug::logMessageReceived.Remove(handle);
     return drawError;
 }
 

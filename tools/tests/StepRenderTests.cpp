@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
+#include "engine/core/Debug.h"
 #include "engine/render/GlDevice.h"
 #include "engine/render/RecordingBackend.h"
 #include "engine/render/RenderPipeline.h"
@@ -222,6 +224,27 @@ TEST_F(StepRenderTest, TheVisualizerWritesNoPictureOfAFrameThatCouldNotBeDrawn)
     EXPECT_FALSE(fs::exists(folder->path() / "step3-before.png"));
     EXPECT_FALSE(fs::exists(folder->path() / "step3-fade.png"));
     EXPECT_FALSE(fs::exists(folder->path() / "step3.png"));
+}
+
+// A draw that throws (the pipeline rethrows what a camera's render threw) leaves no handler on the
+// log behind: one left would write the next error into the finished call's freed text.
+TEST(FirstDrawErrorTest, ADrawThatThrowsLeavesNoLogHandler)
+{
+    auto& log = Engine::Debug::logMessageReceived;
+    const std::size_t before = log.Count();
+    EXPECT_THROW(
+        ZORVPlatform::Tools::FirstDrawError([] { throw std::runtime_error("the frame could not be drawn"); }),
+        std::runtime_error);
+    EXPECT_EQ(log.Count(), before);
+    // And a draw that logs and returns still reports its first error and leaves nothing behind.
+    const std::string error = ZORVPlatform::Tools::FirstDrawError(
+        []
+        {
+            Engine::Debug::LogError("first");
+            Engine::Debug::LogError("second");
+        });
+    EXPECT_EQ(error, "first");
+    EXPECT_EQ(log.Count(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(CameraChoice, VisualizerRenderTest, ::testing::Values(false, true),
