@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/Debug.h"
+#include "engine/core/ScopeExit.h"
 #include "engine/render/Light.h"
 #include "engine/render/ReadBack.h"
 #include "engine/render/RenderPipeline.h"
@@ -354,11 +355,7 @@ std::string FirstDrawError(const std::function<void()>& draw)
         });
     // Removed however the draw ends: a draw that throws would otherwise leave the handler writing
     // later errors into this call's finished text.
-    struct Unsubscribe
-    {
-        Engine::EventHandle handle;
-        ~Unsubscribe() { Engine::Debug::logMessageReceived.Remove(handle); }
-    } unsubscribe{handle};
+    const Engine::ScopeExit unsubscribe([handle] { Engine::Debug::logMessageReceived.Remove(handle); });
     draw();
     return drawError;
 }
