@@ -337,8 +337,9 @@ void PopupManagerControl::ShowNext()
         {
             if (life.expired())
                 return;
-            for (const auto& handler : OnPopupClosed.Handlers())
-                Guarded("OnPopupClosed", "", handler);
+            // The handlers as the event holds them (not copies), so what one keeps in its captures
+            // stays from one close to the next.
+            OnPopupClosed.ForEachHandler([](const auto& handler) { Guarded("OnPopupClosed", "", handler); });
         };
         if (view != nullptr)
             view->Hide(closed);

@@ -280,6 +280,20 @@ TEST_F(PopupFixture, APopupThatItsOwnCallbackClosesAgainClosesOnce)
     EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), "layer hide"), 1);
 }
 
+// A handler of the layer's close keeps what it holds in its captures from one close to the next, as
+// with every other event.
+TEST_F(PopupFixture, ALayerClosedHandlerKeepsWhatItHoldsFromOneCloseToTheNext)
+{
+    std::vector<int> seen;
+    manager->OnPopupClosed.Add([&seen, count = 0]() mutable { seen.push_back(++count); });
+    for (int i = 0; i < 3; ++i)
+    {
+        manager->ShowPopup(Request("Low"));
+        manager->ClosePopup();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(PopupFixture, AnExitPopupNeverLeavesTheQueue)
 {
     PopupArguments a = Request("Exit", &log);
