@@ -1,6 +1,7 @@
 #include "engine/scene/LayoutRebuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -130,7 +131,9 @@ float GetLayoutProperty(const RectTransform* rect, float (ILayoutElement::*prope
     for (auto* element : InterfacesOn<ILayoutElement>(*rect->gameObject()))
     {
         const float value = (element->*property)();
-        if (value < 0.0f)
+        // Negative means not set; so does a value that is no finite number, which would make the
+        // group's totals, and so the size and place of every child, not a number.
+        if (value < 0.0f || !std::isfinite(value))
         {
             continue;
         }

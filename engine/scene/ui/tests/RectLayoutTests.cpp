@@ -479,6 +479,48 @@ TEST_F(HorizontalLayoutTest, ControlledWidthsExpandIntoTheSurplus)
     }
 }
 
+// A layout size that is no finite number reads as not set, as a negative one does: taken as the
+// child's size it made every child of the row (and the row's own sizes) not a number, and an
+// infinite one did so too (infinity times a lerp of 0).
+TEST_F(HorizontalLayoutTest, NonFiniteLayoutSizesReadAsNotSet)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    using Setter = void (LayoutElement::*)(float);
+    for (Setter set :
+         {&LayoutElement::SetMinWidth, &LayoutElement::SetPreferredWidth, &LayoutElement::SetFlexibleWidth})
+    {
+        for (float bad : {nan, inf})
+        {
+            SCOPED_TRACE(bad);
+            SetUp();
+            RectTransform* row = nullptr;
+            MakeRow(row);
+            auto children = AddChildren(row, {0, 0, 0});
+            const float preferred[] = {50, 60, 70};
+            for (size_t i = 0; i < children.size(); ++i)
+            {
+                children[i]->gameObject()->AddComponent<LayoutElement>()->SetPreferredWidth(preferred[i]);
+            }
+            // A second element of the middle child, of the same priority, holds the bad number.
+            (children[1]->gameObject()->AddComponent<LayoutElement>()->*set)(bad);
+            LayoutRebuilder::ForceRebuildLayoutImmediate(row);
+            const float extra = 160.0f / 3.0f;
+            float left = 610;
+            for (size_t i = 0; i < children.size(); ++i)
+            {
+                auto corners = children[i]->GetWorldCorners();
+                EXPECT_NEAR(corners[0].x, left, 0.01f) << i;
+                EXPECT_NEAR(corners[2].x - corners[0].x, preferred[i] + extra, 0.01f) << i;
+                left += preferred[i] + extra + 20;
+            }
+            auto* group = row->gameObject()->GetComponent<HorizontalLayoutGroup>();
+            EXPECT_FLOAT_EQ(group->preferredWidth(), 10 + 50 + 20 + 60 + 20 + 70 + 10);
+            TearDown();
+        }
+    }
+}
+
 // Across the row a child never gets less than its minimum, even when the row is lower than that and
 // the child is flexible: it overflows the row instead of being squeezed to the row's height.
 TEST_F(HorizontalLayoutTest, AChildTallerThanTheRowKeepsItsMinimumHeight)
