@@ -517,6 +517,11 @@ void Slider::OnCloned(const CloneMap& map)
 
 void Scrollbar::Set(float value, bool notify)
 {
+    // Not a number has no place on the bar (the clamp lets it through): the bar stays as it is.
+    if (std::isnan(value))
+    {
+        return;
+    }
     float v = std::clamp(value, 0.0f, 1.0f);
     if (numberOfSteps > 1)
     {
@@ -530,6 +535,14 @@ void Scrollbar::Set(float value, bool notify)
     if (notify)
     {
         onValueChanged.Invoke(_value);
+    }
+}
+
+void Scrollbar::SetSize(float value)
+{
+    if (!std::isnan(value))
+    {
+        _size = std::clamp(value, 0.0f, 1.0f);
     }
 }
 

@@ -203,7 +203,7 @@ public:
     void SetValue(float value) { Set(value, true); }
     void SetValueWithoutNotify(float value) { Set(value, false); }
     float size() const { return _size; }
-    void SetSize(float value) { _size = std::clamp(value, 0.0f, 1.0f); }
+    void SetSize(float value);
 
 protected:
     void OnCloned(const CloneMap& map) override;

@@ -1132,6 +1132,25 @@ TEST_F(UIEventTest, TogglesInAGroupAndSliderValues)
     EXPECT_TRUE(values.empty());
 }
 
+// A scroll bar's value or size that is not a number leaves the bar and its listeners as they are,
+// as a slider's does (the clamp lets it through).
+TEST_F(UIEventTest, AScrollbarKeepsItsValueAndSizeForNotANumber)
+{
+    auto* bar = GameObject::CreateUI("Bar")->AddComponent<Scrollbar>();
+    std::vector<float> values;
+    bar->onValueChanged.AddListener([&](float v) { values.push_back(v); });
+    bar->SetValue(0.25f);
+    bar->SetSize(0.5f);
+    values.clear();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    bar->SetValue(nan);
+    bar->SetValueWithoutNotify(nan);
+    bar->SetSize(nan);
+    EXPECT_FLOAT_EQ(bar->value(), 0.25f);
+    EXPECT_FLOAT_EQ(bar->size(), 0.5f);
+    EXPECT_TRUE(values.empty());
+}
+
 // A listener of a toggle the group switches off that throws leaves the group's rule as it was: the
 // last toggle on in a group without switch-off still stays on afterwards.
 TEST_F(UIEventTest, AToggleGroupKeepsItsSwitchOffRuleWhenAListenerOfASwitchThrows)
