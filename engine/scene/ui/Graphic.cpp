@@ -324,6 +324,11 @@ const std::vector<Graphic*>& Graphic::AllGraphics()
 
 void Image::SetFillAmount(float value)
 {
+    // Not a number has no part to fill (the clamp lets it through): the fill stays as it is.
+    if (std::isnan(value))
+    {
+        return;
+    }
     _fillAmount = std::clamp(value, 0.0f, 1.0f);
     SetVerticesDirty();
 }

@@ -1151,6 +1151,18 @@ TEST_F(UIEventTest, AScrollbarKeepsItsValueAndSizeForNotANumber)
     EXPECT_TRUE(values.empty());
 }
 
+// A fill amount that is not a number leaves the image's fill as it is (the clamp lets it through, and
+// the filled part would be built of vertices that are not numbers).
+TEST_F(UIEventTest, AnImageKeepsItsFillAmountForNotANumber)
+{
+    auto* image = GameObject::CreateUI("Fill")->AddComponent<Image>();
+    image->SetFillAmount(0.4f);
+    image->SetFillAmount(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(image->fillAmount(), 0.4f);
+    image->SetFillAmount(3.0f);
+    EXPECT_FLOAT_EQ(image->fillAmount(), 1.0f);
+}
+
 // A listener of a toggle the group switches off that throws leaves the group's rule as it was: the
 // last toggle on in a group without switch-off still stays on afterwards.
 TEST_F(UIEventTest, AToggleGroupKeepsItsSwitchOffRuleWhenAListenerOfASwitchThrows)
