@@ -1207,6 +1207,9 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
             {
                 ThrowAt(where, "XML declaration not at the start of the document", at);
             }
+            // Its pseudo-attributes are read as an element's, repeats and all; the walk below
+            // visits elements only.
+            CheckAttributes(where, n, options.maxAttributes);
         }
         if (n.type() == pugi::node_element)
         {

@@ -384,6 +384,10 @@ TEST(Xml, RepeatedAttributeNamesAreRefusedNamingTheFirst)
         {many(40, " a39=\"again\""), "a39"},
         {many(40, " a7=\"again\" a2=\"again\""), "a2"},  // past the table: still the first by place
         {many(40, " b=\"1\" a38=\"again\" b=\"2\""), "a38"},
+        // The declaration's pseudo-attributes, which the parser reads as an element's.
+        {"<?xml version='1.0' encoding='utf-8' standalone='no'?><r/>", nullptr},
+        {"<?xml version='1.0' version='1.1'?><r/>", "version"},
+        {"<?xml version='1.0' encoding='utf-8' standalone='no' encoding='utf-16'?><r a='1'/>", "encoding"},
     };
     for (const Case& c : cases)
     {
