@@ -1446,7 +1446,7 @@ TEST_F(GlRender, BackendsSharingADeviceEachDrawWithTheirOwnState)
     const Material& material = *brick->GetComponent<MeshRenderer>()->sharedMaterial();
     const Mesh& mesh = *brick->GetComponent<MeshFilter>()->sharedMesh;
     RenderTexture target(camera->pixelWidth(), camera->pixelHeight());
-    auto draw = [&](GlBackend& on, float mirror)
+    auto draw = [&, camera = camera, background = background](GlBackend& on, float mirror)
     {
         CommandBuffer cmd("mesh");
         cmd.SetRenderTarget(TextureRef(&target));
