@@ -227,6 +227,10 @@ void ButtonStateController::Activate(ButtonStateController* previous)
             parts->Spinner->rectTransform()->SetSizeDelta(fit);
             parts->Spinner->color = _properties.Text();
         }
+        // A wait shown before this activation (one started by a handler while the button was
+        // being disabled) keeps its spinner in place of the icon and the label.
+        if (_showSpinner)
+            SetSpinner(true);
     }
 
     if (_options->iconOnLeft && parts->Icon != nullptr)

@@ -263,9 +263,11 @@ void ConfigurableButton::SetWaiting(bool waiting)
     SetState(waiting ? ButtonState::Disabled : ButtonState::Enabled);
     if (!self)
         return;
+    // The end of the repeats, raised by the change of state, goes to handlers that may start or
+    // end a wait themselves: the spinner shows the wait as it stands now.
     auto it = _states.find(ButtonState::Disabled);
     if (it != _states.end())
-        it->second->SetSpinner(waiting);
+        it->second->SetSpinner(_waiting);
 }
 
 void ConfigurableButton::SetProgress(float fraction)

@@ -567,6 +567,49 @@ TEST_F(ButtonTest, AButtonDestroyedByTheEndOfItsRepeatsIsLeftAlone)
     }
 }
 
+TEST_F(ButtonTest, AWaitChangedByTheEndOfItsRepeatsShowsTheSpinnerExactlyWhileWaiting)
+{
+    // The end of the repeats is raised part way through the start of a wait or a disabling; a
+    // handler there that ends the wait, or starts one, has the last word on the spinner.
+    struct Case
+    {
+        const char* name;
+        bool startWait;     // the call: SetWaiting(true), else SetEnabled(false)
+        bool handlerWaits;  // the handler: SetWaiting(true), else SetWaiting(false)
+        bool waiting;       // afterwards
+        ButtonState state;
+    };
+    const Case cases[] = {
+        {"a wait ended as it starts", true, false, false, ButtonState::Enabled},
+        {"a wait started as the button is disabled", false, true, true, ButtonState::Disabled},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto options = Options(Appearance::Filled, "Save");
+        options->overwriteSpinnerSpriteData = SquareSprite();
+        ConfigurableButton* button = Make(options);
+        ComponentManager& parts = *button->componentManager();
+        Recorder r;
+        r.Attach(*button, true, false);
+        button->OnRepeatStopped.Add([button, &c] { button->SetWaiting(c.handlerWaits); });
+        Down(*button);
+        Frames(100, 0.01f);
+        ASSERT_FALSE(r.repeats.empty());
+        if (c.startWait)
+            button->SetWaiting(true);
+        else
+            button->SetEnabled(false);
+        ASSERT_EQ(r.stopped, 1);
+        EXPECT_EQ(button->IsWaiting(), c.waiting);
+        EXPECT_EQ(button->IsEnabled(), !c.waiting);
+        EXPECT_EQ(button->state(), c.state);
+        EXPECT_EQ(parts.Spinner->gameObject()->activeSelf(), c.waiting);
+        EXPECT_EQ(parts.Text->gameObject()->activeSelf(), !c.waiting);
+        Engine::DestroyImmediate(button->gameObject());
+    }
+}
+
 TEST_F(ButtonTest, DraggingOffStopsRepeatsButKeepsThePressedLook)
 {
     ConfigurableButton* button = Make(Options());
