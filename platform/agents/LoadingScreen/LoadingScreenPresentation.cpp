@@ -120,6 +120,11 @@ void LoadingScreenPresentation::SetLoadingBarColors(const Engine::Color& full, c
 {
     fullColor = full;
     emptyColor = empty;
+    // The filled bricks go dark until the next report, the blinking one too: its blink works on
+    // the colour it started with and would go on showing that one. The next report lights the
+    // bar in the new colour, and its highest brick blinks again.
+    StopBlink();
+    _blinkIndex = 0;
     for (auto* brick : loadingBricks)
         brick->color = WithAlpha(full, 0.0f);
     for (auto* brick : emptyLoadingBricks)

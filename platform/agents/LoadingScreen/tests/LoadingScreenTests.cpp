@@ -130,6 +130,38 @@ TEST_F(LoadingScreenTest, TheBarShowsTheMeanAndTheHighestNewBrickBlinks)
     EXPECT_FALSE(view->IsBlinking());
 }
 
+TEST_F(LoadingScreenTest, NewBarColoursReachTheBlinkingBrickToo)
+{
+    // The theme's colours arrive while a brick blinks: it goes dark with the others until the
+    // next report, and from then on blinks in the new colour, not in the one it started with.
+    auto progress = std::make_shared<Progress>();
+    control->ShowLoading(progress, nullptr);
+    progress->Report(0.5f);
+    ASSERT_TRUE(view->IsBlinking());
+    Frames(3);
+    const Engine::Color red(1, 0, 0, 1);
+    control->SetLoadingBarColors(red, Engine::Color(0, 0, 1, 1));
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        Frames(1);
+        for (std::size_t i = 0; i < view->loadingBricks.size(); ++i)
+            ASSERT_FLOAT_EQ(view->loadingBricks[i]->color.a, 0.0f)
+                << "brick " << i << " shows before the next report, frame " << frame;
+    }
+    progress->Report(0.5f);
+    EXPECT_EQ(view->BlinkIndex(), 4);
+    EXPECT_TRUE(view->IsBlinking());
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        Frames(1);
+        for (std::size_t i = 0; i <= 4; ++i)
+        {
+            const Engine::Color c = view->loadingBricks[i]->color;
+            ASSERT_EQ(Engine::Color(c.r, c.g, c.b, 1.0f), red) << "brick " << i << ", frame " << frame;
+        }
+    }
+}
+
 TEST_F(LoadingScreenTest, ANewShowSubscribesAgainAndLeavesOtherListenersAlone)
 {
     auto first = std::make_shared<Progress>();
