@@ -901,7 +901,9 @@ int main(int argc, char** argv)
             app.Play(options.experience == "konvo" ? "OnStartKonvoExperience" : "OnStartVanillaExperience",
                      {launch});
         }
-        while (app.loaded && nextTimed < timed.size() && timed[nextTimed].at <= now)
+        // A call that ended the run (a start refused at once) ends the frame's calls too: the next
+        // would reach a module on its way out, as a script call the run ended before.
+        while (!app.done && app.loaded && nextTimed < timed.size() && timed[nextTimed].at <= now)
         {
             app.Play(timed[nextTimed].call, timed[nextTimed].args);
             ++nextTimed;

@@ -232,6 +232,17 @@ class Runs(Host):
         names = [json.loads(line)["call"] for line in result.stdout.decode().splitlines()]
         self.assertEqual(names.count("OnSetLoadingScreenProductId"), 1, names)
 
+    def test_an_event_due_in_the_frame_the_run_ended_is_not_played(self):
+        # The co-build launch is refused while its start is played, which ends the run; the script's
+        # start of the same frame was played after it, into the unloading module, and the run
+        # ended well although that launch never ran.
+        start = {"at": 0, "call": "OnStartVanillaExperience", "args": [json.dumps({"productNumber": "70001"})]}
+        result = self.host("--experience", "konvo", "--fixed-step", "33", "--script",
+                           self.script({"events": [start]}))
+        self.assertEqual(result.returncode, 1, result.stderr[-500:])
+        self.assertIn(b"script call OnStartVanillaExperience: the run ended before 0 s", result.stderr)
+        self.assertNotIn(b"ExperienceManager.StartVanillaExperience", result.stderr)
+
     def test_a_capture_the_run_never_reaches_fails_it(self):
         late = self.path("late.png")
         result = self.host("--fixed-step", "33", "--exit-after", "1", "--capture", "5:" + late)
