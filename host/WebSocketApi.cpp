@@ -2,6 +2,9 @@
 
 #include "host/HostRecords.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -184,8 +187,15 @@ bool WebSocketApi::Authorized(const std::string& target, const std::string& auth
     {
         return false;
     }
-    static constexpr std::string_view bearer = "Bearer ";
-    if (authorization.size() > bearer.size() && authorization.compare(0, bearer.size(), bearer) == 0 &&
+    // The scheme's name is case-insensitive ("bearer" is the same scheme); the token is not.
+    static constexpr std::string_view bearer = "bearer ";
+    const auto isBearer = [&authorization]
+    {
+        return std::equal(bearer.begin(), bearer.end(), authorization.begin(),
+                          [](char scheme, char given)
+                          { return scheme == std::tolower(static_cast<unsigned char>(given)); });
+    };
+    if (authorization.size() > bearer.size() && isBearer() &&
         ConstantTimeEquals(authorization.substr(bearer.size()), token))
     {
         return true;

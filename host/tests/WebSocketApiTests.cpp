@@ -98,7 +98,13 @@ TEST(WebSocketApiHandshake, TokenIsRequired)
                  {"/TavroWebsocketApi?token=s3cretX", "", false},
                  {"/TavroWebsocketApi", "Bearer s3cret", true},
                  {"/TavroWebsocketApi", "Bearer wrong", false},
-                 {"/TavroWebsocketApi", "s3cret", false}};
+                 {"/TavroWebsocketApi", "s3cret", false},
+                 // The scheme's name is case-insensitive in HTTP: clients that write it otherwise
+                 // were refused with the right token.
+                 {"/TavroWebsocketApi", "bearer s3cret", true},
+                 {"/TavroWebsocketApi", "BEARER s3cret", true},
+                 {"/TavroWebsocketApi", "Basic s3cret", false},
+                 {"/TavroWebsocketApi", "bearer wrong", false}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(WebSocketApi::Authorized(c.target, c.authorization, "s3cret"), c.expected) << c.target << " " << c.authorization;
