@@ -70,7 +70,8 @@ const char* const Usage = R"(usage: zorv-host [options]
   --fixed-step MS              run as fast as possible with a fixed frame step (at most 60000)
   --websocket-api PORT         also offer the host API over a websocket on 127.0.0.1:PORT
   --websocket-token-file FILE  the token a websocket client must send, read from FILE (its
-                               first line); generated and printed on stderr when missing
+                               first line, without blanks around it); generated and printed on
+                               stderr when missing
   --capture S:FILE.png         write the screen after S seconds of frame time to FILE.png, as
                                drawn with the UI (repeatable; draws on the GL device even with
                                --fixed-step); with neither --exit-after, --script nor
@@ -788,6 +789,12 @@ int main(int argc, char** argv)
         {
             token = ReadFile(options.websocketTokenFile);
             token = token.substr(0, token.find_first_of("\r\n"));
+            // Blanks around it are no part of it: a header value loses them on the way, so a
+            // token kept with them could never be sent as "Authorization: Bearer <token>".
+            const std::size_t first = token.find_first_not_of(" \t");
+            token = first == std::string::npos
+                        ? std::string()
+                        : token.substr(first, token.find_last_not_of(" \t") - first + 1);
             if (token.empty())
                 Fail(options.websocketTokenFile + " holds no websocket token");
         }

@@ -136,6 +136,60 @@ class Runs(Host):
         self.assertIn(b"websocket host API on ws://127.0.0.1:" + port.encode(), result.stderr)
         self.assertNotIn(b"s3cret-token", result.stderr + result.stdout)
 
+    def test_white_space_around_the_websocket_token_is_not_part_of_it(self):
+        # An editor's trailing blank or tab was kept in the token, and an HTTP header value loses
+        # its trailing white space: a client sending the token as "Authorization: Bearer ..." was
+        # refused however it wrote it, with only the run's start on stderr to go by.
+        import base64
+        import socket
+        import time
+        token = self.path("token")
+        with open(token, "w") as f:
+            f.write(" \t")
+        result = self.host("--fixed-step", "33", "--exit-after", "1", "--websocket-api", "18083",
+                           "--websocket-token-file", token)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"holds no websocket token", result.stderr)
+        with open(token, "w") as f:
+            f.write("  s3cret-token \t\r\n")
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        env = dict(os.environ, HOME=self.home)
+        host = subprocess.Popen([HOST, "--fixed-step", "33", "--websocket-api", str(port),
+                                 "--websocket-token-file", token], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, env=env)
+        self.addCleanup(lambda: host.poll() is None and host.kill())
+
+        def handshake(header):
+            deadline = time.monotonic() + 30
+            while True:
+                try:
+                    connection = socket.create_connection(("127.0.0.1", port))
+                    break
+                except OSError:
+                    self.assertLess(time.monotonic(), deadline, "the websocket host API never listened")
+                    time.sleep(0.01)
+            with connection:
+                key = base64.b64encode(os.urandom(16)).decode()
+                connection.sendall(("GET /TavroWebsocketApi HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                    "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+                                    "\r\nSec-WebSocket-Version: 13\r\n" + header + "\r\n\r\n").encode())
+                connection.settimeout(60)
+                received = b""
+                while b"\r\n" not in received:
+                    chunk = connection.recv(65536)
+                    if not chunk:
+                        break
+                    received += chunk
+                return received.split(b"\r\n")[0]
+
+        self.assertIn(b" 101 ", handshake("Authorization: Bearer s3cret-token"))
+        self.assertIn(b" 401 ", handshake("Authorization: Bearer s3cret"))
+        host.send_signal(signal.SIGINT)
+        _, stderr = host.communicate(timeout=60)
+        self.assertEqual(host.returncode, 0, stderr[-500:])
+
     def test_a_websocket_start_before_the_module_loaded_is_dropped(self):
         # The module drops every host call until "OnPluvoLoaded". A start dropped so was counted as
         # a launch still to end, and the run no longer ended when the launch after it was refused.
