@@ -367,10 +367,12 @@ ModelSpec CraneModel(const std::string& sku)
         b.z = bricks[i].z;
         m.bricks.push_back(b);
     }
-    // Brick indexes per step (0-based) as the visible box grows; the arm's step is its own.
+    // Brick indexes per step (0-based) as the visible box grows; the arm's step is its own: a
+    // sub-build's step shows the sub-build alone, so its visible box holds only the arm (the arm
+    // still counts for the crane's later steps).
     const auto& B = m.bricks;
     Extent visible;
-    auto fitting = [&](const std::vector<int>& in)
+    auto fitting = [&](const std::vector<int>& in, bool ownSubBuild = false)
     {
         Extent box;
         for (int i : in)
@@ -378,8 +380,8 @@ ModelSpec CraneModel(const std::string& sku)
             box.Add(B[static_cast<std::size_t>(i)]);
             visible.Add(B[static_cast<std::size_t>(i)]);
         }
-        return std::string(" preferredFitting=\"visible\" inBricksFitting=\"") + box.Text() + "\" visibleFitting=\"" +
-               visible.Text() + "\"";
+        return std::string(" preferredFitting=\"visible\" inBricksFitting=\"") + box.Text() +
+               "\" visibleFitting=\"" + (ownSubBuild ? box : visible).Text() + "\"";
     };
     auto in = [&](const std::vector<int>& list)
     {
@@ -420,7 +422,7 @@ ModelSpec CraneModel(const std::string& sku)
     x << "        <Step uuid=\"" << m.id << "-s1\" name=\"1\"" << fitting({0, 5}) << ">" << in({0, 5}) << "</Step>\n";
     {
         // The arm's own step frames the arm; the mounting step then frames all three arms.
-        const std::string arm = fitting({2});
+        const std::string arm = fitting({2}, true);
         x << "        <Step uuid=\"" << m.id << "-s2\" name=\"2\"" << fitting({3, 4}) << ">\n";
         x << "          <SubBuild uuid=\"" << m.id << "-sb1\" name=\"Arm\">\n";
         x << "            <Step uuid=\"" << m.id << "-s2a\" name=\"Arm 1\"" << arm << ">" << in({2}) << "</Step>\n";

@@ -57,6 +57,34 @@ TEST(SampleContentWriter, WritesTheCheckedInTreeByteForByte)
     }
 }
 
+std::string Attribute(const std::string& element, const std::string& name)
+{
+    const std::string key = " " + name + "=\"";
+    const auto at = element.find(key);
+    if (at == std::string::npos)
+        return {};
+    const auto begin = at + key.size();
+    return element.substr(begin, element.find('"', begin) - begin);
+}
+
+// A sub-build's step is shown without the model it is mounted on: the crane's arm step, the first
+// of its sub-build, frames the arm alone, not the base built before it.
+TEST(SampleContentWriter, TheCranesArmStepFramesTheArmAlone)
+{
+    ZorvTesting::TempFolder folder("samples-arm");
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path()));
+    const std::string kordl = Bytes(folder.path() / "products/70001/models/CRANE1.kordl");
+    const auto subBuild = kordl.find("<SubBuild ");
+    ASSERT_NE(subBuild, std::string::npos);
+    const auto step = kordl.find("<Step ", subBuild);
+    ASSERT_NE(step, std::string::npos);
+    const std::string element = kordl.substr(step, kordl.find('>', step) - step);
+    EXPECT_EQ(Attribute(element, "name"), "Arm 1");
+    EXPECT_EQ(Attribute(element, "preferredFitting"), "visible");
+    EXPECT_FALSE(Attribute(element, "inBricksFitting").empty());
+    EXPECT_EQ(Attribute(element, "visibleFitting"), Attribute(element, "inBricksFitting")) << element;
+}
+
 TEST(SampleContentWriter, LargeProductForBenchmarks)
 {
     ZorvTesting::TempFolder folder("samples-large");
