@@ -98,6 +98,21 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
         for (const VEXO::QUIBLib::Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricks(step))
             (i + 1 < result.step ? earlier : added).insert(BrickIdOf(*brick));
     }
+    // The bricks of a visibility range (hidden or taken out) are left out of the steps it covers,
+    // as the timeline disables them there: from its start step up to, not including, its end step
+    // (to the last step without one). A range without a start step is never placed.
+    const int shownIndex = steps[static_cast<std::size_t>(result.step - 1)]->ChronologicalIndex;
+    for (const VEXO::QUIBLib::VisibilityRange* range :
+         experience->BuildingInstructions.front()->VisibilityRanges)
+    {
+        if (range == nullptr || range->StartStep == nullptr ||
+            range->StartStep->ChronologicalIndex > shownIndex ||
+            (range->EndStep != nullptr && range->EndStep->ChronologicalIndex <= shownIndex))
+            continue;
+        for (const VEXO::QUIBLib::Brick* brick : range->Bricks)
+            if (brick != nullptr)
+                earlier.erase(BrickIdOf(*brick));
+    }
 
     Model::SceneBuildRun run(options.content, options.resources, transport);
     Model::SceneBuildResult built = run.Build(modelFile, options.product, options.subModel);

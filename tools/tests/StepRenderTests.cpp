@@ -212,6 +212,27 @@ TEST_P(VisualizerRenderTest, TheVisualizerFadesTheStepsNewBricksIn)
     EXPECT_GT(Differing(shown.fade, shown.after), 0.002) << "but not yet solid there";
 }
 
+// The crane's base brick is hidden from its building step 5 up to step 7 and the brick of step 5 is
+// taken out from step 6 up to step 7: the visualizer, like the step view, leaves the bricks of a
+// range out of the steps it covers and shows them again from its end step on.
+TEST_F(StepRenderTest, TheVisualizerLeavesOutTheBricksOfAVisibilityRange)
+{
+    const struct
+    {
+        int step;
+        int before;
+    } cases[] = {{4, 5}, {5, 6}, {6, 6}, {7, 9}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("building step " + std::to_string(c.step));
+        const auto options = SampleOptions("CRANE1", c.step, 64, 48, folder->path() / "crane.png");
+        const auto shown = ZORVPlatform::Tools::RenderStepThroughVisualizer(options, transport, backend);
+        ASSERT_TRUE(shown.error.empty()) << shown.error;
+        EXPECT_EQ(shown.bricksBefore, c.before);
+        EXPECT_EQ(shown.bricksAdded, c.step == 4 ? 2 : 1);
+    }
+}
+
 // A pipeline asset whose camera kinds have no passes: the frames are logged as not drawn, so the
 // visualizer fails and leaves none of its three pictures.
 TEST_F(StepRenderTest, TheVisualizerWritesNoPictureOfAFrameThatCouldNotBeDrawn)
