@@ -67,7 +67,8 @@ bool AudioManager::CanPlay(const std::shared_ptr<Engine::AudioClip>& clip)
     return _extendedAudioSourceTemplet != nullptr;
 }
 
-ExtendedAudioSource* AudioManager::MakeSound(const std::shared_ptr<Engine::AudioMixerGroup>& group)
+ExtendedAudioSource* AudioManager::MakeSound(const std::shared_ptr<Engine::AudioMixer>& mixer,
+                                             const std::shared_ptr<Engine::AudioMixerGroup>& group)
 {
     Engine::GameObject* go = Engine::Instantiate(_extendedAudioSourceTemplet);
     Engine::DontDestroyOnLoad(go);
@@ -78,7 +79,7 @@ ExtendedAudioSource* AudioManager::MakeSound(const std::shared_ptr<Engine::Audio
         Engine::Destroy(go);
         return nullptr;
     }
-    sound->SetGroup(group);
+    sound->SetGroup(group, mixer);
     return sound;
 }
 
@@ -89,7 +90,7 @@ void AudioManager::PlaySfx(std::shared_ptr<Engine::AudioClip> audioClip, float f
     auto group = Master(_sfxMixer, "effects");
     if (!group)
         return;
-    ExtendedAudioSource* sound = MakeSound(group);
+    ExtendedAudioSource* sound = MakeSound(_sfxMixer, group);
     if (sound == nullptr)
         return;
     if (fadeTime != 0.0f)
@@ -105,7 +106,7 @@ Engine::Guid AudioManager::StartLooping(const std::shared_ptr<Engine::AudioMixer
     auto group = Master(mixer, which);
     if (!group)
         return Engine::Guid::Empty();
-    ExtendedAudioSource* sound = MakeSound(group);
+    ExtendedAudioSource* sound = MakeSound(mixer, group);
     if (sound == nullptr)
         return Engine::Guid::Empty();
     const Engine::Guid id = Engine::Guid::NewGuid();

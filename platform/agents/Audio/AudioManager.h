@@ -54,7 +54,10 @@ public:
 private:
     std::shared_ptr<Engine::AudioMixerGroup> Master(const std::shared_ptr<Engine::AudioMixer>& mixer,
                                                     const char* which);
-    ExtendedAudioSource* MakeSound(const std::shared_ptr<Engine::AudioMixerGroup>& group);
+    /// A new sound object routed through `group` of `mixer`; it keeps the mixer loaded while it
+    /// lives, also after this manager is gone.
+    ExtendedAudioSource* MakeSound(const std::shared_ptr<Engine::AudioMixer>& mixer,
+                                   const std::shared_ptr<Engine::AudioMixerGroup>& group);
     bool CanPlay(const std::shared_ptr<Engine::AudioClip>& clip);
     Engine::Guid StartLooping(const std::shared_ptr<Engine::AudioMixer>& mixer, const char* which,
                               std::shared_ptr<Engine::AudioClip> clip, float fadeTime);

@@ -106,8 +106,10 @@ void ExtendedAudioSource::Kill()
     Engine::Destroy(gameObject());
 }
 
-void ExtendedAudioSource::SetGroup(std::shared_ptr<Engine::AudioMixerGroup> group)
+void ExtendedAudioSource::SetGroup(std::shared_ptr<Engine::AudioMixerGroup> group,
+                                   std::shared_ptr<Engine::AudioMixer> mixer)
 {
+    _mixer = group && mixer && group->audioMixer == mixer.get() ? std::move(mixer) : nullptr;
     if (Engine::AudioSource* source = Source())
         source->outputAudioMixerGroup = std::move(group);
 }

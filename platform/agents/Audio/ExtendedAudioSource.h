@@ -37,7 +37,10 @@ public:
     void Resume();
     /// Destroys the sound's object.
     void Kill();
-    void SetGroup(std::shared_ptr<Engine::AudioMixerGroup> group);
+    /// Routes the sound through `group`; `mixer`, the group's own, stays loaded while the sound
+    /// lives (a group whose mixer is unloaded plays at full gain, past the mixer's muted snapshot).
+    void SetGroup(std::shared_ptr<Engine::AudioMixerGroup> group,
+                  std::shared_ptr<Engine::AudioMixer> mixer = nullptr);
     std::shared_ptr<Engine::AudioMixerGroup> GetGroup() const;
     bool IsPlaying() const;
     bool IsFading() const { return _fadeTween.running; }
@@ -60,6 +63,7 @@ private:
     };
     // Held weakly: the source is a component of its own and may be destroyed before this one.
     Engine::Ref<Engine::AudioSource> _audioSource;
+    std::shared_ptr<Engine::AudioMixer> _mixer;
     FadeTween _fadeTween;
     bool _finished = false;
 };

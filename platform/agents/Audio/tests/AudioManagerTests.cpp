@@ -290,6 +290,35 @@ TEST_F(AudioManagerTest, RandomPitchStaysInItsRangeAndTheSwitchesMoveTheSnapshot
     EXPECT_EQ(manager->MusicMixer()->currentSnapshot()->name, "Playing");
 }
 
+// The user's switches are the mixers' snapshots. A sound that goes on after its manager (a one-shot,
+// a looping sound fading out as the experience exits) keeps the mixer it is routed through, so the
+// unloading of unused assets that follows the exit does not turn a muted sound up to full volume.
+TEST_F(AudioManagerTest, ASoundThatOutlivesItsManagerStaysMuted)
+{
+    auto longClip = Engine::AudioClip::Create("long", std::vector<float>(44100, 0.1f), 1, 44100);
+    manager->SetSfxEnabled(false);
+    manager->SetMusicEnabled(false);
+    manager->PlaySfx(longClip);
+    manager->StopLoopingSound(manager->PlayMusic(loop, true, 0.0f), 0.8f);
+    Frames(1);
+    std::vector<Engine::Ref<Engine::AudioSource>> sources;
+    for (auto* s : Engine::GameObject::FindObjectsOfType<Engine::AudioSource>())
+        sources.emplace_back(s);
+    ASSERT_EQ(sources.size(), 2u);
+    manager.reset();
+    Engine::Resources::UnloadUnusedAssets();
+    Frames(2);
+    for (const auto& source : sources)
+    {
+        ASSERT_TRUE(source) << "still playing";
+        ASSERT_TRUE(source->outputAudioMixerGroup);
+        EXPECT_NE(source->outputAudioMixerGroup->audioMixer, nullptr);
+        EXPECT_FLOAT_EQ(source->outputAudioMixerGroup->Gain(), 0.0f) << "muted";
+    }
+    Frames(20);
+    EXPECT_EQ(Sounds(), 0u) << "both sounds ended and let their mixers go";
+}
+
 TEST_F(AudioManagerTest, MissingResourcesAndUnplayableClipsAreReportedOnceAndPlayNothing)
 {
     ZorvTesting::EngineLogCapture logs;
