@@ -73,8 +73,13 @@ void ExtendedAudioSource::Fade(float from, float to, float duration, std::functi
     const auto heard = [](float volume) {
         return std::isfinite(volume) ? volume : std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     };
-    _fadeTween =
-        FadeTween{true, heard(from), heard(to), std::max(0.0f, duration), 0.0f, std::move(onComplete)};
+    _fadeTween = FadeTween{true,
+                           heard(from),
+                           heard(to),
+                           std::max(0.0f, duration),
+                           0.0f,
+                           std::move(onComplete),
+                           Engine::Time::frameCount()};
 }
 
 void ExtendedAudioSource::SetVolume(float volume)
@@ -130,9 +135,10 @@ void ExtendedAudioSource::Update()
 {
     // The fade's completion and the finished handlers may destroy this object at once.
     const Engine::Ref<ExtendedAudioSource> self(this);
-    if (_fadeTween.running && Source() != nullptr)
+    // The fade steps with the frame: the first step comes with the next frame, also for a fade
+    // started earlier in this frame (before the scene's update), whose time had passed before it.
+    if (_fadeTween.running && Source() != nullptr && _fadeTween.startFrame != Engine::Time::frameCount())
     {
-        // The fade steps with the frame: the first step comes with the next frame.
         _fadeTween.elapsed += Engine::Time::deltaTime();
         const float t = _fadeTween.duration > 0.0f ? std::clamp(_fadeTween.elapsed / _fadeTween.duration, 0.0f, 1.0f)
                                                    : 1.0f;

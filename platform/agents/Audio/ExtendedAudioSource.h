@@ -60,6 +60,7 @@ private:
         bool running = false;
         float from = 0.0f, to = 0.0f, duration = 0.0f, elapsed = 0.0f;
         std::function<void()> onComplete;
+        int startFrame = 0;  // the frame it was started in
     };
     // Held weakly: the source is a component of its own and may be destroyed before this one.
     Engine::Ref<Engine::AudioSource> _audioSource;

@@ -197,6 +197,66 @@ TEST_F(AudioManagerTest, AClickStartedInsideAFrameIsHeardToItsEnd)
     }
 }
 
+// A fade asked for inside a frame before the scene's update (a tap's handler, a task's
+// continuation) takes its first step with the next frame, as one asked for between frames does:
+// the frame's time had passed before it began, and the sound is first heard from this frame's mix.
+TEST_F(AudioManagerTest, AFadeStartedInsideAFrameStepsFromTheNextFrame)
+{
+    auto longClip = Engine::AudioClip::Create("long", std::vector<float>(88200, 0.1f), 1, 44100);
+    for (const bool insideAFrame : {false, true})
+    {
+        SCOPED_TRACE(insideAFrame);
+        Engine::Guid music;
+        const auto start = [&]
+        {
+            manager->PlaySfx(longClip, 0.5f);
+            music = manager->PlayMusic(loop, true, 0.0f);
+        };
+        int frames = 0;
+        const auto system =
+            Engine::PlayerLoop::Instance().RegisterSystem(Engine::PlayerLoopTiming::Update, 50,
+                                                          [&]
+                                                          {
+                                                              if (++frames == 1 && insideAFrame)
+                                                                  start();
+                                                          });
+        if (!insideAFrame)
+            start();
+        ExtendedAudioSource* effect = nullptr;
+        for (auto* s : Engine::GameObject::FindObjectsOfType<ExtendedAudioSource>())
+            if (s != manager->Find(music))
+                effect = s;
+        Frames(1);
+        if (effect == nullptr)
+            for (auto* s : Engine::GameObject::FindObjectsOfType<ExtendedAudioSource>())
+                if (s != manager->Find(music))
+                    effect = s;
+        ASSERT_NE(effect, nullptr);
+        ASSERT_NE(manager->Find(music), nullptr);
+        const float effectAfterOne = effect->Source()->volume;
+        const float musicAfterOne = manager->Find(music)->Source()->volume;
+        if (insideAFrame)
+        {
+            EXPECT_FLOAT_EQ(effectAfterOne, 0.0f) << "no time has passed for the fade";
+            EXPECT_FLOAT_EQ(musicAfterOne, 0.0f) << "a fade of 0 rises with the next frame";
+            Frames(1);
+        }
+        else
+        {
+            EXPECT_NEAR(effectAfterOne, Dt / 0.5f, 1e-5f);
+            EXPECT_FLOAT_EQ(musicAfterOne, 1.0f);
+        }
+        Frames(8);  // 0.45 s of the fade
+        EXPECT_LT(effect->Source()->volume, 1.0f);
+        Frames(1);
+        EXPECT_FLOAT_EQ(effect->Source()->volume, 1.0f) << "reached after 0.5 s";
+        Engine::PlayerLoop::Instance().UnregisterSystem(system);
+        manager->KillLoopingSounds();
+        Frames(40);
+        EXPECT_EQ(Sounds(), 0u);
+    }
+}
+
 // What a sound's own handlers do may destroy its object at once: the end of a fade and the end of
 // a one-shot then stop there instead of going on over the destroyed component.
 TEST_F(AudioManagerTest, ASoundsHandlersMayDestroyItsObjectAtOnce)
