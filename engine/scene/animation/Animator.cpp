@@ -363,11 +363,18 @@ void Animator::Update(float deltaTime)
             continue;
         }
         _triggers.erase(it);
+        const unsigned entries = _entries;
         Enter(*target, 0.0f);
-        state = target;
+        // A behaviour that entered yet another state (Play) ends this update, as an event handler
+        // does. The state is found again: a behaviour may also have changed the controller's states.
+        if (self.Get() == nullptr || runtimeAnimatorController != controller || _entries != entries + 1)
+        {
+            return;
+        }
+        state = Current();
         break;
     }
-    if (self.Get() == nullptr || runtimeAnimatorController != controller)
+    if (self.Get() == nullptr || runtimeAnimatorController != controller || state == nullptr)
     {
         return;
     }

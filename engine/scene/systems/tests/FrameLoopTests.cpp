@@ -609,3 +609,52 @@ TEST_F(SceneFrameLoopTest, SystemsOfALoopResetSinceTheInstallAreLeftRunning)
     InstallSceneSystems();
 }
 }  // namespace
+
+// A state entered by a trigger whose enter behaviour plays another state at once: the update ends
+// with that state, as it does when an event handler plays one. The state the trigger led to is
+// neither sampled nor fires its events after it was left.
+TEST_F(SceneFrameLoopTest, AnEnterBehaviourThatPlaysAnotherStateEndsTheTriggersUpdate)
+{
+    struct Receiver : Component, IAnimationEventReceiver
+    {
+        std::vector<std::string> calls;
+        void OnAnimationEvent(const std::string& fn, const AnimationEvent&) override { calls.push_back(fn); }
+    };
+    std::vector<std::string> samples;
+    auto clip = [&samples](const std::string& name)
+    {
+        auto c = std::make_shared<AnimationClip>();
+        c->name = name;
+        c->length = 1.0f;
+        c->AddEvent({0.0f, name + "Start", "", 0.0f, 0});
+        c->sample = [&samples, name](float t)
+        { samples.push_back(name + "@" + std::to_string(t).substr(0, 3)); };
+        return c;
+    };
+    auto controller = std::make_shared<AnimatorController>();
+    controller->AddState("Idle", clip("Idle"));
+    controller->AddState("Wave", clip("Wave"));
+    controller->AddState("Bow", clip("Bow"));
+    controller->AddTransition({"Idle", "Wave", "Greet"});
+    GameObject* go = GameObject::Create("Figure");
+    auto* receiver = go->AddComponent<Receiver>();
+    auto* animator = go->AddComponent<Animator>();
+    animator->runtimeAnimatorController = controller;
+    controller->behaviours["Wave"].onStateEnter = [animator](int) { animator->Play("Bow"); };
+    animator->Update(0.25f);
+    samples.clear();
+    receiver->calls.clear();
+
+    animator->SetTrigger("Greet");
+    animator->Update(0.25f);
+    EXPECT_EQ(animator->currentStateName(), "Bow");
+    EXPECT_EQ(samples, (std::vector<std::string>{"Wave@0.0", "Bow@0.0"}));
+    EXPECT_TRUE(receiver->calls.empty());
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.0f);
+
+    // The next update plays the state the behaviour chose, from its start.
+    samples.clear();
+    animator->Update(0.25f);
+    EXPECT_EQ(samples, (std::vector<std::string>{"Bow@0.2"}));
+    EXPECT_EQ(receiver->calls, (std::vector<std::string>{"BowStart"}));
+}
