@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
@@ -200,13 +201,23 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
     // touched after that.
     const Ref<Animator> self(this);
     const std::string previous = _state;
-    if (!previous.empty() && controller)
+    if (!previous.empty() && controller && previous != _exiting)
     {
         auto it = controller->behaviours.find(previous);
         if (it != controller->behaviours.end() && it->second.onStateExit)
         {
+            // A state the exit behaviour plays is entered from the state being left without
+            // exiting it again (which would play it again, without end), and it is the state
+            // entered: this entry ends there.
+            const unsigned entries = _entries;
+            const std::string outer = std::exchange(_exiting, previous);
             it->second.onStateExit(StringToHash(previous));
             if (self.Get() == nullptr)
+            {
+                return;
+            }
+            _exiting = outer;
+            if (_entries != entries)
             {
                 return;
             }

@@ -209,6 +209,7 @@ private:
     int _loopsPlayed = 0;  // loops of a looping clip finished in the current state
     bool _startPending = false;  // the clip's start (its events at 0) is still to be passed
     unsigned _entries = 0;       // states entered so far (an update notices a state entered under it)
+    std::string _exiting;  // the state whose exit behaviour runs (a state it plays does not exit it again)
     bool _stopped = false;
     std::vector<int> _triggers;
     std::map<int, bool> _bools;

@@ -658,3 +658,43 @@ TEST_F(SceneFrameLoopTest, AnEnterBehaviourThatPlaysAnotherStateEndsTheTriggersU
     EXPECT_EQ(samples, (std::vector<std::string>{"Bow@0.2"}));
     EXPECT_EQ(receiver->calls, (std::vector<std::string>{"BowStart"}));
 }
+
+// An exit behaviour that plays a state (the usual "when the greeting ends, go back to idle"): the
+// state it plays is the one entered, and the state being left is exited once.
+TEST_F(SceneFrameLoopTest, AnExitBehaviourThatPlaysAStateEntersItOnce)
+{
+    auto clip = [](const std::string& name)
+    {
+        auto c = std::make_shared<AnimationClip>();
+        c->name = name;
+        c->length = 1.0f;
+        return c;
+    };
+    auto controller = std::make_shared<AnimatorController>();
+    controller->AddState("Idle", clip("Idle"));
+    controller->AddState("Wave", clip("Wave"));
+    controller->AddState("Bow", clip("Bow"));
+    GameObject* go = GameObject::Create("Figure");
+    auto* animator = go->AddComponent<Animator>();
+    animator->runtimeAnimatorController = controller;
+    std::vector<std::string> calls;
+    controller->behaviours["Wave"].onStateExit = [&calls, animator](int)
+    {
+        calls.push_back("exit Wave");
+        animator->Play("Idle");
+    };
+    for (const char* name : {"Idle", "Wave", "Bow"})
+    {
+        controller->behaviours[name].onStateEnter = [&calls, name](int)
+        { calls.push_back(std::string("enter ") + name); };
+    }
+    animator->Play("Wave");
+    calls.clear();
+
+    animator->Play("Bow");
+    EXPECT_EQ(animator->currentStateName(), "Idle");
+    EXPECT_EQ(calls, (std::vector<std::string>{"exit Wave", "enter Idle"}));
+    animator->Update(0.25f);
+    EXPECT_EQ(animator->currentStateName(), "Idle");
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.25f);
+}
