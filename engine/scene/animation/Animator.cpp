@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/ScopeExit.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
@@ -210,13 +211,21 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
             // exiting it again (which would play it again, without end), and it is the state
             // entered: this entry ends there.
             const unsigned entries = _entries;
-            const std::string outer = std::exchange(_exiting, previous);
-            it->second.onStateExit(StringToHash(previous));
+            {
+                // Put back however the behaviour ends (one that throws too), unless it destroyed
+                // the animator.
+                const ScopeExit restore(
+                    [this, &self, outer = std::exchange(_exiting, previous)]() mutable
+                    {
+                        if (self.Get() != nullptr)
+                            _exiting = std::move(outer);
+                    });
+                it->second.onStateExit(StringToHash(previous));
+            }
             if (self.Get() == nullptr)
             {
                 return;
             }
-            _exiting = outer;
             if (_entries != entries)
             {
                 return;
