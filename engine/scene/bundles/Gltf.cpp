@@ -687,15 +687,18 @@ int WriteMesh(tinygltf::Model& model, const Mesh& mesh)
     }
     // Every sub-mesh shares the vertex streams; each is a primitive with its own indices. One whose
     // indices name vertices past the mesh (vertices set fewer since) is not drawn: it is written
-    // empty, as the reader refuses a file with such indices.
+    // empty, as the reader refuses a file with such indices. Indices after the last whole triangle
+    // draw nothing and are left out: the reader refuses a triangle list that does not end whole.
     for (int s = 0; s < std::max(1, mesh.subMeshCount()); ++s)
     {
         std::vector<uint32_t> indices;
         if (mesh.TrianglesWithinVertices(s))
         {
-            for (int i : mesh.GetTriangles(s))
+            const auto& triangles = mesh.GetTriangles(s);
+            const size_t whole = triangles.size() - triangles.size() % 3;
+            for (size_t i = 0; i < whole; ++i)
             {
-                indices.push_back(static_cast<uint32_t>(i));
+                indices.push_back(static_cast<uint32_t>(triangles[i]));
             }
         }
         tinygltf::Primitive prim;

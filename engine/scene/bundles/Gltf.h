@@ -41,8 +41,8 @@ std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std
                                        const ReadLimits& limits = {}, const UriResolver& resolve = {});
 
 /// Writes the object tree (names, local poses, meshes with normals, UV sets 0..3, colours and
-/// sub-meshes; one whose triangles name vertices past its mesh is written empty) as a glTF 2.0
-/// binary file.
+/// sub-meshes; one whose triangles name vertices past its mesh is written empty, indices after a
+/// sub-mesh's last whole triangle are left out) as a glTF 2.0 binary file.
 std::vector<uint8_t> WriteBinary(const GameObject& root);
 
 }  // namespace Engine::Gltf

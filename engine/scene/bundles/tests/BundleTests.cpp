@@ -193,6 +193,29 @@ TEST(GltfWriteTest, SubMeshesNamingVerticesPastTheirMeshAreWrittenEmpty)
     EXPECT_TRUE(read->GetTriangles(1).empty());
 }
 
+// A mesh may hold indices after its last whole triangle (they draw nothing). Written as they
+// stood, the file held a triangle list the reader refuses whole; only the whole triangles are
+// written, and every sub-mesh reads back as it draws.
+TEST(GltfWriteTest, IndicesAfterTheLastWholeTriangleAreLeftOut)
+{
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)});
+    mesh->SetSubMeshCount(3);
+    mesh->SetTriangles({0, 1, 2, 1, 3}, 0);
+    mesh->SetTriangles({1, 3, 2}, 1);
+    mesh->SetTriangles({3}, 2);
+    auto root = GameObject::CreateDetached("r");
+    root->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    std::unique_ptr<GameObject> back;
+    ASSERT_NO_THROW(back = Gltf::ReadBinary(Gltf::WriteBinary(*root), "r"));
+    const auto& read = back->GetComponent<MeshFilter>()->sharedMesh;
+    EXPECT_EQ(read->vertexCount(), 4);
+    ASSERT_EQ(read->subMeshCount(), 3);
+    EXPECT_EQ(read->GetTriangles(0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(read->GetTriangles(1), (std::vector<int>{1, 3, 2}));
+    EXPECT_TRUE(read->GetTriangles(2).empty());
+}
+
 // A mesh of more vertices than 16-bit indices address reads back as a 32-bit mesh; smaller ones
 // stay 16-bit. A 16-bit mesh of that many vertices would break what the format promises: copies
 // that take its format refuse its vertices, and combining into it is refused.
