@@ -94,9 +94,16 @@ void AssetRuntimeProcessor::ProcessAssets(SrpGraphicsTier tier)
     // Only the assets registered since the last processing: the others are downscaled already.
     const std::size_t first = std::min(_processedCount, allAssets.size());
     _processedCount = allAssets.size();
+    // An asset unloaded and loaded again before this call announced itself once per load; its
+    // textures are the latest load's and are downscaled once.
+    std::unordered_set<const Asset*> handled;
     for (std::size_t i = first; i < _processedCount; ++i)
     {
         const auto& asset = allAssets[i];
+        if (!handled.insert(asset.get()).second)
+        {
+            continue;
+        }
         if (IsType(*asset, VEXO::ModelSDK::AssetTypeNames::StickerSheetAsset) && stickerDivisor > 0)
         {
             auto& sheet = static_cast<StickerSheetAsset&>(*asset);

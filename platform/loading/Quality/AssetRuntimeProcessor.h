@@ -40,7 +40,8 @@ public:
     // Sticker sheets and compound decorations are downscaled by their type's divisor for the tier;
     // decoration assets that show a sticker of a sheet keep showing that sticker. Nothing at a
     // tier without divisors (High, Ultra). Each asset is downscaled once: a later call processes
-    // only the assets registered since the last call at a tier with divisors.
+    // only the assets registered since the last call at a tier with divisors, each of them once
+    // however often it was registered meanwhile.
     void ProcessAssets(SrpGraphicsTier tier);
     // Unsubscribes and forgets the collected assets.
     void Dispose();

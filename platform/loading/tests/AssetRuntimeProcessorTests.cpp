@@ -149,6 +149,45 @@ TEST(AssetRuntimeProcessor, EachAssetIsDownscaledOnceOverRepeatedProcessing)
     decorationBundle->Unload(true);
 }
 
+// An asset that was unloaded and loaded again before the tier was known announces itself twice;
+// its new textures are still downscaled once, not once per announcement.
+TEST(AssetRuntimeProcessor, AnAssetReloadedBeforeProcessingIsDownscaledOnce)
+{
+    using VEXO::ModelSDK::Bundles::CommonParts;
+    AssetRuntimeProcessor processor;
+    auto compound = std::make_shared<CompoundDecorationAsset>(Args("print1"), nullptr);
+    auto sheet = std::make_shared<StickerSheetAsset>(Args("70001_1"), nullptr);
+    const auto load = [&]
+    {
+        compound->Bundle_ = Engine::AssetBundle::LoadFromMemory(CommonParts::DecorationBundle({"D1"}));
+        sheet->Bundle_ = Engine::AssetBundle::LoadFromFile(kContent / "api/v1/stickersheets/70001_1");
+        ASSERT_TRUE(compound->Unpack());
+        ASSERT_TRUE(sheet->Unpack());
+    };
+    load();
+    compound->UnloadResources();
+    sheet->UnloadResources();
+    load();
+    ASSERT_EQ(processor.allAssets.size(), 4u);
+    const int decorationWidth = compound->Decorations[0]->width();
+    const int stickerWidth = sheet->StickerDecorations()[0]->width();
+    ASSERT_GE(decorationWidth, 4);
+    ASSERT_GE(stickerWidth, 4);
+
+    processor.ProcessAssets(SrpGraphicsTier::Low);
+    EXPECT_EQ(compound->Decorations[0]->width(), decorationWidth / 2);
+    EXPECT_EQ(sheet->StickerDecorations()[0]->width(), stickerWidth / 2);
+
+    // Loaded once more after the processing: the fresh textures are downscaled at the next call.
+    compound->UnloadResources();
+    sheet->UnloadResources();
+    load();
+    processor.ProcessAssets(SrpGraphicsTier::Low);
+    EXPECT_EQ(compound->Decorations[0]->width(), decorationWidth / 2);
+    EXPECT_EQ(sheet->StickerDecorations()[0]->width(), stickerWidth / 2);
+    processor.Dispose();
+}
+
 // A bundle whose list names one texture twice (content the writer never makes, but a download
 // may hold): the bundle hands out one texture per name, so the asset holds it twice.
 std::shared_ptr<Engine::AssetBundle> BundleListingTexturesTwice(const std::vector<std::string>& entries,
