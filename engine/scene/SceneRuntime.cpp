@@ -98,6 +98,7 @@ void SceneRuntime::Reset()
     _routines.clear();
     FreeGraveyard();
     _frame = 0;
+    _frameBegun = false;
     _fixedSteps = 0;
     _endOfFrames = 0;
     _deltaTime = 0.0f;
@@ -583,8 +584,19 @@ void SceneRuntime::AddPendingRunnable(uint64_t serial, Component* component)
     _pendingRunnable.emplace_back(serial, component);
 }
 
+void SceneRuntime::BeginFrame()
+{
+    if (!_frameBegun)
+    {
+        ++_frame;
+        _frameBegun = true;
+    }
+}
+
 void SceneRuntime::RunFixedUpdate()
 {
+    // The fixed steps come first in a frame: what they start or resume waits for the next one.
+    BeginFrame();
     ++_fixedSteps;
     RunPass(HookPass::FixedUpdate);
     WalkGuard guard;
@@ -663,7 +675,9 @@ void SceneRuntime::Wake(const GameObject& object)
 
 void SceneRuntime::RunUpdate()
 {
-    ++_frame;
+    BeginFrame();
+    // The steps that come next (a fixed step, the scene operations) belong to the next frame.
+    _frameBegun = false;
     WalkGuard guard;
     _starting = std::move(_startQueue);
     _startQueue.clear();
@@ -791,6 +805,8 @@ void SceneRuntime::SendApplicationFocus(bool focused)
 
 void SceneRuntime::RunPendingOperations()
 {
+    // Their completions run in the frame of the Update that follows.
+    BeginFrame();
     detail::RunSceneOperations();
 }
 

@@ -45,7 +45,8 @@ public:
     void SendApplicationPause(bool paused);
     void SendApplicationFocus(bool focused);
 
-    /// Frames counted by `RunUpdate` (routine waits compare against it).
+    /// Frames counted by `RunUpdate`, or by the fixed step or the scene operations before it
+    /// when one of them comes first in the frame (routine waits compare against it).
     int frame() const { return _frame; }
 
     // ---- scenes ----
@@ -97,6 +98,8 @@ private:
         FixedUpdate
     };
     void RunPass(HookPass pass);
+    /// Counts the frame unless a step before the Update hooks of this frame already did.
+    void BeginFrame();
     void Activate(GameObject& object, bool parentActive);
     void CollectSubtreePostOrder(GameObject& object, std::vector<GameObject*>& out);
     void MergePending();
@@ -160,6 +163,8 @@ private:
     std::vector<std::unique_ptr<Component>> _graveyardComponents;
     int _walkDepth = 0;
     int _frame = 0;
+    // A fixed step or the scene operations counted the frame the next `RunUpdate` belongs to.
+    bool _frameBegun = false;
     float _deltaTime = 0.0f;
     float _unscaledDeltaTime = 0.0f;
     bool _liveDirty = false;

@@ -2360,3 +2360,71 @@ TEST_F(LifecycleTest, AThrowingListenerOfASingleLoadLeavesTheNewSceneLoaded)
         SceneManager::sceneLoaded().Remove(loaded);
     }
 }
+
+// The fixed steps and the scene operations that finish before the Update hooks belong to the
+// frame the Update hooks run in: a routine that starts or goes on there and then waits for the
+// next frame goes on in the next frame's routine pass, not in this frame's (before this frame's
+// layout ran).
+class StartsRoutineInFixedUpdate : public Engine::Component
+{
+public:
+    std::function<void(StartsRoutineInFixedUpdate&)> onFixedUpdate;
+
+protected:
+    void FixedUpdate() override
+    {
+        if (onFixedUpdate)
+        {
+            std::exchange(onFixedUpdate, nullptr)(*this);
+        }
+    }
+};
+
+TEST_F(LifecycleTest, ARoutineWaitingForTheNextFrameFromTheStepsBeforeUpdateGoesOnInTheNextFrame)
+{
+    auto afterNull = [](std::vector<int>& frames) -> Routine
+    {
+        co_yield nullptr;
+        frames.push_back(SceneRuntime::Instance().frame());
+    };
+    auto afterFixed = [](std::vector<int>& frames) -> Routine
+    {
+        co_yield WaitForFixedUpdate{};
+        co_yield nullptr;
+        frames.push_back(SceneRuntime::Instance().frame());
+    };
+    enum class From
+    {
+        FixedUpdateHook,
+        FixedStepResume,
+        LoadCompletion
+    };
+    for (const From from : {From::FixedUpdateHook, From::FixedStepResume, From::LoadCompletion})
+    {
+        ResetAll();
+        SceneManager::RegisterScene("Assets/Scenes/Loaded.unity", [](Scene&) {});
+        SceneManager::SetBuildScenes({"Assets/Scenes/Start.unity", "Assets/Scenes/Loaded.unity"});
+        auto* c = GameObject::Create("R")->AddComponent<StartsRoutineInFixedUpdate>();
+        Frame();
+        std::vector<int> frames;
+        if (from == From::FixedUpdateHook)
+        {
+            c->onFixedUpdate = [&](StartsRoutineInFixedUpdate& self)
+            { self.StartCoroutine(afterNull(frames)); };
+        }
+        else if (from == From::FixedStepResume)
+        {
+            c->StartCoroutine(afterFixed(frames));
+        }
+        else
+        {
+            SceneManager::LoadSceneAsync("Loaded", LoadSceneMode::Additive)
+                ->OnCompleted([&] { c->StartCoroutine(afterNull(frames)); });
+        }
+        const int before = SceneRuntime::Instance().frame();
+        Frame();
+        EXPECT_TRUE(frames.empty()) << static_cast<int>(from);
+        Frame();
+        EXPECT_EQ(frames, std::vector<int>{before + 2}) << static_cast<int>(from);
+    }
+}
