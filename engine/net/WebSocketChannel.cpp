@@ -184,7 +184,9 @@ WebSocketClose Channel::ReceivedClose()
     // A close frame without a status code: the protocol's "no status received".
     const auto code = _ws.reason().code;
     info.code = code == websocket::close_code::none ? 1005 : static_cast<int>(code);
-    info.reason = _ws.reason().reason.c_str();
+    // Its size, not a terminator: a reason may hold a NUL.
+    const auto& reason = _ws.reason().reason;
+    info.reason.assign(reason.data(), reason.size());
     return info;
 }
 

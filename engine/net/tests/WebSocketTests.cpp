@@ -1108,6 +1108,30 @@ TEST_F(WebSocketTest, ACloseWithoutStatusCodeIsReportedAs1005)
     }
 }
 
+// The reason of a peer's close frame reaches `onClose` whole, also when it holds a NUL (valid
+// UTF-8): read as a C string it ended at the NUL.
+TEST_F(WebSocketTest, ACloseReasonArrivesWhole)
+{
+    std::vector<std::string> reasons;
+    WebSocketServerSettings settings;
+    settings.path = "/ws";
+    settings.onClose = [&](ConnectionId, const WebSocketClose& close) { reasons.push_back(close.reason); };
+    WebSocketServer server(settings);
+    ASSERT_TRUE(server.Start());
+    const std::uint16_t port = server.Port();
+    const std::string reasonSent("done\0for today", 14);
+    RawSocket client(port);
+    ASSERT_NO_FATAL_FAILURE(Upgrade(client, port));
+    // A masked close frame (zero key): code 1000, then the reason.
+    const std::string payload = std::string("\x03\xe8", 2) + reasonSent;
+    client.Send(std::string("\x88", 1) + static_cast<char>(0x80 | payload.size()) + std::string(4, '\0') +
+                payload);
+    client.ReadUntilClosed(300ms);
+    client.Reset();
+    ASSERT_TRUE(StepUntil([&] { return reasons.size() == 1; }));
+    EXPECT_EQ(reasons[0], reasonSent);
+}
+
 // A callback may set the client's callbacks while it runs (to stop listening, or to hand on to
 // other code): the callback running goes on with what it captured. Called in place, the running
 // callback was destroyed under itself, its captures freed while it still used them.
