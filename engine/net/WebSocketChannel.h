@@ -61,6 +61,9 @@ inline constexpr std::chrono::seconds TeardownTimeout{2};
 /// `TeardownTimeout`; then the socket is closed and the teardown counts as done. Unbounded, a peer
 /// that sent a close frame, or a frame the stream refuses (a length past the message bound), and
 /// then kept its socket open held its connection for good: the read that ends it never completed.
+/// The teardown comes only once the close frames have crossed, so however it ends it succeeds: a
+/// peer that then resets its socket (an abortive close, as a process that exits with input unread
+/// does) ended a close handshake that was done, not a broken connection.
 template <class Handler>
 void async_teardown(beast::role_type role, Socket& socket, Handler&& handler)
 {
@@ -68,7 +71,6 @@ void async_teardown(beast::role_type role, Socket& socket, Handler&& handler)
     {
         explicit Wait(const tcp::socket::executor_type& executor) : timer(executor) {}
         asio::steady_timer timer;
-        bool expired = false;
     };
     auto wait = std::make_shared<Wait>(socket.get_executor());
     wait->timer.expires_after(TeardownTimeout);
@@ -80,16 +82,15 @@ void async_teardown(beast::role_type role, Socket& socket, Handler&& handler)
             {
                 return;
             }
-            alive->expired = true;
             beast::error_code ignored;
             socket.close(ignored);
         });
     beast::websocket::async_teardown(
         role, static_cast<tcp::socket&>(socket),
-        [wait, handler = std::forward<Handler>(handler)](beast::error_code ec) mutable
+        [wait, handler = std::forward<Handler>(handler)](beast::error_code) mutable
         {
             wait->timer.cancel();
-            handler(wait->expired ? beast::error_code() : ec);
+            handler(beast::error_code());
         });
 }
 

@@ -495,6 +495,13 @@ public:
         }
         return received;
     }
+    /// Closes with a reset instead of an orderly shutdown.
+    void ResetAbortively()
+    {
+        const linger abort{1, 0};
+        (void)::setsockopt(_fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        Reset();
+    }
     void Reset()
     {
         if (_fd >= 0)
@@ -1130,6 +1137,28 @@ TEST_F(WebSocketTest, ACloseReasonArrivesWhole)
     client.Reset();
     ASSERT_TRUE(StepUntil([&] { return reasons.size() == 1; }));
     EXPECT_EQ(reasons[0], reasonSent);
+}
+
+// A peer that resets its socket once the close frames have crossed (an abortive close, as a
+// process that exits does with input still unread) ended a finished close handshake: the server
+// reports its code, clean. The reset in the teardown that follows the handshake was taken for a
+// broken connection (1006, and logged as an error).
+TEST_F(WebSocketTest, AResetAfterTheCloseFramesStillEndsClean)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    ZorvTesting::EngineLogCapture log;
+    RawSocket client(port);
+    ASSERT_NO_FATAL_FAILURE(Upgrade(client, port));
+    // A masked close frame (zero key), code 4000.
+    client.Send(std::string("\x88\x82\0\0\0\0\x0f\xa0", 8));
+    // The server's answer to the close: the handshake is done.
+    ASSERT_EQ(client.ReadHead(2s).substr(0, 2), std::string("\x88\x02", 2));
+    client.ResetAbortively();
+    ASSERT_TRUE(StepUntil([&] { return server.Count("close") == 1; }));
+    EXPECT_EQ(server.events.back(), "close " + std::to_string(server.ids[0]) + " 4000 clean");
+    EXPECT_EQ(log.Messages(LogType::Error), Strings{});
 }
 
 // A callback may set the client's callbacks while it runs (to stop listening, or to hand on to
