@@ -22,6 +22,30 @@ HOST = None
 SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "samples", "content")
 
 
+def connect_when_listening(test, port, pause):
+    """A connection to the websocket host API on `port`, tried every `pause` seconds until it
+    listens (30 s at most)."""
+    import socket
+    import time
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            return socket.create_connection(("127.0.0.1", port))
+        except OSError:
+            test.assertLess(time.monotonic(), deadline, "the websocket host API never listened")
+            time.sleep(pause)
+
+
+def send_upgrade(connection, target, header=""):
+    """Sends the websocket handshake for `target`, with one more header line when given."""
+    import base64
+    key = base64.b64encode(os.urandom(16)).decode()
+    connection.sendall(("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                        "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+                        "\r\nSec-WebSocket-Version: 13\r\n" + (header + "\r\n" if header else "") +
+                        "\r\n").encode())
+
+
 class Host(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
@@ -140,9 +164,7 @@ class Runs(Host):
         # An editor's trailing blank or tab was kept in the token, and an HTTP header value loses
         # its trailing white space: a client sending the token as "Authorization: Bearer ..." was
         # refused however it wrote it, with only the run's start on stderr to go by.
-        import base64
         import socket
-        import time
         token = self.path("token")
         with open(token, "w") as f:
             f.write(" \t")
@@ -162,19 +184,8 @@ class Runs(Host):
         self.addCleanup(lambda: host.poll() is None and host.kill())
 
         def handshake(header):
-            deadline = time.monotonic() + 30
-            while True:
-                try:
-                    connection = socket.create_connection(("127.0.0.1", port))
-                    break
-                except OSError:
-                    self.assertLess(time.monotonic(), deadline, "the websocket host API never listened")
-                    time.sleep(0.01)
-            with connection:
-                key = base64.b64encode(os.urandom(16)).decode()
-                connection.sendall(("GET /TavroWebsocketApi HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                    "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
-                                    "\r\nSec-WebSocket-Version: 13\r\n" + header + "\r\n\r\n").encode())
+            with connect_when_listening(self, port, 0.01) as connection:
+                send_upgrade(connection, "/TavroWebsocketApi", header)
                 connection.settimeout(60)
                 received = b""
                 while b"\r\n" not in received:
@@ -193,10 +204,8 @@ class Runs(Host):
     def test_a_websocket_start_before_the_module_loaded_is_dropped(self):
         # The module drops every host call until "OnPluvoLoaded". A start dropped so was counted as
         # a launch still to end, and the run no longer ended when the launch after it was refused.
-        import base64
         import socket
         import struct
-        import time
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             port = probe.getsockname()[1]
@@ -218,19 +227,8 @@ class Runs(Host):
                                  "--websocket-token-file", token], stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=env)
         self.addCleanup(lambda: host.poll() is None and host.kill())
-        deadline = time.monotonic() + 30
-        while True:
-            try:
-                connection = socket.create_connection(("127.0.0.1", port))
-                break
-            except OSError:
-                self.assertLess(time.monotonic(), deadline, "the websocket host API never listened")
-                time.sleep(0.002)
-        with connection:
-            key = base64.b64encode(os.urandom(16)).decode()
-            connection.sendall(("GET /TavroWebsocketApi?token=s3cret HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
-                                "\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+        with connect_when_listening(self, port, 0.002) as connection:
+            send_upgrade(connection, "/TavroWebsocketApi?token=s3cret")
             connection.settimeout(120)
             received = b""
             while b"\r\n\r\n" not in received:
