@@ -472,14 +472,16 @@ void Animator::Update(float deltaTime)
             return;
         }
     }
-    // Exit-time transitions, on the normalized time the state info reports (with the loops played).
+    // Exit-time transitions, on the normalized time the state info reports (with the loops played;
+    // a state without a clip length has played through at once).
+    const float played = length > 0.0f ? _time / length + static_cast<float>(_loopsPlayed) : 1.0f;
     for (const auto& t : controller->transitions)
     {
         if (!t.hasExitTime || !t.trigger.empty() || (!t.fromState.empty() && t.fromState != _state))
         {
             continue;
         }
-        if (length > 0.0f && _time / length + static_cast<float>(_loopsPlayed) >= t.exitTime)
+        if (played >= t.exitTime)
         {
             if (const AnimatorState* target = controller->FindState(t.toState))
             {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Time.h"
@@ -697,4 +699,39 @@ TEST_F(SceneFrameLoopTest, AnExitBehaviourThatPlaysAStateEntersItOnce)
     animator->Update(0.25f);
     EXPECT_EQ(animator->currentStateName(), "Idle");
     EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.25f);
+}
+
+// A state without a clip reports itself played through (normalized time 1): its exit-time
+// transitions leave it on the next update instead of never.
+TEST_F(SceneFrameLoopTest, ExitTimeTransitionsLeaveAStateWithoutAClip)
+{
+    struct Case
+    {
+        std::shared_ptr<AnimationClip> clip;
+        const char* what;
+    };
+    auto empty = std::make_shared<AnimationClip>();
+    empty->length = 0.0f;
+    const Case cases[] = {{nullptr, "no clip"}, {empty, "a clip of length 0"}};
+    for (const Case& c : cases)
+    {
+        auto next = std::make_shared<AnimationClip>();
+        auto controller = std::make_shared<AnimatorController>();
+        controller->AddState("Wait", c.clip);
+        controller->AddState("Next", next);
+        AnimatorTransition leave;
+        leave.fromState = "Wait";
+        leave.toState = "Next";
+        leave.hasExitTime = true;
+        leave.exitTime = 1.0f;
+        controller->AddTransition(leave);
+        GameObject* go = GameObject::Create("Waiter");
+        auto* animator = go->AddComponent<Animator>();
+        animator->runtimeAnimatorController = controller;
+        animator->Play("Wait");
+        EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo().normalizedTime, 1.0f) << c.what;
+        animator->Update(0.1f);
+        EXPECT_EQ(animator->currentStateName(), "Next") << c.what;
+        DestroyImmediate(go);
+    }
 }
