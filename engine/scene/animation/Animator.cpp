@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "engine/core/ScopeExit.h"
@@ -405,7 +406,13 @@ void Animator::Update(float deltaTime)
     const auto left = [&]
     { return self.Get() == nullptr || _entries != entry || runtimeAnimatorController != controller; };
     const float before = _time;
-    _time += deltaTime * speed * state->speed;
+    // A step that is not a number or has no end (a speed of NaN or infinity) is not taken: the
+    // time it left would hold the state for good.
+    const float step = deltaTime * speed * state->speed;
+    if (std::isfinite(step) && std::isfinite(_time + step))
+    {
+        _time += step;
+    }
     if (state->clip)
     {
         const bool loop = state->clip->loop && length > 0.0f;
@@ -413,14 +420,38 @@ void Animator::Update(float deltaTime)
         float to = _time;
         bool includeStart = _startPending;
         _startPending = false;
-        if (loop && to > length)
+        if (to < 0.0f)
+        {
+            // Played backwards past its start, a looping clip wraps round to its end and one that
+            // does not loop holds at its start (no events fire backwards).
+            if (loop)
+            {
+                const double back = std::ceil(-static_cast<double>(to) / length);
+                _loopsPlayed = back >= _loopsPlayed ? 0 : _loopsPlayed - static_cast<int>(back);
+                to = std::fmod(to, length) + length;
+                if (to >= length)
+                {
+                    to = 0.0f;
+                }
+            }
+            else
+            {
+                to = 0.0f;
+            }
+            _time = to;
+            from = to;
+            includeStart = false;
+        }
+        else if (loop && to > length)
         {
             FireEvents(*state->clip, from, length, includeStart);
             if (left())
             {
                 return;
             }
-            const int wraps = static_cast<int>(std::floor(to / length));
+            const double loops = std::floor(static_cast<double>(to) / length);
+            const int wraps = loops >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                                       : static_cast<int>(loops);
             // A long frame may pass whole loops: their events fire once per loop too.
             for (int k = 1; k < wraps && !state->clip->events.empty(); ++k)
             {
@@ -445,7 +476,7 @@ void Animator::Update(float deltaTime)
         {
             return;
         }
-        const float normalized = length > 0.0f ? std::min(_time / length, 1.0f) : 1.0f;
+        const float normalized = length > 0.0f ? std::clamp(_time / length, 0.0f, 1.0f) : 1.0f;
         if (state->clip->sample)
         {
             state->clip->sample(normalized);

@@ -735,3 +735,60 @@ TEST_F(SceneFrameLoopTest, ExitTimeTransitionsLeaveAStateWithoutAClip)
         DestroyImmediate(go);
     }
 }
+
+// A step of a speed that is not a number (or not finite) is not taken: the state keeps its time,
+// and plays on once the speed is sound again. Played backwards, a looping clip wraps round to its
+// end and a clip that does not loop holds at its start; the clip is sampled within 0–1 throughout.
+TEST_F(SceneFrameLoopTest, AnimatorSpeedsThatAreNotFiniteOrNegativeKeepTheStateInItsClip)
+{
+    struct Case
+    {
+        const char* what;
+        bool loop;
+        float badSpeed;
+        float normalizedAfterBadStep;  // 0.25 into the clip before that step
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"NaN speed, looping", true, nan, 0.25f},
+        {"NaN speed", false, nan, 0.25f},
+        {"infinite speed, looping", true, inf, 0.25f},
+        {"infinite speed", false, -inf, 0.25f},
+        {"backwards, looping", true, -1.0f, 0.75f},  // 0.25 − 0.5 wraps to 0.75 of the clip
+        {"backwards", false, -1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        auto clip = std::make_shared<AnimationClip>();
+        clip->length = 2.0f;
+        clip->loop = c.loop;
+        std::vector<float> samples;
+        clip->sample = [&samples](float t) { samples.push_back(t); };
+        auto controller = std::make_shared<AnimatorController>();
+        controller->AddState("Spin", clip);
+        controller->AddState("Next", std::make_shared<AnimationClip>());
+        AnimatorTransition leave;
+        leave.fromState = "Spin";
+        leave.toState = "Next";
+        leave.hasExitTime = true;
+        leave.exitTime = c.loop ? 3.0f : 1.0f;
+        controller->AddTransition(leave);
+        GameObject* go = GameObject::Create("Spinner");
+        auto* animator = go->AddComponent<Animator>();
+        animator->runtimeAnimatorController = controller;
+        animator->Play("Spin");
+        animator->Update(0.5f);
+        animator->speed = c.badSpeed;
+        animator->Update(1.0f);
+        const float after = animator->GetCurrentAnimatorStateInfo().normalizedTime;
+        EXPECT_NEAR(after - std::floor(after), c.normalizedAfterBadStep, 1e-5f) << c.what;
+        for (float t : samples)
+            EXPECT_TRUE(t >= 0.0f && t <= 1.0f) << c.what << ": sampled at " << t;
+        animator->speed = 1.0f;
+        for (int k = 0; k < 8 && animator->currentStateName() == "Spin"; ++k)
+            animator->Update(1.0f);
+        EXPECT_EQ(animator->currentStateName(), "Next") << c.what;
+        DestroyImmediate(go);
+    }
+}
