@@ -349,6 +349,14 @@ void Animator::Update(float deltaTime)
     // ends this update too.
     const Ref<Animator> self(this);
     const AnimatorState* state = Current();
+    if (state == nullptr && !_state.empty() && !controller->states.empty())
+    {
+        // The animator was given a controller without the state it played: it starts that
+        // controller's default state (the state left belongs to the other controller, whose exit
+        // behaviour is not this one's).
+        _state.clear();
+        state = Current();
+    }
     if (state == nullptr)
     {
         return;

@@ -792,3 +792,53 @@ TEST_F(SceneFrameLoopTest, AnimatorSpeedsThatAreNotFiniteOrNegativeKeepTheStateI
         DestroyImmediate(go);
     }
 }
+
+// An animator given a controller without the state it plays (as a behaviour or handler may give
+// it) starts that controller's default state on its next update instead of standing still; one
+// that has the state plays on in it.
+TEST_F(SceneFrameLoopTest, AnAnimatorGivenAnotherControllerPlaysOnInIt)
+{
+    auto clip = []
+    {
+        auto c = std::make_shared<AnimationClip>();
+        c->length = 1.0f;
+        return c;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> states;
+        const char* stateAfter;
+        float normalizedAfter;
+    };
+    const Case cases[] = {
+        {"without the state", {"Rest", "Run"}, "Rest", 0.25f},
+        {"with the state", {"Rest", "Wave"}, "Wave", 0.75f},
+    };
+    for (const Case& c : cases)
+    {
+        auto first = std::make_shared<AnimatorController>();
+        first->AddState("Idle", clip());
+        first->AddState("Wave", clip());
+        auto second = std::make_shared<AnimatorController>();
+        std::vector<std::string> entered;
+        for (const char* name : c.states)
+        {
+            second->AddState(name, clip());
+            second->behaviours[name].onStateEnter = [&entered, name](int) { entered.push_back(name); };
+        }
+        GameObject* go = GameObject::Create("Figure");
+        auto* animator = go->AddComponent<Animator>();
+        animator->runtimeAnimatorController = first;
+        animator->Play("Wave");
+        animator->Update(0.5f);
+        animator->runtimeAnimatorController = second;
+        animator->Update(0.25f);
+        EXPECT_EQ(animator->currentStateName(), c.stateAfter) << c.what;
+        EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo().normalizedTime, c.normalizedAfter) << c.what;
+        EXPECT_EQ(entered, std::string(c.stateAfter) == "Rest" ? std::vector<std::string>{"Rest"}
+                                                               : std::vector<std::string>{})
+            << c.what;
+        DestroyImmediate(go);
+    }
+}
