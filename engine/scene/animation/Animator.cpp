@@ -407,7 +407,10 @@ void Animator::Update(float deltaTime)
     {
         return;
     }
-    const float length = state->clip ? state->clip->length : 0.0f;
+    // Kept alive and held for the update: a handler or sampling callback may swap the state's clip
+    // (an override controller that held the only reference to it) while it runs.
+    const std::shared_ptr<AnimationClip> clip = state->clip;
+    const float length = clip ? clip->length : 0.0f;
     // An event handler or state behaviour may enter a state (Play): the rest of this update
     // belongs to the state it left and is dropped.
     const unsigned entry = _entries;
@@ -421,9 +424,9 @@ void Animator::Update(float deltaTime)
     {
         _time += step;
     }
-    if (state->clip)
+    if (clip)
     {
-        const bool loop = state->clip->loop && length > 0.0f;
+        const bool loop = clip->loop && length > 0.0f;
         float from = before;
         float to = _time;
         bool includeStart = _startPending;
@@ -452,7 +455,7 @@ void Animator::Update(float deltaTime)
         }
         else if (loop && to > length)
         {
-            FireEvents(*state->clip, from, length, includeStart);
+            FireEvents(*clip, from, length, includeStart);
             if (left())
             {
                 return;
@@ -461,9 +464,9 @@ void Animator::Update(float deltaTime)
             const int wraps = loops >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
                                                                        : static_cast<int>(loops);
             // A long frame may pass whole loops: their events fire once per loop too.
-            for (int k = 1; k < wraps && !state->clip->events.empty(); ++k)
+            for (int k = 1; k < wraps && !clip->events.empty(); ++k)
             {
-                FireEvents(*state->clip, 0.0f, length, true);
+                FireEvents(*clip, 0.0f, length, true);
                 if (left())
                 {
                     return;
@@ -479,23 +482,23 @@ void Animator::Update(float deltaTime)
         {
             to = std::min(to, length);
         }
-        FireEvents(*state->clip, from, to, includeStart);
+        FireEvents(*clip, from, to, includeStart);
         if (left())
         {
             return;
         }
         const float normalized = length > 0.0f ? std::clamp(_time / length, 0.0f, 1.0f) : 1.0f;
-        if (state->clip->sample)
+        if (clip->sample)
         {
-            state->clip->sample(normalized);
+            clip->sample(normalized);
             if (left())
             {
                 return;
             }
         }
-        if (!state->clip->curves.empty())
+        if (!clip->curves.empty())
         {
-            state->clip->SampleCurves(*transform(), normalized);
+            clip->SampleCurves(*transform(), normalized);
         }
         if (left())
         {

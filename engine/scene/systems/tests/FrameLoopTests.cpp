@@ -842,3 +842,41 @@ TEST_F(SceneFrameLoopTest, AnAnimatorGivenAnotherControllerPlaysOnInIt)
         DestroyImmediate(go);
     }
 }
+
+// A clip's sampling callback may swap its own clip away (an override controller that held the
+// only reference to it): the animator keeps the clip alive until the callback returns, and its
+// update goes on with the clip it sampled.
+TEST_F(SceneFrameLoopTest, ASamplingCallbackMaySwapItsOwnClipAway)
+{
+    auto base = std::make_shared<AnimationClip>();
+    base->length = 1.0f;
+    auto baseController = std::make_shared<AnimatorController>();
+    baseController->AddState("Wave", base);
+    auto overrides = std::make_shared<AnimatorOverrideController>(baseController);
+    auto later = std::make_shared<AnimationClip>();
+    later->length = 1.0f;
+    auto samples = std::make_shared<std::vector<std::string>>();
+    later->sample = [samples](float) { samples->push_back("later"); };
+    std::weak_ptr<AnimationClip> firstRef;
+    {
+        auto first = std::make_shared<AnimationClip>();
+        first->length = 1.0f;
+        first->sample = [samples, overrides, base, later, name = std::string("first")](float)
+        {
+            if (samples->size() == 1)
+                overrides->ApplyOverrides({{base, later}});
+            samples->push_back(name);
+        };
+        overrides->ApplyOverrides({{base, first}});
+        firstRef = first;
+    }
+    GameObject* go = GameObject::Create("Figure");
+    auto* animator = go->AddComponent<Animator>();
+    animator->runtimeAnimatorController = overrides;
+    animator->Play("Wave");
+    animator->Update(0.25f);
+    EXPECT_TRUE(firstRef.expired());
+    animator->Update(0.25f);
+    EXPECT_EQ(*samples, (std::vector<std::string>{"first", "first", "later"}));
+    DestroyImmediate(go);
+}
