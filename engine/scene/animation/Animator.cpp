@@ -195,7 +195,7 @@ const AnimatorState* Animator::Current() const
     return runtimeAnimatorController->FindState(_state);
 }
 
-void Animator::Enter(const AnimatorState& state, float normalizedTime)
+void Animator::Enter(AnimatorState state, float normalizedTime)
 {
     // Kept alive with the state it holds: a behaviour or a sampling callback may replace it.
     const std::shared_ptr<AnimatorController> controller = runtimeAnimatorController;
@@ -231,6 +231,11 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
             {
                 return;
             }
+            // The behaviour may have swapped the clip of the state entered (an override).
+            if (const AnimatorState* now = controller->FindState(state.name))
+            {
+                state = *now;
+            }
         }
     }
     _state = state.name;
@@ -240,7 +245,7 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
     _startPending = true;
     ++_entries;
     _stopped = false;
-    // The state is copied: a sampling callback may change the controller that holds it.
+    // `state` is this call's own copy: a sampling callback may change the controller that held it.
     const std::shared_ptr<AnimationClip> clip = state.clip;
     const std::string name = state.name;
     if (clip && clip->sample)

@@ -199,7 +199,8 @@ protected:
     void Update() override {}
 
 private:
-    void Enter(const AnimatorState& state, float normalizedTime);
+    /// `state` is taken by value: an exit behaviour may change the controller's states it points into.
+    void Enter(AnimatorState state, float normalizedTime);
     /// Fires the events in (fromTime, toTime], and one at 0 too when `includeStart`.
     void FireEvents(const AnimationClip& clip, float fromTime, float toTime, bool includeStart);
     const AnimatorState* Current() const;

@@ -880,3 +880,32 @@ TEST_F(SceneFrameLoopTest, ASamplingCallbackMaySwapItsOwnClipAway)
     EXPECT_EQ(*samples, (std::vector<std::string>{"first", "first", "later"}));
     DestroyImmediate(go);
 }
+
+// An exit behaviour may add states to its controller (which moves the states it holds): the state
+// being entered is the one asked for, with its clip.
+TEST_F(SceneFrameLoopTest, AnExitBehaviourMayAddStatesToItsController)
+{
+    auto controller = std::make_shared<AnimatorController>();
+    auto idle = std::make_shared<AnimationClip>();
+    auto wave = std::make_shared<AnimationClip>();
+    wave->length = 2.0f;
+    std::vector<float> waveSamples;
+    wave->sample = [&waveSamples](float t) { waveSamples.push_back(t); };
+    controller->AddState("Idle", idle);
+    controller->AddState("Wave with a name too long for the short string", wave);
+    controller->behaviours["Idle"].onStateExit = [controller](int)
+    {
+        for (int k = 0; k < 64; ++k)
+            controller->AddState("Extra " + std::to_string(k) + " with a name too long for the short string",
+                                 std::make_shared<AnimationClip>());
+    };
+    GameObject* go = GameObject::Create("Figure");
+    auto* animator = go->AddComponent<Animator>();
+    animator->runtimeAnimatorController = controller;
+    animator->Play("Idle");
+    animator->Play("Wave with a name too long for the short string", 0, 0.5f);
+    EXPECT_EQ(animator->currentStateName(), "Wave with a name too long for the short string");
+    EXPECT_EQ(waveSamples, std::vector<float>{0.5f});
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo().length, 2.0f);
+    DestroyImmediate(go);
+}
