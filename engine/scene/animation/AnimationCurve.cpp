@@ -12,6 +12,11 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : _keys(std::move(key
     // order the segment search relies on, which then reads past the keys).
     std::erase_if(_keys, [](const Keyframe& k) { return std::isnan(k.time); });
     std::stable_sort(_keys.begin(), _keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    // A key at a time another key already has is left out (the first given is kept), as AddKey
+    // refuses it: a time has one value.
+    _keys.erase(std::unique(_keys.begin(), _keys.end(),
+                            [](const Keyframe& a, const Keyframe& b) { return a.time == b.time; }),
+                _keys.end());
 }
 
 float AnimationCurve::Evaluate(float time) const

@@ -244,6 +244,20 @@ TEST(CurveTest, KeysAtATimeThatIsNotANumberAreLeftOut)
     }
 }
 
+// Keys given at a time another key already has are left out, the first of them kept (as AddKey
+// refuses a second key at a time): the curve has one value there and runs on from it.
+TEST(CurveTest, KeysAtATimeAlreadyTakenAreLeftOut)
+{
+    const AnimationCurve curve(
+        {Keyframe(0, 0), Keyframe(1, 4), Keyframe(2, 0), Keyframe(1, 8), Keyframe(1, 9)});
+    const AnimationCurve unique({Keyframe(0, 0), Keyframe(1, 4), Keyframe(2, 0)});
+    EXPECT_EQ(curve.length(), 3);
+    for (float t : {0.5f, 1.0f, 1.5f})
+    {
+        EXPECT_FLOAT_EQ(curve.Evaluate(t), unique.Evaluate(t)) << t;
+    }
+}
+
 // Times outside the keys hold the end values (one key: everywhere); a time that is not a number
 // finds no segment and gives no number, with any count of keys.
 TEST(CurveTest, TimesOutsideTheKeysAndNotANumber)
