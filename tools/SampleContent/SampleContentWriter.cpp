@@ -513,14 +513,33 @@ Json Theme(const std::string& id, const std::string& name, const char* primary, 
 
 Json Enrichment(const std::string& sku, const ModelSpec& m)
 {
-    Json story = Json::array();
-    story.push_back({{"Type", "BagOpening"}, {"BagNumber", "1"}});
-    story.push_back({{"Type", "StepRange"}, {"StartStep", 1}, {"EndStep", 1}, {"Steps", Json::array({{{"Name", "1"}, {"Uuid", m.id + "-s1"}}})}});
-    story.push_back({{"Type", "Video"}, {"Url", std::string(kBase) + "/media/" + m.id + "-story.mp4"}, {"TrackingName", m.id + "-story"},
-                     {"LinkType", "After"}, {"Augmentations", Json::array({{{"Type", "Headline"}, {"Text", {{"Text", "Well done"}}}}})}});
+    // Each path's story opens the bag of its own first step and names that step: the stories are
+    // filed under step ids, so an alternative path that named the base's first step would never
+    // show its media. The step ids run on across the paths, as the instruction file numbers them.
+    const std::size_t bagCount = static_cast<std::size_t>(std::max(m.bags, 1));
+    const std::size_t perBag = std::max<std::size_t>((m.bricks.size() + bagCount - 1) / bagCount, 1);
+    int firstStepNo = 1;
     Json paths = Json::array();
     for (const auto& p : m.paths)
     {
+        std::size_t firstBrick = 0;
+        if (!p.steps.empty() && !p.steps.front().empty())
+            firstBrick = static_cast<std::size_t>(p.steps.front().front());
+        const std::string bag = std::to_string(std::min(firstBrick / perBag, bagCount - 1) + 1);
+        const std::string stepId = m.id + "-s" + std::to_string(firstStepNo);
+        firstStepNo += static_cast<int>(p.steps.size());
+        Json story = Json::array();
+        story.push_back({{"Type", "BagOpening"}, {"BagNumber", bag}});
+        story.push_back({{"Type", "StepRange"},
+                         {"StartStep", 1},
+                         {"EndStep", 1},
+                         {"Steps", Json::array({{{"Name", "1"}, {"Uuid", stepId}}})}});
+        story.push_back(
+            {{"Type", "Video"},
+             {"Url", std::string(kBase) + "/media/" + m.id + "-story.mp4"},
+             {"TrackingName", m.id + "-story"},
+             {"LinkType", "After"},
+             {"Augmentations", Json::array({{{"Type", "Headline"}, {"Text", {{"Text", "Well done"}}}}})}});
         paths.push_back({{"Name", p.name}, {"Uuid", p.uuid}, {"Headline", {{"Text", p.name}}}, {"Story", story}});
     }
     Json doc = {{"ProductNumber", sku},

@@ -201,3 +201,68 @@ TEST(SampleContentWriter, WallProductAndItsGltfFile)
 }
 
 }  // namespace
+
+// Every path's story names steps of its own building instruction and opens the bag that holds the
+// bricks of its first step: the stories are filed under step ids, so a story naming another
+// path's step leaves its media on a step the path never shows.
+TEST(SampleContentWriter, EachPathsStoryNamesItsOwnStepsAndBag)
+{
+    ZorvTesting::TempFolder folder("samples-stories");
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path(), 30));
+    int alternatives = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+    {
+        if (!entry.is_regular_file() || entry.path().parent_path().filename() != "enrichment")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        const auto enrichment = Engine::Json::parse(Bytes(entry.path()));
+        const fs::path model =
+            entry.path().parent_path().parent_path() / "models" / (entry.path().stem().string() + ".kordl");
+        const std::string kordl = Bytes(model);
+        ASSERT_FALSE(kordl.empty());
+        const auto& paths = enrichment["Paths"];
+        for (std::size_t p = 0; p < paths.size(); ++p)
+        {
+            const std::string uuid = paths[p]["Uuid"].get<std::string>();
+            SCOPED_TRACE(uuid);
+            const auto begin = kordl.find("<BuildingInstruction uuid=\"" + uuid + "\"");
+            ASSERT_NE(begin, std::string::npos);
+            const std::string instruction =
+                kordl.substr(begin, kordl.find("</BuildingInstruction>", begin) - begin);
+            alternatives += p > 0 ? 1 : 0;
+            std::string bag;
+            std::string firstStep;
+            for (const auto& item : paths[p]["Story"])
+            {
+                if (item["Type"] == "BagOpening")
+                    bag = item["BagNumber"].get<std::string>();
+                if (item["Type"] != "StepRange")
+                    continue;
+                for (const auto& step : item["Steps"])
+                {
+                    const std::string id = step["Uuid"].get<std::string>();
+                    if (firstStep.empty())
+                        firstStep = id;
+                    EXPECT_NE(instruction.find("<Step uuid=\"" + id + "\""), std::string::npos)
+                        << id << " is not a step of " << uuid;
+                }
+            }
+            ASSERT_FALSE(firstStep.empty());
+            ASSERT_FALSE(bag.empty());
+            // The first in-brick of the range's first step is in the bag the story opens.
+            const auto step = instruction.find("<Step uuid=\"" + firstStep + "\"");
+            ASSERT_NE(step, std::string::npos);
+            const auto in = instruction.find("<In ", step);
+            ASSERT_NE(in, std::string::npos);
+            const std::string brick =
+                Attribute(instruction.substr(in, instruction.find('>', in) - in), "brickRef");
+            const auto bagAt =
+                kordl.find("<NumberedBag uuid=\"" + entry.path().stem().string() + "-bag" + bag + "\"");
+            ASSERT_NE(bagAt, std::string::npos);
+            const std::string bagText = kordl.substr(bagAt, kordl.find("</NumberedBag>", bagAt) - bagAt);
+            EXPECT_NE(bagText.find("brickRef=\"" + brick + "\""), std::string::npos)
+                << "bag " << bag << " does not hold " << brick;
+        }
+    }
+    EXPECT_GT(alternatives, 0);
+}
