@@ -147,7 +147,10 @@ ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCou
     ModelSpec m;
     m.id = id;
     m.name = name;
-    m.bags = bags;
+    // The bricks fill the bags in order, as many to a bag as the first needs; a count that does
+    // not fill the last bags (81 bricks in 10 bags of 9) has fewer bags, none of them empty.
+    const int perBag = brickCount > 0 && bags > 0 ? (brickCount + bags - 1) / bags : 1;
+    m.bags = brickCount > 0 ? std::min(bags, (brickCount + perBag - 1) / perBag) : std::max(bags, 1);
     float height = 0.0f;
     for (int i = 0; i < brickCount; ++i)
     {

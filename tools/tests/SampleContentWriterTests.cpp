@@ -266,3 +266,34 @@ TEST(SampleContentWriter, EachPathsStoryNamesItsOwnStepsAndBag)
     }
     EXPECT_GT(alternatives, 0);
 }
+
+// The large model's bricks fill its bags in order; a brick count that leaves the last bags short
+// gives fewer bags, never an empty one.
+TEST(SampleContentWriter, TheLargeModelHasNoEmptyBag)
+{
+    for (const int bricks : {1, 25, 81, 1000})
+    {
+        SCOPED_TRACE(bricks);
+        ZorvTesting::TempFolder folder("samples-bags");
+        ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path(), bricks));
+        const std::string kordl = Bytes(folder.path() / "products" / "79999" / "models" / "BIG1.kordl");
+        ASSERT_FALSE(kordl.empty());
+        int bags = 0;
+        std::size_t placed = 0;
+        for (auto at = kordl.find("<NumberedBag "); at != std::string::npos;
+             at = kordl.find("<NumberedBag ", at + 1))
+        {
+            ++bags;
+            const std::string bag = kordl.substr(at, kordl.find("</NumberedBag>", at) - at);
+            std::size_t count = 0;
+            for (auto ref = bag.find("brickRef="); ref != std::string::npos;
+                 ref = bag.find("brickRef=", ref + 1))
+                ++count;
+            EXPECT_GT(count, 0u) << "bag " << bags << " is empty";
+            placed += count;
+        }
+        EXPECT_GE(bags, 1);
+        EXPECT_LE(bags, 10);
+        EXPECT_EQ(placed, static_cast<std::size_t>(bricks));
+    }
+}
