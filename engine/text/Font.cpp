@@ -243,14 +243,16 @@ public:
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
         const float k = size / face->unitsPerEm;
         out.reserve(n);
+        bool notdef = false;
         for (unsigned i = 0; i < n; ++i)
         {
             out.push_back(ShapedGlyph{info[i].codepoint, info[i].cluster, static_cast<float>(pos[i].x_advance) * k,
                                       static_cast<float>(pos[i].x_offset) * k, static_cast<float>(pos[i].y_offset) * k});
-            if (info[i].codepoint == 0 && info[i].cluster < count)
-            {
-                ReportMissing(text[info[i].cluster]);
-            }
+            notdef = notdef || info[i].codepoint == 0;
+        }
+        if (notdef)
+        {
+            ReportMissingInClusters(*face, text.substr(0, count), out);
         }
         hb_buffer_destroy(buffer);
         return out;
@@ -414,6 +416,52 @@ private:
             _logs.emplace_back(true, std::move(error));
         }
         return bold ? Open(false) : nullptr;
+    }
+    /// Reports the characters of the clusters shaped as notdef that the face has no glyph for. A
+    /// cluster holds a letter and the marks shaping joined to it, so a notdef in it may stand for
+    /// any of them: the letter is reported only when it is the one missing (or none is).
+    void ReportMissingInClusters(Face& face, std::u32string_view text,
+                                 const std::vector<ShapedGlyph>& shaped) const
+    {
+        std::set<uint32_t> starts;
+        for (const ShapedGlyph& g : shaped)
+        {
+            starts.insert(g.cluster);
+        }
+        for (const ShapedGlyph& g : shaped)
+        {
+            if (g.glyph != 0 || g.cluster >= text.size())
+            {
+                continue;
+            }
+            const auto next = starts.upper_bound(g.cluster);
+            const size_t end = next == starts.end() ? text.size() : std::min<size_t>(*next, text.size());
+            bool reported = false;
+            for (size_t i = g.cluster; i < end; ++i)
+            {
+                hb_codepoint_t glyph = 0;
+                if (!DefaultIgnorable(text[i]) && !hb_font_get_nominal_glyph(face.hbFont, text[i], &glyph))
+                {
+                    ReportMissing(text[i]);
+                    reported = true;
+                }
+            }
+            if (!reported)
+            {
+                ReportMissing(text[g.cluster]);
+            }
+        }
+    }
+    /// Characters shaping hides when the face has no glyph for them (joiners, variation
+    /// selectors, format controls): they never draw as notdef.
+    static bool DefaultIgnorable(char32_t c)
+    {
+        return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) ||
+               (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
+               (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 ||
+               (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+               (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+               (c >= 0xE0000 && c <= 0xE0FFF);
     }
     void ReportMissing(char32_t c) const
     {

@@ -106,6 +106,37 @@ TEST(Fonts, MissingGlyphDrawsAsNotdefAndIsLoggedOnce)
     Debug::logMessageReceived.Remove(token);
 }
 
+// A mark the face lacks after a letter it has shapes in the letter's cluster: the warning names
+// the mark, never the letter, and the letter alone is not reported later either.
+TEST(Fonts, AMissingMarkIsLoggedAsTheMarkNotTheLetterOfItsCluster)
+{
+    auto font = Sans();
+    ASSERT_NE(font, nullptr);
+    std::vector<std::string> warnings;
+    auto token = Debug::logMessageReceived.Add(
+        [&](const std::string& message, const std::string&, LogType, bool)
+        {
+            if (message.find("no glyph") != std::string::npos)
+            {
+                warnings.push_back(message);
+            }
+        });
+    // U+094D (a Devanagari virama) is in no DejaVu face; the letters are.
+    const auto shaped = font->Shape(U"\u00E9\u094D x", 16.0f, false);
+    ASSERT_EQ(shaped.size(), 4u);
+    EXPECT_EQ(shaped[0].cluster, shaped[1].cluster);  // the mark joined the letter's cluster
+    EXPECT_EQ(shaped[1].glyph, 0u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("U+094D"), std::string::npos) << warnings[0];
+    // The letter draws with its own glyph, so it is not missing: measured or shaped alone it
+    // logs nothing, and neither does the joiner that shaping hides inside a cluster.
+    font->GlyphIndex(U'\u00E9', false);
+    font->Shape(U"\u00E9", 16.0f, false);
+    font->Shape(U"\u00E9\u200D\u094D", 16.0f, false);
+    EXPECT_EQ(warnings.size(), 1u) << warnings.back();
+    Debug::logMessageReceived.Remove(token);
+}
+
 TEST(Fonts, UntrustedSizesAndLengthsAreCapped)
 {
     auto font = Sans();
