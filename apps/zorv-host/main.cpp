@@ -938,6 +938,11 @@ int main(int argc, char** argv)
     {
         Engine::PlayerLoop::Instance().RunRealTime(keepRunning);
     }
+    // The frames that let the last reports leave and the engine unload are no part of the run: a
+    // capture due then would show the unloading screen. It is one the run ended before.
+    const std::vector<Options::Capture> missedCaptures(
+        captures.begin() + static_cast<std::ptrdiff_t>(nextCapture), captures.end());
+    captures.resize(nextCapture);
     // Let the last reports leave before the engine unloads.
     Engine::PlayerLoop::Instance().RunFrames(2, 1.0f / 60.0f);
     Engine::Application::Unload();
@@ -969,9 +974,9 @@ int main(int argc, char** argv)
                   << " s\n";
         app.exitCode = 1;
     }
-    for (std::size_t i = nextCapture; i < captures.size(); ++i)
+    for (const Options::Capture& capture : missedCaptures)
     {
-        std::cerr << "zorv-host: capture " << captures[i].file << ": the run ended before " << captures[i].at
+        std::cerr << "zorv-host: capture " << capture.file << ": the run ended before " << capture.at
                   << " s\n";
         app.exitCode = 1;
     }

@@ -302,6 +302,29 @@ class Runs(Host):
         self.assertIn(b"capture " + late.encode() + b": the run ended before 5 s", result.stderr)
         self.assertFalse(os.path.exists(late))
 
+    def test_no_capture_is_taken_after_the_run_ended(self):
+        # Frames of whole seconds: the run's frames come at whole times, the engine's unload after
+        # the run steps on by fractions of a second. A capture due just after the run's last frame
+        # would otherwise be taken of the unloading screen and pass for one of the run.
+        names = [self.path("at%d.png" % k) for k in range(8)]
+        captures = [a for k, name in enumerate(names) for a in ("--capture", "%d.01:%s" % (k, name))]
+        env = dict(os.environ, HOME=self.home)
+        result = subprocess.run([HOST, "--fixed-step", "1000", "--exit-after", "0", *captures],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env, timeout=120)
+        if b"has no picture of the screen" in result.stderr:
+            self.skipTest("no GL device to capture on")
+        self.assertEqual(result.returncode, 1, result.stderr[-500:])
+        lines = result.stderr.decode().splitlines()
+        taken = [line for line in lines if line.startswith("zorv-host: captured ")]
+        late = [line for line in lines if line.startswith("zorv-host: capture ") and ": the run ended before " in line]
+        self.assertTrue(taken and late, result.stderr[-1500:])
+        self.assertEqual(len(taken) + len(late), len(names), result.stderr[-1500:])
+        for line in taken:
+            at = float(line.split(" at ")[1].split(" s ")[0])
+            self.assertEqual(at, round(at), line)
+        for name, line in zip(names, taken):
+            self.assertIn(name, line)
+
     def test_a_script_call_the_run_never_reaches_fails_it(self):
         # The script's own exit ends the run before its last call.
         exit = {"at": 1, "call": "OnRequestExperienceExit"}
