@@ -224,24 +224,25 @@ void TutorialPresentation::PlayTutorial(std::shared_ptr<TutorialAnimation> anima
     sequence->Pause();
     animation->Sequence = sequence;
     auto ended = std::make_shared<bool>(false);
-    sequence->OnComplete(
-        [this, ended]
+    // A tutorial whose sequence ends is over before anybody hears of it: no longer current, a later
+    // stop, abort or next tutorial neither ends it again nor takes its show back as skipped.
+    const std::weak_ptr<TutorialAnimation> played = animation;
+    const Engine::Sequence* own = sequence.get();
+    auto end = [this, ended, played, own](bool didFinish)
+    {
+        if (*ended)
+            return;
+        *ended = true;
+        if (auto over = played.lock(); over != nullptr && over->Sequence.get() == own)
         {
-            if (!*ended)
-            {
-                *ended = true;
-                OnTutorialComplete(true);
-            }
-        });
-    sequence->OnKill(
-        [this, ended]
-        {
-            if (!*ended)
-            {
-                *ended = true;
-                OnTutorialComplete(false);
-            }
-        });
+            over->Sequence.reset();
+            if (_currentTutorial == over)
+                _currentTutorial.reset();
+        }
+        OnTutorialComplete(didFinish);
+    };
+    sequence->OnComplete([end] { end(true); });
+    sequence->OnKill([end] { end(false); });
     OnTutorialWillPlay.Invoke(animation);
     if (_currentTutorial == animation)
         sequence->Play();

@@ -676,3 +676,49 @@ TEST(TutorialTrackingHandlerTest, OneResultPerTutorialAndStepsLeaveWithTheirEntr
 }
 
 }  // namespace
+
+TEST_F(TutorialTest, ATutorialThatRanToItsEndStaysCountedAndIsNoLongerCurrent)
+{
+    // Animations without a loop come to an end by themselves: a tap shown once, and one with no
+    // motions at all. Once over, neither is the current tutorial any more: a later stop, abort or
+    // next tutorial neither ends it again nor takes its show back.
+    auto* abstraction = Open("A");
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    auto tap = std::make_shared<TutorialAnimation>("TAP", Type::External);
+    tap->AddSlice(TutorialAnimationSlice(0.3f, Hand::Left, FingerState::Pressed, true, {0.5f, 0.5f},
+                                         Engine::Ease::Linear));
+    auto blank = std::make_shared<TutorialAnimation>("BLANK", Type::External);
+    struct Row
+    {
+        std::shared_ptr<TutorialAnimation> animation;
+        const char* end;
+    };
+    for (const Row& row :
+         {Row{tap, "stop"}, Row{tap, "abort"}, Row{tap, "next"}, Row{blank, "stop"}, Row{blank, "next"}})
+    {
+        const std::string name = row.animation->Name;
+        SCOPED_TRACE(name + " then " + row.end);
+        control->StopCurrentTutorial(false);
+        parent.events.clear();
+        const int before = abstraction->GetTutorialShowCount(name);
+        control->PlayTutorial(row.animation);
+        Run(2.0f);
+        EXPECT_EQ(Events(), (std::vector<std::string>{"started " + name, "finished"}));
+        EXPECT_FALSE(control->IsTutorialPlaying());
+        EXPECT_EQ(view->GetCurrentTutorialName(), "") << "a finished tutorial is still the current one";
+        EXPECT_EQ(row.animation->Sequence, nullptr);
+        EXPECT_FALSE(view->_firstHand->gameObject()->activeSelf());
+        parent.events.clear();
+        if (std::string(row.end) == "stop")
+            control->StopCurrentTutorial(true);
+        else if (std::string(row.end) == "abort")
+            control->HandleTutorialAborted("", false);
+        else
+            control->PlayTutorial(std::string(C::RotateTutorialName));
+        EXPECT_EQ(abstraction->GetTutorialShowCount(name), before + 1) << "the finished show was taken back";
+        const std::vector<std::string> expected = std::string(row.end) == "next"
+                                                      ? std::vector<std::string>{"started TUTORIAL_MOVE"}
+                                                      : std::vector<std::string>{};
+        EXPECT_EQ(Events(), expected);
+    }
+}
