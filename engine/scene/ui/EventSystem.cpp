@@ -541,8 +541,30 @@ void EventSystem::Process()
                            _pointers.count(-1) != 0 || Input::mouseScrollDelta().sqrMagnitude() > 0.0f;
     if (mouseUsed && Input::touchCount() == 0)
     {
-        ProcessPointer(-1, Vector2(mouse.x, mouse.y), Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0),
-                       Input::GetMouseButton(0), Input::mouseScrollDelta());
+        const Vector2 at(mouse.x, mouse.y);
+        const bool down = Input::GetMouseButtonDown(0);
+        const bool up = Input::GetMouseButtonUp(0);
+        const bool held = Input::GetMouseButton(0);
+        const auto known = _pointers.find(-1);
+        const bool wasPressed = known != _pointers.end() && known->second.pressed;
+        if (down && up && (wasPressed || held))
+        {
+            // Released and pressed again since the last frame: the press held until now (or a
+            // click made and done between the frames) ends first, its drag with it, where the
+            // pointer is now; then the new press begins, and is released too when the button is
+            // up again.
+            ProcessPointer(-1, at, !wasPressed, true, false, Vector2::zero);
+            if (!self)
+            {
+                return;
+            }
+            remember(-1);
+            ProcessPointer(-1, at, true, !held, held, Input::mouseScrollDelta());
+        }
+        else
+        {
+            ProcessPointer(-1, at, down, up, held, Input::mouseScrollDelta());
+        }
         remember(-1);
     }
 }

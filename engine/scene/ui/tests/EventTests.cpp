@@ -1935,3 +1935,78 @@ TEST_F(UIEventTest, ACopiedToggleThatIsOnSwitchesTheOthersOfItsGroupOff)
     EXPECT_EQ(group->ActiveToggles(), (std::vector<Toggle*>{copy}));
     EXPECT_EQ(heard, (std::vector<bool>{false}));
 }
+
+// The mouse released and pressed again between two frames (a quick second click while frames are
+// slow): the first press ends where the pointer is now, its drag with it, before the second begins,
+// which is still held and ends with the release of a later frame.
+TEST_F(UIEventTest, AMouseReleasedAndPressedAgainWithinOneFrameEndsTheFirstPressFirst)
+{
+    struct Logger : Component,
+                    IPointerDownHandler,
+                    IPointerUpHandler,
+                    IPointerClickHandler,
+                    IBeginDragHandler,
+                    IDragHandler,
+                    IEndDragHandler
+    {
+        std::vector<std::string>* log = nullptr;
+        void Add(const char* what) { log->push_back(gameObject()->name + " " + what); }
+        void OnPointerDown(PointerEventData&) override { Add("down"); }
+        void OnPointerUp(PointerEventData&) override { Add("up"); }
+        void OnPointerClick(PointerEventData&) override { Add("click"); }
+        void OnBeginDrag(PointerEventData&) override { Add("begin drag"); }
+        void OnDrag(PointerEventData&) override { Add("drag"); }
+        void OnEndDrag(PointerEventData&) override { Add("end drag"); }
+    };
+    GameObject* main = MakeCanvas("Main", 0);
+    std::vector<std::string> log;
+    MakeGraphic("Field", main, {300, 500}, {600, 1000})->gameObject()->AddComponent<Logger>()->log = &log;
+    MakeGraphic("Button", main, {800, 500}, {400, 1000})->gameObject()->AddComponent<Logger>()->log = &log;
+
+    Input::InjectMousePosition({300, 500});
+    Input::InjectMouseButton(0, true);
+    Frame();
+    Input::InjectMousePosition({400, 500});
+    Frame();
+    EXPECT_EQ(log, (Names{"Field down", "Field begin drag", "Field drag"}));
+    log.clear();
+
+    // Released on the button and pressed there again before the next frame.
+    Input::InjectMousePosition({800, 500});
+    Input::InjectMouseButton(0, false);
+    Input::InjectMouseButton(0, true);
+    Frame();
+    EXPECT_EQ(log, (Names{"Field drag", "Field up", "Field end drag", "Button down"}));
+    ASSERT_NE(system->GetPointerData(-1), nullptr);
+    ASSERT_NE(system->GetPointerData(-1)->pointerPress, nullptr);
+    EXPECT_EQ(system->GetPointerData(-1)->pointerPress->name, "Button");
+    log.clear();
+    Frame();
+    EXPECT_TRUE(log.empty());  // still held
+    Input::InjectMouseButton(0, false);
+    Frame();
+    EXPECT_EQ(log, (Names{"Button up", "Button click"}));
+    log.clear();
+
+    // Pressed, released, pressed and released again within one frame: two clicks.
+    Input::InjectMouseButton(0, true);
+    Frame();
+    Input::InjectMouseButton(0, false);
+    Input::InjectMouseButton(0, true);
+    Input::InjectMouseButton(0, false);
+    Frame();
+    EXPECT_EQ(
+        log, (Names{"Button down", "Button up", "Button click", "Button down", "Button up", "Button click"}));
+    log.clear();
+
+    // Pressed, released and pressed again within one frame: a click, and a press still held.
+    Input::InjectMouseButton(0, true);
+    Input::InjectMouseButton(0, false);
+    Input::InjectMouseButton(0, true);
+    Frame();
+    EXPECT_EQ(log, (Names{"Button down", "Button up", "Button click", "Button down"}));
+    log.clear();
+    Input::InjectMouseButton(0, false);
+    Frame();
+    EXPECT_EQ(log, (Names{"Button up", "Button click"}));
+}
