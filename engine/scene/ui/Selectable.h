@@ -259,8 +259,13 @@ public:
 protected:
     void LateUpdate() override;
     void OnCloned(const CloneMap& map) override;
-    /// A drag cut off by disabling ends (its end never arrives).
-    void OnDisable() override { _dragging = false; }
+    /// A drag cut off by disabling ends (its end never arrives), and content still gliding stops:
+    /// shown again, the view does not go on with a fling from before it was hidden.
+    void OnDisable() override
+    {
+        _dragging = false;
+        velocity = Vector2::zero;
+    }
 
 private:
     RectTransform* ViewRect() const;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/Time.h"
 #include "engine/scene/Colliders.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
@@ -2009,4 +2010,38 @@ TEST_F(UIEventTest, AMouseReleasedAndPressedAgainWithinOneFrameEndsTheFirstPress
     Input::InjectMouseButton(0, false);
     Frame();
     EXPECT_EQ(log, (Names{"Button up", "Button click"}));
+}
+
+// A scroll view hidden while its content still glides (a list closed right after a fling) stops
+// it: shown again, the content stays where it was left.
+TEST_F(UIEventTest, AScrollViewDisabledWhileItsContentGlidesStopsIt)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    for (const bool wholeObject : {false, true})
+    {
+        SCOPED_TRACE(wholeObject ? "object deactivated" : "component disabled");
+        auto view = MakeVerticalScrollView(main);
+        view.scroll->inertia = true;
+        view.scroll->velocity = Vector2(0, 1000);
+        Time::BeginFrame(0.1f);
+        SceneRuntime::Instance().RunFrameSteps(0.1f);
+        const Vector2 left = view.content->anchoredPosition();
+        ASSERT_GT(left.y, 500.0f);  // the fling moves it
+
+        if (wholeObject)
+        {
+            view.scroll->gameObject()->SetActive(false);
+            view.scroll->gameObject()->SetActive(true);
+        }
+        else
+        {
+            view.scroll->SetEnabled(false);
+            view.scroll->SetEnabled(true);
+        }
+        Time::BeginFrame(0.1f);
+        SceneRuntime::Instance().RunFrameSteps(0.1f);
+        EXPECT_EQ(view.content->anchoredPosition(), left);
+        EXPECT_EQ(view.scroll->velocity, Vector2::zero);
+        Destroy(view.viewport->gameObject());
+    }
 }
