@@ -310,7 +310,6 @@ void GeometryUtils::ProcessMesh(Engine::Mesh& mesh, float maxRadius)
     const auto& vertices = mesh.vertices();
     const auto& normals = mesh.normals();
     std::vector<float> value(vertices.size(), maxRadius);
-    const auto tris = mesh.triangles();
     // Vertices set after the triangles may be fewer than the indices (or the normals) name.
     const size_t count = std::min(vertices.size(), normals.size());
     auto lower = [&](int a, int b)
@@ -322,11 +321,17 @@ void GeometryUtils::ProcessMesh(Engine::Mesh& mesh, float maxRadius)
         value[static_cast<size_t>(a)] = std::min(value[static_cast<size_t>(a)], r);
         value[static_cast<size_t>(b)] = std::min(value[static_cast<size_t>(b)], r);
     };
-    for (size_t i = 0; i + 2 < tris.size(); i += 3)
+    // Triangles are counted within each sub-mesh: indices after a sub-mesh's last whole triangle
+    // belong to no triangle, and must not shift the next sub-mesh's triangles across its start.
+    for (int sub = 0; sub < mesh.subMeshCount(); ++sub)
     {
-        lower(tris[i], tris[i + 1]);
-        lower(tris[i + 1], tris[i + 2]);
-        lower(tris[i], tris[i + 2]);
+        const std::vector<int>& tris = mesh.GetTriangles(sub);
+        for (size_t i = 0; i + 2 < tris.size(); i += 3)
+        {
+            lower(tris[i], tris[i + 1]);
+            lower(tris[i + 1], tris[i + 2]);
+            lower(tris[i], tris[i + 2]);
+        }
     }
     std::vector<Vector2> uv4;
     uv4.reserve(value.size());

@@ -248,6 +248,37 @@ TEST_F(GeometryUtilsTest, CurvatureBakingBakesOneValuePerVertexWhenStreamsDisagr
     EXPECT_NEAR(mesh.GetUVs(3)[1].x, 1.0f / radius, 1e-5f);
 }
 
+TEST_F(GeometryUtilsTest, CurvatureBakingTakesTheTrianglesOfEachSubMesh)
+{
+    // Sub-mesh 0 holds one triangle and a stray index after it (the mesh accepts index lists of
+    // any length); sub-mesh 1 a curved triangle of its own. Its pairs are its own vertices', not
+    // ones shifted across the end of sub-mesh 0.
+    Engine::Mesh mesh;
+    mesh.SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(50, 50, 50),
+                      Vector3(0, 0, 5), Vector3(1, 0, 5), Vector3(0, 1, 5)});
+    mesh.SetNormals({Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(1, 0, 0), Vector3(0, 0, 1),
+                     Vector3(1, 0, 0), Vector3(0, 1, 0)});
+    mesh.SetSubMeshCount(2);
+    mesh.SetTriangles({0, 1, 2, 3}, 0);
+    mesh.SetTriangles({4, 5, 6}, 1);
+    const float maxRadius = 100.0f;
+    GeometryUtils::ProcessMesh(mesh, maxRadius);
+    const auto& uv4 = mesh.GetUVs(3);
+    ASSERT_EQ(uv4.size(), 7u);
+    auto value = [&](int a, int b)
+    {
+        return 1.0f / GeometryUtils::GetRadius(mesh.vertices()[static_cast<size_t>(a)],
+                                               mesh.normals()[static_cast<size_t>(a)],
+                                               mesh.vertices()[static_cast<size_t>(b)],
+                                               mesh.normals()[static_cast<size_t>(b)], maxRadius);
+    };
+    // The flat triangle and the stray vertex keep the start value.
+    for (size_t v : {0u, 1u, 2u, 3u})
+        EXPECT_NEAR(uv4[v].x, 1.0f / maxRadius, 1e-7f) << "vertex " << v;
+    EXPECT_NEAR(uv4[4].x, std::max(value(4, 5), value(4, 6)), 1e-5f);
+    EXPECT_NEAR(uv4[5].x, std::max(value(4, 5), value(5, 6)), 1e-5f);
+    EXPECT_NEAR(uv4[6].x, std::max(value(4, 6), value(5, 6)), 1e-5f);
+}
 TEST_F(GeometryUtilsTest, ColoursVectorsAndMatrices)
 {
     const Engine::Color white = GeometryUtils::AdjustForAbsorbance(Engine::Color(0.2f, 0.5f, 0.1f, 0.3f), 1.0f);
