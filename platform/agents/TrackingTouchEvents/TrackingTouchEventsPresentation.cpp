@@ -46,7 +46,13 @@ void TrackingTouchEventsPresentation::Listen(Gesture::GestureInputField* field)
 
 void TrackingTouchEventsPresentation::InternalOnDestroy()
 {
+    // The view's own surface, moved under another parent, would stay there and go on catching the
+    // touches meant for what lies behind it: it goes with the view. A surface handed over belongs
+    // to its own agent and stays.
+    Gesture::GestureInputField* own = _ownSurface ? Surface() : nullptr;
     Listen(nullptr);
+    if (own != nullptr && !own->transform()->IsChildOf(transform()))
+        Engine::Destroy(own->gameObject());
 }
 
 void TrackingTouchEventsPresentation::Show()

@@ -27,7 +27,7 @@ protected:
     void Awake() override;
     void OnCloned(const Engine::CloneMap& map) override;
     /// Takes the handler off the surface it listens to, which may be another agent's and outlive
-    /// this view.
+    /// this view; its own surface, moved under another parent, is destroyed with it.
     void InternalOnDestroy() override;
 
 private:

@@ -331,6 +331,42 @@ TEST_F(TrackingTouchEventsTest, TouchesInTheFrameTheAgentGoesReachNoFreedControl
     }
 }
 
+TEST_F(TrackingTouchEventsTest, ItsOwnSurfaceMovedUnderAnotherParentGoesWithTheAgent)
+{
+    // The surface is transparent but takes every touch that lands on it: left under a parent that
+    // stays, it would keep catching the touches meant for what lies behind it after the agent is
+    // gone. Another agent's surface handed over stays.
+    Engine::GameObject* host = Engine::GameObject::CreateUI("Host");
+    control->ReparentPanelInputField(host->GetComponent<Engine::RectTransform>());
+    ASSERT_EQ(host->transform()->childCount(), 1);
+    control->Dispose();
+    control.reset();
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    EXPECT_EQ(host->transform()->childCount(), 0) << "the agent's surface outlived it";
+
+    CreateAgent();
+    Engine::GameObject* other = Engine::GameObject::CreateUI("OtherSurface", host->transform());
+    auto* replacement = other->AddComponent<ZORVPlatform::Gesture::GestureInputField>();
+    control->OverrideGestureInputField(replacement);
+    control->ReparentPanelInputField(host->GetComponent<Engine::RectTransform>());
+    control->Dispose();
+    control.reset();
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    EXPECT_TRUE(Engine::IsAlive(other)) << "a surface handed over belongs to its own agent";
+
+    // The view and the parent its surface moved under going in one frame.
+    CreateAgent();
+    Engine::GameObject* overlay = Engine::GameObject::CreateUI("Overlay", host->transform());
+    control->ReparentPanelInputField(overlay->GetComponent<Engine::RectTransform>());
+    view->transform()->SetParent(host->transform(), false);
+    control->Dispose();
+    control.reset();
+    Engine::Destroy(host);
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    EXPECT_TRUE(
+        Engine::GameObject::FindObjectsOfType<ZORVPlatform::Gesture::GestureInputField>(true).empty());
+}
+
 TEST_F(TrackingTouchEventsTest, ASurfaceThatGoesFirstIsNoLongerTouched)
 {
     // Another agent's surface (the 3D view's, say) that goes with its agent while this one stays,
