@@ -893,11 +893,12 @@ TEST_F(SceneFrameLoopTest, AnExitBehaviourMayAddStatesToItsController)
     wave->sample = [&waveSamples](float t) { waveSamples.push_back(t); };
     controller->AddState("Idle", idle);
     controller->AddState("Wave with a name too long for the short string", wave);
-    controller->behaviours["Idle"].onStateExit = [controller](int)
+    // The behaviour is held by the controller: it names it without holding it (no cycle).
+    controller->behaviours["Idle"].onStateExit = [states = controller.get()](int)
     {
         for (int k = 0; k < 64; ++k)
-            controller->AddState("Extra " + std::to_string(k) + " with a name too long for the short string",
-                                 std::make_shared<AnimationClip>());
+            states->AddState("Extra " + std::to_string(k) + " with a name too long for the short string",
+                             std::make_shared<AnimationClip>());
     };
     GameObject* go = GameObject::Create("Figure");
     auto* animator = go->AddComponent<Animator>();

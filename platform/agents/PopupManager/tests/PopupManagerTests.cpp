@@ -693,8 +693,6 @@ TEST_F(PopupFixture, APopupAskedForAgainFromItsOwnCloseCallbacksQueuesAgain)
         for (const std::string name : {"Low", "Exit"})
         {
             SCOPED_TRACE(callback + " of " + name);
-            manager->Dispose();
-            MakeManager();
             int asked = 0;
             PopupArguments request = Request(name);
             request.ExitApp = name == "Exit";
@@ -717,6 +715,10 @@ TEST_F(PopupFixture, APopupAskedForAgainFromItsOwnCloseCallbacksQueuesAgain)
                 EXPECT_TRUE(Queued().empty());
                 EXPECT_EQ(view->calls.back(), "layer hide");
             }
+            // Disposed while this round's callbacks can still run (the exit popup stays queued,
+            // and the disposal closes it).
+            manager->Dispose();
+            MakeManager();
         }
     }
 }
