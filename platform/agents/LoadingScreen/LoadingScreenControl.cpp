@@ -201,8 +201,7 @@ Engine::Task<void> LoadingScreenControl::ShowAnimatedLoadingScreen(ProgressObjec
     }
     float canvasScale = 1.0f;
     if (auto* object = dynamic_cast<Engine::Component*>(view))
-        if (auto* canvas = object->GetComponentInParent<Engine::Canvas>())
-            canvasScale = canvas->scaleFactor() > 0.0f ? canvas->scaleFactor() : 1.0f;
+        canvasScale = CanvasScale(*object);
     view->Show(
         std::move(pathSprite), Engine::Vector2{imageSize.x / canvasScale, imageSize.y / canvasScale}, startPosition,
         [done] { done.TrySetResult(); }, [done, cancellationToken] { done.TrySetCanceled(cancellationToken); },

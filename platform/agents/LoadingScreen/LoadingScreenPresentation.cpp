@@ -32,6 +32,17 @@ Engine::Vector2 ScreenSize()
 }
 }  // namespace
 
+float CanvasScale(const Engine::Component& screen)
+{
+    // The screen carries a canvas of its own, nested in the canvas it is made in; a nested canvas
+    // keeps the factor 1, and the root's factor is the one it is drawn with.
+    const auto* canvas = screen.GetComponentInParent<Engine::Canvas>();
+    if (canvas == nullptr)
+        return 1.0f;
+    const float factor = canvas->rootCanvas()->scaleFactor();
+    return factor > 0.0f && std::isfinite(factor) ? factor : 1.0f;
+}
+
 RealImageRect GetRealImageRect(const Engine::Texture2D* texture)
 {
     RealImageRect r{{0, 0}, {0, 0}, {0.5f, 0.5f}};
@@ -347,9 +358,7 @@ float LoadingScreenPresentation::FittedScale(const Engine::Sprite& sprite, Engin
     auto* rect = GetComponent<Engine::RectTransform>();
     const Engine::Vector2 lower = rect != nullptr ? rect->offsetMin() : Engine::Vector2{};
     const Engine::Vector2 upper = rect != nullptr ? rect->offsetMax() : Engine::Vector2{};
-    float canvasScale = 1.0f;
-    if (auto* canvas = GetComponentInParent<Engine::Canvas>())
-        canvasScale = canvas->scaleFactor();
+    const float canvasScale = CanvasScale(*this);
     const float horizontal = screen.x / ((bounds.x.y - bounds.x.x) + lower.x - upper.x + _padding * canvasScale);
     const float vertical = screen.y / ((bounds.y.y - bounds.y.x) + lower.y - upper.y + _padding * canvasScale);
     return std::clamp(std::min(horizontal, vertical), 0.1f, _pathImageMaximumScale);
@@ -367,7 +376,12 @@ void LoadingScreenPresentation::SetProductImage(std::shared_ptr<Engine::Sprite> 
     Engine::Canvas::ForceUpdateCanvases();
     if (auto* rect = logo->GetComponent<Engine::RectTransform>())
     {
-        rect->SetSizeDelta({std::fabs(image->rect().width), std::fabs(image->rect().height)});
+        // The size is in canvas units; the fitted scale counts the picture's pixels against the
+        // screen's, so a canvas that draws a unit with several pixels gets the size divided by
+        // its scale (else the picture is drawn that many times too big).
+        const float canvasScale = CanvasScale(*this);
+        rect->SetSizeDelta(
+            {std::fabs(image->rect().width) / canvasScale, std::fabs(image->rect().height) / canvasScale});
         Engine::Vector2 pivot;
         const float scale = FittedScale(*image, pivot);
         rect->SetLocalScale({scale, scale, 1.0f});

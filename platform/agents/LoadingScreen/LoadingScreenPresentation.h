@@ -147,6 +147,9 @@ struct RealImageRect
 };
 RealImageRect GetRealImageRect(const Engine::Texture2D* texture);
 
+/// The scale factor the screen is drawn with: its root canvas's (1 without a canvas).
+float CanvasScale(const Engine::Component& screen);
+
 void RegisterLoadingScreenTemplate();
 
 }  // namespace ZORVPlatform::Agents::LoadingScreen

@@ -627,6 +627,72 @@ TEST_F(LoadingScreenTest, TheBrickBarIsOnScreenOnADesktopAPhoneAndATablet)
     Engine::Screen::SetDisplay(Engine::DisplayInfo{});
 }
 
+TEST_F(LoadingScreenTest, TheProductAndPathPicturesFitTheScreenAtEveryCanvasScale)
+{
+    // A picture is sized in canvas units: on a canvas that draws each unit with several pixels
+    // its texture's pixel size is divided by the scale, else it is drawn that many times too big.
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        float pixelsPerPoint;
+    };
+    const Case cases[] = {
+        {"desktop", 1920, 1080, 1.0f},
+        {"phone held sideways", 2532, 1170, 3.0f},
+        {"tablet held upright", 2048, 2732, 2.0f},
+    };
+    auto texture = std::make_shared<Engine::Texture2D>(800, 400);
+    texture->SetPixels(std::vector<Engine::Color>(800 * 400, Engine::Color(1, 1, 1, 1)));
+    auto picture = Engine::Sprite::Create(texture, Engine::Rect(0, 0, 800, 400), {0.5f, 0.5f});
+    // As in the experience: the screen fills the scaled root canvas it is made in.
+    Engine::GameObject* root = Engine::GameObject::CreateUI("Root", nullptr);
+    root->AddComponent<Engine::Canvas>();
+    auto* scaler = root->AddComponent<Engine::CanvasScaler>();
+    view->transform()->SetParent(root->transform(), false);
+    view->rectTransform()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Engine::DisplayInfo screen;
+        screen.width = c.width;
+        screen.height = c.height;
+        screen.density = c.pixelsPerPoint;
+        screen.orientation = c.width > c.height ? Engine::ScreenOrientation::LandscapeLeft
+                                                : Engine::ScreenOrientation::Portrait;
+        Engine::Screen::SetDisplay(screen);
+        scaler->scaleFactor = c.pixelsPerPoint;
+        control->ShowLoading(std::make_shared<Progress>(), [] {});
+        Frames(2);
+        control->SetProductImage(picture, 800, 400);
+        Engine::Canvas::ForceUpdateCanvases();
+        const auto corners = view->logo->rectTransform()->GetWorldCorners();
+        const float drawnWidth = corners[2].x - corners[0].x;
+        const float drawnHeight = corners[2].y - corners[0].y;
+        EXPECT_GT(drawnWidth, 0.0f);
+        EXPECT_LE(drawnWidth, static_cast<float>(c.width));
+        EXPECT_LE(drawnHeight, static_cast<float>(c.height));
+        // Drawn at the fitted scale of its pixels, whatever the canvas scale.
+        EXPECT_NEAR(drawnWidth / 800.0f, view->logo->rectTransform()->localScale().x, 1e-3f);
+        control->Hide();
+
+        // The build path's picture, flown in by the animated show, likewise.
+        Engine::CancellationTokenSource source;
+        Engine::Task<void> shown = control->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), picture,
+                                                                      {800, 400}, {0, 0, 0}, source.Token());
+        Frames(30);
+        Engine::Canvas::ForceUpdateCanvases();
+        const auto path = view->loadPathObject->rectTransform()->GetWorldCorners();
+        EXPECT_LE(path[2].x - path[0].x, static_cast<float>(c.width));
+        EXPECT_LE(path[2].y - path[0].y, static_cast<float>(c.height));
+        EXPECT_NEAR((path[2].x - path[0].x) / 800.0f, view->loadPathObject->rectTransform()->localScale().x,
+                    1e-3f);
+        control->Hide();
+        EXPECT_TRUE(shown.IsCanceled());
+    }
+    Engine::Screen::SetDisplay(Engine::DisplayInfo{});
+}
+
 TEST_F(LoadingScreenTest, TheBackButtonStaysClearOfTheNotchOnEitherSide)
 {
     auto* scaler = view->gameObject()->AddComponent<Engine::CanvasScaler>();
