@@ -16,6 +16,13 @@ using Foundation::Types::ButtonState;
 namespace
 {
 constexpr float MinimumTime = 0.1f;
+
+/// A timing value of at least the minimum; one that is no number counts as the minimum, since
+/// no timer would ever reach it (the hold would never fire and the repeats stop after the first).
+float AtLeastMinimumTime(float seconds)
+{
+    return seconds >= MinimumTime ? seconds : MinimumTime;
+}
 constexpr ButtonState AllStates[] = {ButtonState::Enabled, ButtonState::Pressed, ButtonState::Disabled};
 }  // namespace
 
@@ -279,18 +286,18 @@ void ConfigurableButton::SetProgress(float fraction)
 
 void ConfigurableButton::SetRepeatStartTime(float seconds)
 {
-    _options->repeatStartTime = std::max(seconds, MinimumTime);
+    _options->repeatStartTime = AtLeastMinimumTime(seconds);
 }
 
 void ConfigurableButton::SetRepeatInterval(float seconds)
 {
-    _options->repeatInterval = std::max(seconds, MinimumTime);
+    _options->repeatInterval = AtLeastMinimumTime(seconds);
     _repeatInterval = _options->repeatInterval;
 }
 
 void ConfigurableButton::SetHoldTime(float seconds)
 {
-    _options->holdTime = std::max(seconds, MinimumTime);
+    _options->holdTime = AtLeastMinimumTime(seconds);
 }
 
 void ConfigurableButton::ResetPressState()

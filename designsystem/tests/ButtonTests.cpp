@@ -794,6 +794,26 @@ TEST_F(ButtonTest, TimingSettersStoreAtLeastATenthOfASecond)
     EXPECT_FLOAT_EQ(button->GetHoldTime(), 1.5f);
 }
 
+TEST_F(ButtonTest, TimingSettersGivenNoNumberStoreATenthOfASecondAndTheHeldButtonStillRepeats)
+{
+    // A NaN is no time at all: stored as it came, no timer ever reached it, so the hold never fired
+    // and the repeats stopped after the first.
+    ConfigurableButton* button = Make(Options());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    button->SetRepeatStartTime(nan);
+    button->SetRepeatInterval(nan);
+    button->SetHoldTime(nan);
+    EXPECT_FLOAT_EQ(button->GetRepeatStartTime(), 0.1f);
+    EXPECT_FLOAT_EQ(button->GetRepeatInterval(), 0.1f);
+    EXPECT_FLOAT_EQ(button->GetHoldTime(), 0.1f);
+    Recorder r;
+    r.Attach(*button);
+    Down(*button);
+    Frames(100, 0.01f);
+    EXPECT_EQ(r.holds.size(), 1u);
+    EXPECT_GT(r.repeats.size(), 2u);
+}
+
 TEST_F(ButtonTest, GeneratedButtonsWorkOnTheSharedVariantAndWireOnlyGivenActions)
 {
     auto variant = Options(Appearance::Filled, "Go");
