@@ -97,6 +97,7 @@ void AudioSource::Stop()
     _oneShotRemaining.clear();
     _oneShots.clear();
     _main = Voice{};
+    _lastGain = -1.0f;  // nothing sounds: the next sound starts at its own gain
 }
 
 void AudioSource::Advance(float deltaTime)
@@ -246,6 +247,13 @@ void AudioSource::Render(float* out, std::size_t frames, int sampleRate, int cha
         _oneShots.erase(std::remove_if(_oneShots.begin(), _oneShots.end(),
                                        [](const Voice& v) { return v.done || !v.clip; }),
                         _oneShots.end());
+    }
+    // A source that sounds nothing now has no level to ramp from: the sound it starts next (the
+    // usual fade-in sets the volume to 0, then plays) begins at its own gain, not with a burst at
+    // the gain of this block.
+    if ((!_main.clip || _main.done) && _oneShots.empty())
+    {
+        _lastGain = -1.0f;
     }
 }
 

@@ -192,7 +192,7 @@ private:
     std::vector<OneShotState> _oneShotRemaining;
     Voice _main;
     std::vector<Voice> _oneShots;
-    float _lastGain = -1.0f;  // gain of the last rendered frame; < 0 before the first block
+    float _lastGain = -1.0f;  // gain of the last rendered frame; < 0 when nothing sounded in it
 };
 
 }  // namespace Engine

@@ -325,6 +325,41 @@ TEST_F(AudioTest, PitchResamplesLoopsRepeatPauseHoldsAndTheSnapshotGainApplies)
     EXPECT_NEAR(Crossings(out, 2.7, 2.9), 40, 2);
 }
 
+// The gain ramps across a block from the level heard in the block before; a source that sounded
+// nothing there (idle, its clip ended, or stopped) starts its new sound at its present gain. The
+// usual fade-in, volume 0 then Play, must not begin with a burst at the earlier volume.
+TEST_F(AudioTest, ASoundStartedAfterSilenceBeginsAtItsPresentVolume)
+{
+    AudioSource* idle = Source(Constant(1.0f, 0.5f), true);
+    AudioSource* ended = Source(Constant(0.1f, 0.5f));
+    AudioSource* stopped = Source(Constant(1.0f, 0.5f), true);
+    ended->Play();
+    Run(0.3f);  // the output covers 0 .. 0.4 s; the ended clip sounds over 0 .. 0.1 s
+    idle->volume = 0.0f;
+    idle->Play();
+    Run(0.3f);
+    ended->volume = 0.0f;
+    ended->loop = true;
+    ended->Play();
+    Run(0.3f);
+    stopped->Play();
+    Run(0.3f);  // the stopped source sounds over 1.0 .. 1.3 s
+    stopped->Stop();
+    stopped->volume = 0.0f;
+    stopped->Play();
+    Run(0.3f);
+    const std::vector<float> out = Captured();
+    ASSERT_GT(out.size(), static_cast<std::size_t>(1.55 * Rate));
+    const auto window = [&](double from, double to)
+    {
+        return LastLoud(std::vector<float>(out.begin() + static_cast<long>(from * Rate),
+                                           out.begin() + static_cast<long>(to * Rate)));
+    };
+    EXPECT_LT(window(0.15, 0.95), 0) << "the idle source and the one whose clip ended start silent";
+    EXPECT_GE(window(1.05, 1.25), 0);
+    EXPECT_LT(window(1.305, 1.55), 0) << "the stopped source starts again silent";
+}
+
 // A sound may outlive its mixer (the mixer asset unloaded while a popup's sound still plays): the
 // group and the snapshots it kept act as ones of no mixer from then on.
 TEST_F(AudioTest, AGroupThatOutlivesItsMixerPlaysAtFullGain)
