@@ -302,6 +302,13 @@ Color Texture2D::WrappedPixel(int x, int y) const
         {
             return ((v % size) + size) % size;
         }
+        if (mode == TextureWrapMode::Mirror)
+        {
+            // Every second repeat is flipped, as the GPU samples it (mirrored repeat).
+            const int period = 2 * size;
+            const int m = ((v % period) + period) % period;
+            return m < size ? m : period - 1 - m;
+        }
         return std::clamp(v, 0, size - 1);
     };
     return _pixels[Index(wrap(x, _width, wrapModeU), wrap(y, _height, wrapModeV))];

@@ -200,6 +200,31 @@ TEST(TextureTest, RawDataFollowsTheFormatAndBilinearBlends)
     EXPECT_THROW(Texture2D(0, 4), std::invalid_argument);
 }
 
+// The GPU mirrors a texture of the mirror wrap mode (each second repeat flipped); reading pixels
+// on the CPU, sampling them and blitting the texture take the same picture.
+TEST(TextureTest, MirrorWrapModeMirrorsPixelsOutsideTheTexture)
+{
+    Texture2D texture(3, 1, TextureFormat::RGBA32, false);
+    const std::vector<Color> row = {Color::red(), Color::green(), Color::blue()};
+    texture.SetPixels(row);
+    texture.SetWrapMode(TextureWrapMode::Mirror);
+    // (x, the pixel it reads)
+    const std::vector<std::pair<int, int>> cases = {{0, 0},  {2, 2},  {3, 2},  {4, 1},       {5, 0},
+                                                    {6, 0},  {8, 2},  {-1, 0}, {-2, 1},      {-3, 2},
+                                                    {-4, 2}, {-6, 0}, {-7, 0}, {INT_MAX, 1}, {INT_MIN, 1}};
+    for (const auto& [x, expected] : cases)
+    {
+        EXPECT_EQ(texture.GetPixel(x, 0), row[static_cast<size_t>(expected)]) << x;
+    }
+    // Half a texture past its right edge lies on the mirrored middle pixel.
+    EXPECT_EQ(texture.GetPixelBilinear(1.5f, 0.5f), Color::green());
+    EXPECT_EQ(texture.GetPixelBilinear(-0.5f, 0.5f), Color::green());
+    // Clamped, the same places read the edge pixels.
+    texture.SetWrapMode(TextureWrapMode::Clamp);
+    EXPECT_EQ(texture.GetPixel(4, 0), Color::blue());
+    EXPECT_EQ(texture.GetPixelBilinear(1.5f, 0.5f), Color::blue());
+}
+
 TEST(TextureTest, PixelsOfAReleasedTextureRaiseMissingReference)
 {
     // Holders of the texture's shared pointer outlive its release: every pixel access then
