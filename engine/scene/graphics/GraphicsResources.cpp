@@ -18,6 +18,18 @@ float Number(const Json& value, const char* what)
     return value.get<float>();
 }
 
+// A render queue: a whole number of int's range (a larger one has no int, and converted anyway it
+// would land anywhere in the draw order).
+int Queue(const Json& value, const char* what)
+{
+    if (!value.is_number())
+        throw std::runtime_error(std::string("material ") + what + " is not a number");
+    const double number = value.get<double>();
+    if (!(number > -2147483649.0 && number < 2147483648.0))
+        throw std::runtime_error(std::string("material ") + what + " is out of range");
+    return static_cast<int>(number);
+}
+
 std::array<float, 4> Quad(const Json& value, const char* what)
 {
     if (!value.is_array() || value.size() != 4)
@@ -34,14 +46,14 @@ std::shared_ptr<Material> MaterialFromJson(const Json& json)
     auto shader = Shader::Find(shaderName);
     if (shader == nullptr)
     {
-        const int queue = json.contains("shaderQueue") ? static_cast<int>(Number(json["shaderQueue"], "shaderQueue")) : 2000;
+        const int queue = json.contains("shaderQueue") ? Queue(json["shaderQueue"], "shaderQueue") : 2000;
         shader = Shader::Register(shaderName, {}, queue);
     }
     auto material = std::make_shared<Material>(shader);
     if (json.contains("name") && json["name"].is_string())
         material->name = json["name"].get<std::string>();
     if (json.contains("renderQueue"))
-        material->SetRenderQueue(static_cast<int>(Number(json["renderQueue"], "renderQueue")));
+        material->SetRenderQueue(Queue(json["renderQueue"], "renderQueue"));
     if (json.contains("keywords"))
     {
         if (!json["keywords"].is_array())

@@ -182,4 +182,25 @@ TEST(MeshMaterialTest, MaterialFilesKeepTheRenderQueue)
     Shader::ClearRegistry();
 }
 
+// A queue beyond int's range has no place in the draw order: such a file is refused as one with a
+// queue that is no number, instead of its shader or material taking whatever the conversion gave.
+TEST(MeshMaterialTest, MaterialFilesWithAQueueOutOfRangeAreRefused)
+{
+    for (const char* key : {"renderQueue", "shaderQueue"})
+    {
+        for (const char* number : {"1e12", "-1e12", "2147483648", "1e300"})
+        {
+            SCOPED_TRACE(std::string(key) + " " + number);
+            Shader::ClearRegistry();
+            const Json file =
+                Json::parse(std::string(R"({"shader":"Brick/Range",")") + key + "\":" + number + "}");
+            EXPECT_THROW(MaterialFromJson(file), std::runtime_error);
+        }
+        Shader::ClearRegistry();
+        const Json file = Json::parse(std::string(R"({"shader":"Brick/Range",")") + key + "\":3000}");
+        EXPECT_EQ(MaterialFromJson(file)->renderQueue(), 3000) << key;
+    }
+    Shader::ClearRegistry();
+}
+
 }  // namespace
