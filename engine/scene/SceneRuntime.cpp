@@ -1153,14 +1153,28 @@ bool SceneRuntime::WaitOver(Coroutine& co, bool endOfFrame, bool fixedStep)
     const bool routinePass = !endOfFrame && !fixedStep;
     const bool laterFrame = _frame > co._yieldFrame;
     // A wait's test is the routine's own code: one that throws ends its routine with a logged
-    // exception, as a throwing step does, and the other routines go on.
+    // exception, as a throwing step does, and the other routines go on. A test may end its own
+    // routine (deactivate or destroy its object, stop it) and still read the routine's locals it
+    // captured: the frame is released once the test has returned, as after a step.
     auto test = [&](auto&& over) -> bool
     {
         const char* what = "unknown exception";
         std::string message;
+        _stepping.push_back(&co);
+        auto endedByTest = [&]
+        {
+            _stepping.pop_back();
+            if (!co._finished)
+            {
+                return false;
+            }
+            co._routine.Release();
+            return true;
+        };
         try
         {
-            return over();
+            const bool isOver = over();
+            return !endedByTest() && isOver;
         }
         catch (const std::exception& e)
         {
@@ -1170,6 +1184,7 @@ bool SceneRuntime::WaitOver(Coroutine& co, bool endOfFrame, bool fixedStep)
         catch (...)
         {
         }
+        endedByTest();
         const Component* owner = co._owner.Get();
         detail::LogHookException("routine",
                                  owner != nullptr ? owner->GetTypeName() : std::string("Component"),

@@ -2428,3 +2428,81 @@ TEST_F(LifecycleTest, ARoutineWaitingForTheNextFrameFromTheStepsBeforeUpdateGoes
         EXPECT_EQ(frames, std::vector<int>{before + 2}) << static_cast<int>(from);
     }
 }
+
+// A wait's test that ends its own routine (its object deactivated or destroyed, or the routine
+// stopped) runs on to its end in the routine's frame: the frame is released once the test has
+// returned, not under it (the test reads the routine's locals it captured), and the routine does
+// not go on.
+TEST_F(LifecycleTest, AWaitTestThatEndsItsOwnRoutineRunsOnInTheFrameAndTheRoutineEnds)
+{
+    struct Local
+    {
+        bool* released;
+        ~Local() { *released = true; }
+    };
+    const struct
+    {
+        const char* name;
+        int end;   // 0 deactivate, 1 DestroyImmediate of the object, 2 StopAllCoroutines
+        int wait;  // 0 WaitUntil, 1 WaitWhile, 2 a custom instruction
+    } cases[] = {{"deactivated in WaitUntil", 0, 0},   {"destroyed in WaitUntil", 1, 0},
+                 {"stopped in WaitUntil", 2, 0},       {"deactivated in WaitWhile", 0, 1},
+                 {"destroyed in a custom wait", 1, 2}, {"stopped in a custom wait", 2, 2}};
+    for (const auto& test : cases)
+    {
+        ResetAll();
+        GameObject* go = GameObject::Create("R");
+        auto* c = go->AddComponent<HookRecorder>();
+        bool released = false;
+        bool releasedDuringTest = true;
+        bool after = false;
+        std::function<bool()> endIt = [&]
+        {
+            if (test.end == 0)
+            {
+                go->SetActive(false);
+            }
+            else if (test.end == 1)
+            {
+                DestroyImmediate(go);
+            }
+            else
+            {
+                c->StopAllCoroutines();
+            }
+            releasedDuringTest = released;
+            return true;
+        };
+        struct Custom : CustomYieldInstruction
+        {
+            std::function<bool()>* over;
+            bool keepWaiting() const override { return !(*over)(); }
+        };
+        auto routine = [](int wait, bool* releasedFlag, bool* afterFlag,
+                          std::function<bool()>* over) -> Routine
+        {
+            Local local{releasedFlag};
+            if (wait == 0)
+            {
+                co_yield WaitUntil{[over] { return (*over)(); }};
+            }
+            else if (wait == 1)
+            {
+                co_yield WaitWhile{[over] { return !(*over)(); }};
+            }
+            else
+            {
+                auto custom = std::make_shared<Custom>();
+                custom->over = over;
+                co_yield std::shared_ptr<CustomYieldInstruction>(custom);
+            }
+            *afterFlag = true;
+        };
+        auto handle = c->StartCoroutine(routine(test.wait, &released, &after, &endIt));
+        Frame();
+        EXPECT_FALSE(releasedDuringTest) << test.name;
+        EXPECT_TRUE(released) << test.name;
+        EXPECT_TRUE(handle->IsFinished()) << test.name;
+        EXPECT_FALSE(after) << test.name;
+    }
+}
