@@ -96,6 +96,7 @@ void SceneRuntime::Reset()
         routine->_routine.Release();
     }
     _routines.clear();
+    _releaseLater.clear();
     FreeGraveyard();
     _frame = 0;
     _frameBegun = false;
@@ -1084,7 +1085,7 @@ bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
         detail::LogHookException("routine", owner->GetTypeName(), owner->name(), "unknown exception");
         more = false;
     }
-    _stepping.pop_back();
+    EndStepping();
     if (co->_finished)
     {
         co->_routine.Release();
@@ -1119,13 +1120,18 @@ bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
             FinishRoutine(*co);
             return false;
         }
+        // The nested routine's first step may end this one (and reads the locals it was given
+        // from this one's frame): the frame stays until that step has returned.
+        _stepping.push_back(co.get());
         try
         {
             auto child = StartRoutine(*current, std::move(*inner));
+            EndStepping();
             if (co->_finished)
             {
                 // The nested routine's first step stopped this one: it ends with it.
                 FinishRoutine(*child);
+                co->_routine.Release();
                 return false;
             }
             co->_child = std::move(child);
@@ -1133,8 +1139,10 @@ bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
         }
         catch (const std::exception& e)
         {
+            EndStepping();
             detail::LogHookException("routine", current->GetTypeName(), current->name(), e.what());
             FinishRoutine(*co);
+            co->_routine.Release();
             return false;
         }
     }
@@ -1163,7 +1171,7 @@ bool SceneRuntime::WaitOver(Coroutine& co, bool endOfFrame, bool fixedStep)
         _stepping.push_back(&co);
         auto endedByTest = [&]
         {
-            _stepping.pop_back();
+            EndStepping();
             if (!co._finished)
             {
                 return false;
@@ -1287,6 +1295,13 @@ void SceneRuntime::FinishRoutine(Coroutine& co)
         return;
     }
     co._finished = true;
+    // Its frame stays while its code or that of a nested routine it yielded is running: the
+    // nested one may read locals of this one it was given.
+    bool running = false;
+    for (const Coroutine* level = &co; level != nullptr && !running; level = level->_child.get())
+    {
+        running = std::find(_stepping.begin(), _stepping.end(), level) != _stepping.end();
+    }
     // A routine yielded as a nested routine is part of the one that yielded it and ends with it.
     if (auto child = std::move(co._child))
     {
@@ -1298,9 +1313,25 @@ void SceneRuntime::FinishRoutine(Coroutine& co)
         list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == &co; }),
                    list.end());
     }
-    if (std::find(_stepping.begin(), _stepping.end(), &co) == _stepping.end())
+    if (!running)
     {
         co._routine.Release();
+    }
+    else if (std::find(_stepping.begin(), _stepping.end(), &co) == _stepping.end())
+    {
+        // A nested routine of it is running: released once no routine code runs.
+        _releaseLater.push_back(std::move(co._routine));
+    }
+}
+
+void SceneRuntime::EndStepping()
+{
+    _stepping.pop_back();
+    while (_stepping.empty() && !_releaseLater.empty())
+    {
+        auto frames = std::move(_releaseLater);
+        _releaseLater.clear();
+        frames.clear();
     }
 }
 

@@ -111,6 +111,9 @@ private:
     bool StepRoutine(const std::shared_ptr<Coroutine>& routine);
     bool WaitOver(Coroutine& routine, bool endOfFrame, bool fixedStep);
     void FinishRoutine(Coroutine& routine);
+    /// Takes `routine` out of the routines whose code is running; when none is left, the frames
+    /// kept for them are released.
+    void EndStepping();
     void StopRoutinesOf(GameObject& object);
     void FreeGraveyard();
     template <class Fn>
@@ -124,7 +127,12 @@ private:
     // Where each pending component sits in `_pendingLive`: a component destroyed before the next
     // merge is found at once, however many were awoken in one frame (building thousands of bricks).
     std::unordered_map<const Component*, size_t> _pendingIndex;
+    // Routines whose code is running (a step, a wait's test, or the first step of the nested
+    // routine one yielded): one ended meanwhile keeps its frame until that code has returned.
     std::vector<Coroutine*> _stepping;
+    // Frames of routines ended while a nested routine of theirs was running: released once no
+    // routine code runs.
+    std::vector<Routine> _releaseLater;
     uint64_t _nextSerial = 0;
     int _fixedSteps = 0;
     // End-of-frame passes begun: a routine that waits for the end of the frame from inside one

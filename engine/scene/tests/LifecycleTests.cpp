@@ -2506,3 +2506,74 @@ TEST_F(LifecycleTest, AWaitTestThatEndsItsOwnRoutineRunsOnInTheFrameAndTheRoutin
         EXPECT_FALSE(after) << test.name;
     }
 }
+
+// A nested routine that ends the routine yielding it (deactivates or destroys their object, or
+// stops every routine of the component) runs on to its next wait with the locals of that routine
+// it was given still there: its frame is released once the nested step has returned, on the
+// nested routine's first step and on a later one.
+TEST_F(LifecycleTest, ANestedRoutineThatEndsItsParentRunsOnWithItsParentsLocals)
+{
+    struct Local
+    {
+        bool* released;
+        int value = 0;
+        ~Local() { *released = true; }
+    };
+    const struct
+    {
+        const char* name;
+        int end;  // 0 deactivate, 1 DestroyImmediate of the object, 2 StopAllCoroutines
+        bool firstStep;
+    } cases[] = {{"deactivated on the first step", 0, true}, {"destroyed on the first step", 1, true},
+                 {"stopped on the first step", 2, true},     {"deactivated on a later step", 0, false},
+                 {"destroyed on a later step", 1, false},    {"stopped on a later step", 2, false}};
+    for (const auto& test : cases)
+    {
+        ResetAll();
+        GameObject* go = GameObject::Create("R");
+        auto* c = go->AddComponent<HookRecorder>();
+        std::function<void()> endIt = [&]
+        {
+            if (test.end == 0)
+            {
+                go->SetActive(false);
+            }
+            else if (test.end == 1)
+            {
+                DestroyImmediate(go);
+            }
+            else
+            {
+                c->StopAllCoroutines();
+            }
+        };
+        bool releasedUnderChild = true;
+        bool parentReleased = false;
+        auto child = [](Local* parentLocal, bool firstStep, std::function<void()>* end, bool* seen) -> Routine
+        {
+            if (!firstStep)
+            {
+                co_yield nullptr;
+            }
+            (*end)();
+            *seen = *parentLocal->released;
+            if (!*seen)
+            {
+                parentLocal->value = 1;
+            }
+            co_yield nullptr;
+        };
+        auto parent = [child](bool firstStep, std::function<void()>* end, bool* seen,
+                              bool* released) -> Routine
+        {
+            Local local{released};
+            co_yield child(&local, firstStep, end, seen);
+        };
+        auto handle = c->StartCoroutine(parent(test.firstStep, &endIt, &releasedUnderChild, &parentReleased));
+        Frame();
+        Frame();
+        EXPECT_FALSE(releasedUnderChild) << test.name;
+        EXPECT_TRUE(parentReleased) << test.name;
+        EXPECT_TRUE(handle->IsFinished()) << test.name;
+    }
+}
