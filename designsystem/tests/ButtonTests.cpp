@@ -812,6 +812,7 @@ TEST_F(ButtonTest, TimingSettersGivenNoNumberStoreATenthOfASecondAndTheHeldButto
     Frames(100, 0.01f);
     EXPECT_EQ(r.holds.size(), 1u);
     EXPECT_GT(r.repeats.size(), 2u);
+    Up(*button);  // the end of the repeats is heard while the recorder lives
 }
 
 TEST_F(ButtonTest, GeneratedButtonsWorkOnTheSharedVariantAndWireOnlyGivenActions)
