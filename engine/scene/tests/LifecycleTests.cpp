@@ -2433,6 +2433,24 @@ TEST_F(LifecycleTest, ARoutineWaitingForTheNextFrameFromTheStepsBeforeUpdateGoes
 // stopped) runs on to its end in the routine's frame: the frame is released once the test has
 // returned, not under it (the test reads the routine's locals it captured), and the routine does
 // not go on.
+// Ends the routines of `recorder` on `go` as a case names it: 0 deactivates the object, 1 destroys
+// it at once, 2 stops the component's routines.
+void EndRoutinesOf(int how, GameObject* go, HookRecorder* recorder)
+{
+    if (how == 0)
+    {
+        go->SetActive(false);
+    }
+    else if (how == 1)
+    {
+        DestroyImmediate(go);
+    }
+    else
+    {
+        recorder->StopAllCoroutines();
+    }
+}
+
 TEST_F(LifecycleTest, AWaitTestThatEndsItsOwnRoutineRunsOnInTheFrameAndTheRoutineEnds)
 {
     struct Local
@@ -2458,18 +2476,7 @@ TEST_F(LifecycleTest, AWaitTestThatEndsItsOwnRoutineRunsOnInTheFrameAndTheRoutin
         bool after = false;
         std::function<bool()> endIt = [&]
         {
-            if (test.end == 0)
-            {
-                go->SetActive(false);
-            }
-            else if (test.end == 1)
-            {
-                DestroyImmediate(go);
-            }
-            else
-            {
-                c->StopAllCoroutines();
-            }
+            EndRoutinesOf(test.end, go, c);
             releasedDuringTest = released;
             return true;
         };
@@ -2532,21 +2539,7 @@ TEST_F(LifecycleTest, ANestedRoutineThatEndsItsParentRunsOnWithItsParentsLocals)
         ResetAll();
         GameObject* go = GameObject::Create("R");
         auto* c = go->AddComponent<HookRecorder>();
-        std::function<void()> endIt = [&]
-        {
-            if (test.end == 0)
-            {
-                go->SetActive(false);
-            }
-            else if (test.end == 1)
-            {
-                DestroyImmediate(go);
-            }
-            else
-            {
-                c->StopAllCoroutines();
-            }
-        };
+        std::function<void()> endIt = [&] { EndRoutinesOf(test.end, go, c); };
         bool releasedUnderChild = true;
         bool parentReleased = false;
         auto child = [](Local* parentLocal, bool firstStep, std::function<void()>* end, bool* seen) -> Routine

@@ -101,15 +101,17 @@ TEST_F(ResourceTest, UnloadUnusedAssetsIsAnOperationDoneAtTheNextFrame)
     EXPECT_EQ(request->asset->name, "EventSystem");
 }
 
+// Counts the frame's updates (the frame goes on after a request's throw).
+struct Counter : Component
+{
+    int* updates = nullptr;
+    void Update() override { ++*updates; }
+};
+
 // A completion callback that throws is logged: the loads and unloads asked for with it are still
 // done, and the frame goes on to its updates.
 TEST_F(ResourceTest, AThrowingCompletionCallbackLeavesTheOtherRequestsDone)
 {
-    struct Counter : Component
-    {
-        int* updates = nullptr;
-        void Update() override { ++*updates; }
-    };
     int updates = 0;
     GameObject::Create("Counter")->AddComponent<Counter>()->updates = &updates;
     Resources::RegisterTemplate(
@@ -135,11 +137,6 @@ TEST_F(ResourceTest, AThrowingCompletionCallbackLeavesTheOtherRequestsDone)
 // asset, the throw is logged, and the other requests and the frame's updates go on.
 TEST_F(ResourceTest, AThrowingTemplateBuilderFailsOnlyItsOwnAsynchronousLoad)
 {
-    struct Counter : Component
-    {
-        int* updates = nullptr;
-        void Update() override { ++*updates; }
-    };
     int updates = 0;
     GameObject::Create("Counter")->AddComponent<Counter>()->updates = &updates;
     Resources::RegisterTemplate(

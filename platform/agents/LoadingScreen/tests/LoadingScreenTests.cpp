@@ -583,23 +583,28 @@ TEST(RealImageRectTest, TheVisiblePixelsGiveTheBoundsAndThePivot)
 
 }  // namespace
 
+namespace
+{
+// A screen the loading screen is shown on: its pixels and how many of them make a point.
+struct ScreenCase
+{
+    const char* name;
+    int width, height;
+    float pixelsPerPoint;
+};
+}  // namespace
+
 // A phone runs sideways only; its screen is some 390 points high.
 TEST_F(LoadingScreenTest, TheBrickBarIsOnScreenOnADesktopAPhoneAndATablet)
 {
-    struct Case
-    {
-        const char* name;
-        int width, height;
-        float pixelsPerPoint;
-    };
-    const Case cases[] = {
+    const ScreenCase cases[] = {
         {"desktop", 1920, 1080, 1.0f},
         {"phone held sideways", 2532, 1170, 3.0f},
         {"tablet held sideways", 2732, 2048, 2.0f},
         {"tablet held upright", 2048, 2732, 2.0f},
     };
     auto* scaler = view->gameObject()->AddComponent<Engine::CanvasScaler>();
-    for (const Case& c : cases)
+    for (const ScreenCase& c : cases)
     {
         Engine::DisplayInfo screen;
         screen.width = c.width;
@@ -631,13 +636,7 @@ TEST_F(LoadingScreenTest, TheProductAndPathPicturesFitTheScreenAtEveryCanvasScal
 {
     // A picture is sized in canvas units: on a canvas that draws each unit with several pixels
     // its texture's pixel size is divided by the scale, else it is drawn that many times too big.
-    struct Case
-    {
-        const char* name;
-        int width, height;
-        float pixelsPerPoint;
-    };
-    const Case cases[] = {
+    const ScreenCase cases[] = {
         {"desktop", 1920, 1080, 1.0f},
         {"phone held sideways", 2532, 1170, 3.0f},
         {"tablet held upright", 2048, 2732, 2.0f},
@@ -651,7 +650,7 @@ TEST_F(LoadingScreenTest, TheProductAndPathPicturesFitTheScreenAtEveryCanvasScal
     auto* scaler = root->AddComponent<Engine::CanvasScaler>();
     view->transform()->SetParent(root->transform(), false);
     view->rectTransform()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
-    for (const Case& c : cases)
+    for (const ScreenCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         Engine::DisplayInfo screen;
