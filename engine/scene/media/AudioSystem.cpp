@@ -361,7 +361,9 @@ std::shared_ptr<AudioClip> AudioDecoder::Decode(const std::string& name, const s
     if (info.samplerate < 1000 || info.samplerate > 384000)
         return fail("sample rate " + std::to_string(info.samplerate));
     const auto maxFrames = static_cast<sf_count_t>(MaxSeconds * info.samplerate);
-    if (info.frames > maxFrames)
+    // A file that does not know its length (a FLAC stream's total of 0) reports the largest count:
+    // only the blocks read below can tell how long it is.
+    if (info.frames != SF_COUNT_MAX && info.frames > maxFrames)
         return fail("longer than " + std::to_string(static_cast<int>(MaxSeconds)) + " s");
     // The header's frame count is not trusted: read in blocks up to the bound.
     std::vector<float> samples;

@@ -198,6 +198,55 @@ TEST_F(AudioTest, AChunkThatClaimsToRunPastTheEndOfTheFileReadsAsFarAsTheFileGoe
     }
 }
 
+// A FLAC file of 1000 mono frames of 4096 / 32768 at 8 kHz, as libsndfile writes it.
+std::vector<std::uint8_t> FlacFile()
+{
+    return {0x66, 0x4c, 0x61, 0x43, 0x00, 0x00, 0x00, 0x22, 0x10, 0x00, 0x10, 0x00, 0x00, 0x00, 0x0d,
+            0x00, 0x00, 0x0d, 0x01, 0xf4, 0x00, 0xf0, 0x00, 0x00, 0x03, 0xe8, 0x7f, 0xf7, 0x4a, 0xff,
+            0xca, 0xac, 0x1d, 0xa9, 0x99, 0xa6, 0x5a, 0x0d, 0xd8, 0x17, 0x7d, 0xc8, 0x84, 0x00, 0x00,
+            0x28, 0x20, 0x00, 0x00, 0x00, 0x72, 0x65, 0x66, 0x65, 0x72, 0x65, 0x6e, 0x63, 0x65, 0x20,
+            0x6c, 0x69, 0x62, 0x46, 0x4c, 0x41, 0x43, 0x20, 0x31, 0x2e, 0x34, 0x2e, 0x32, 0x20, 0x32,
+            0x30, 0x32, 0x32, 0x31, 0x30, 0x32, 0x32, 0x00, 0x00, 0x00, 0x00, 0xff, 0xf8, 0x74, 0x08,
+            0x00, 0x03, 0xe7, 0x11, 0x01, 0x00, 0x11, 0x9b, 0xe4};
+}
+
+TEST_F(AudioTest, AFlacFileThatDoesNotKnowItsLengthPlaysWhatItHolds)
+{
+    // A stream encoder writes 0 total samples into the stream info (the length is unknown); the
+    // file still plays, and one whose header claims more than the bound is still refused.
+    struct Case
+    {
+        const char* what;
+        std::uint64_t totalSamples;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"length known", 1000, true},
+        {"length unknown", 0, true},
+        {"claims 601 s", 8000ull * 601, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint8_t> bytes = FlacFile();
+        // 36 bits of total samples: the low nibble of byte 21 and bytes 22 to 25.
+        bytes[21] = static_cast<std::uint8_t>((bytes[21] & 0xf0) | ((c.totalSamples >> 32) & 0x0f));
+        for (int i = 0; i < 4; ++i)
+            bytes[22 + i] = static_cast<std::uint8_t>(c.totalSamples >> (8 * (3 - i)));
+        std::string error;
+        auto clip = AudioDecoder::Decode("flac", bytes, &error);
+        ASSERT_EQ(clip != nullptr, c.plays) << c.what << ": " << error;
+        if (!c.plays)
+        {
+            EXPECT_NE(error.find("longer than"), std::string::npos) << c.what << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(clip->samples(), 1000u) << c.what;
+        EXPECT_EQ(clip->frequency, 8000) << c.what;
+        EXPECT_NEAR(clip->length, 0.125f, 1e-6f) << c.what;
+        EXPECT_NEAR((*clip->data)[500], 0.125f, 1e-6f) << c.what;
+    }
+}
+
 TEST_F(AudioTest, AClipEndsAfterItsDecodedLengthInStateAndInTheOutput)
 {
     const auto file = folder->path() / "blip.wav";
