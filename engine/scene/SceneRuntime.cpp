@@ -1085,12 +1085,16 @@ bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
         detail::LogHookException("routine", owner->GetTypeName(), owner->name(), "unknown exception");
         more = false;
     }
-    EndStepping();
+    // A routine its own step ended is released before the frames kept for its code (those of
+    // the routines that yielded it, whose locals its own may reach into), as an inner scope goes
+    // before the outer one.
     if (co->_finished)
     {
         co->_routine.Release();
+        EndStepping();
         return false;
     }
+    EndStepping();
     if (!more)
     {
         FinishRoutine(*co);
@@ -1171,13 +1175,14 @@ bool SceneRuntime::WaitOver(Coroutine& co, bool endOfFrame, bool fixedStep)
         _stepping.push_back(&co);
         auto endedByTest = [&]
         {
-            EndStepping();
-            if (!co._finished)
+            // Released before the frames kept for it, as after a step.
+            const bool ended = co._finished;
+            if (ended)
             {
-                return false;
+                co._routine.Release();
             }
-            co._routine.Release();
-            return true;
+            EndStepping();
+            return ended;
         };
         try
         {

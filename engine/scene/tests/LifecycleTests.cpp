@@ -2570,3 +2570,69 @@ TEST_F(LifecycleTest, ANestedRoutineThatEndsItsParentRunsOnWithItsParentsLocals)
         EXPECT_TRUE(handle->IsFinished()) << test.name;
     }
 }
+
+// A nested routine that ends the routine yielding it, in a later step or in its wait's test, is
+// released before that routine, as an inner scope goes before the outer one: a local of the nested
+// routine that reaches into the locals it was given still finds them when it is released.
+TEST_F(LifecycleTest, ANestedRoutineEndedWithItsParentIsReleasedBeforeItsParent)
+{
+    struct ParentLocal
+    {
+        bool* released;
+        ~ParentLocal() { *released = true; }
+    };
+    struct ChildLocal
+    {
+        ParentLocal* parent;
+        bool* parentGoneFirst;
+        ~ChildLocal() { *parentGoneFirst = *parent->released; }
+    };
+    const struct
+    {
+        const char* name;
+        int end;  // 0 deactivate, 1 DestroyImmediate of the object, 2 StopAllCoroutines
+        bool inWaitTest;
+    } cases[] = {{"deactivated on a later step", 0, false}, {"destroyed on a later step", 1, false},
+                 {"stopped on a later step", 2, false},     {"deactivated in its wait's test", 0, true},
+                 {"destroyed in its wait's test", 1, true}, {"stopped in its wait's test", 2, true}};
+    for (const auto& test : cases)
+    {
+        ResetAll();
+        GameObject* go = GameObject::Create("R");
+        auto* c = go->AddComponent<HookRecorder>();
+        std::function<void()> endIt = [&] { EndRoutinesOf(test.end, go, c); };
+        bool parentReleased = false;
+        bool parentGoneFirst = true;
+        auto child = [](ParentLocal* parentLocal, bool inWaitTest, std::function<void()>* end,
+                        bool* goneFirst) -> Routine
+        {
+            ChildLocal local{parentLocal, goneFirst};
+            if (inWaitTest)
+            {
+                co_yield WaitUntil{[end]
+                                   {
+                                       (*end)();
+                                       return true;
+                                   }};
+            }
+            else
+            {
+                co_yield nullptr;
+                (*end)();
+            }
+            co_yield nullptr;
+        };
+        auto parent = [child](bool inWaitTest, std::function<void()>* end, bool* goneFirst,
+                              bool* released) -> Routine
+        {
+            ParentLocal local{released};
+            co_yield child(&local, inWaitTest, end, goneFirst);
+        };
+        auto handle = c->StartCoroutine(parent(test.inWaitTest, &endIt, &parentGoneFirst, &parentReleased));
+        Frame();
+        Frame();
+        EXPECT_TRUE(parentReleased) << test.name;
+        EXPECT_FALSE(parentGoneFirst) << test.name;
+        EXPECT_TRUE(handle->IsFinished()) << test.name;
+    }
+}
