@@ -865,7 +865,10 @@ void InputField::Set(const std::string& value, bool notify)
     }
     if (notify)
     {
-        onValueChanged.Invoke(_text);
+        // The listeners hear this change's text: one may set another text (a filter), and the
+        // others would then be handed that one in place of the text they are told of.
+        const std::string changed = _text;
+        onValueChanged.Invoke(changed);
     }
 }
 
@@ -884,7 +887,8 @@ void InputField::DeactivateInputField()
     if (_focused)
     {
         _focused = false;
-        onEndEdit.Invoke(_text);
+        const std::string edited = _text;  // as for a change: a listener may set another text
+        onEndEdit.Invoke(edited);
     }
 }
 

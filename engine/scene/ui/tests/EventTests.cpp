@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -1349,6 +1350,41 @@ TEST_F(UIEventTest, AnInputFieldsCharacterLimitKeepsWholeCharacters)
         EXPECT_EQ(field->textComponent->text(), c.kept) << c.typed;
         EXPECT_EQ(changes, (std::vector<std::string>{c.kept})) << c.typed;
     }
+}
+
+// Each listener hears the text of the change it is told of: a listener that rewrites the text (a
+// filter) starts a change of its own, and the listeners after it still hear the text as it was
+// typed for the first change, also when one of them ends the editing from there.
+TEST_F(UIEventTest, InputFieldListenersHearTheTextOfTheirOwnChange)
+{
+    GameObject* root = MakeCanvas("Main", 0);
+    auto* field = GameObject::CreateUI("Field", root->transform())->AddComponent<InputField>();
+    std::vector<std::string> heard, ended;
+    field->onValueChanged.AddListener(
+        [&](const std::string& value)
+        {
+            std::string upper = value;
+            for (char& ch : upper)
+            {
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            }
+            field->SetText(upper);
+        });
+    field->onValueChanged.AddListener([&](const std::string& value) { heard.push_back(value); });
+    field->onEndEdit.AddListener(
+        [&](const std::string& value)
+        {
+            field->SetTextWithoutNotify("");
+            ended.push_back(value);
+        });
+    field->onEndEdit.AddListener([&](const std::string& value) { ended.push_back(value); });
+    field->SetText("abc");
+    EXPECT_EQ(field->text(), "ABC");
+    EXPECT_EQ(heard, (std::vector<std::string>{"ABC", "abc"}));
+    field->ActivateInputField();
+    field->DeactivateInputField();
+    EXPECT_EQ(ended, (std::vector<std::string>{"ABC", "ABC"}));
+    EXPECT_EQ(field->text(), "");
 }
 
 // A link is found where the text is drawn: a text scaled to nothing on x covers no point (every
