@@ -499,11 +499,18 @@ struct HostApp
             for (const auto& v : *a)
                 args.push_back(FromJson(v));
         }
+        // A press on the load-failure popup is no answer to a refused launch, which shows none: it
+        // would find no popup, or press the popup of another experience that still runs.
+        const bool pressesPopup =
+            call == "OnLoadingError" &&
+            (method == "PopupPrimaryAction" || method == "PopupSecondaryAction" || method == "ClosePopup");
         // Answer on the next frame, as a host would after its UI has run. Once the run has ended the
         // module is on its way out: the answer is not played, as a script call the run ended before.
         Engine::MainThread::Post(
-            [this, call, method, args]
+            [this, call, method, args, pressesPopup, refused = refusals]
             {
+                if (pressesPopup && refusals != refused)
+                    return;
                 if (done)
                 {
                     std::cerr << "zorv-host: script answer " << method << " to " << call

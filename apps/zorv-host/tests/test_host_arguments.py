@@ -357,6 +357,20 @@ class Runs(Host):
         # The refusal shows no popup: nothing is pressed for it, nor on the running experience.
         self.assertNotIn(b"PopupPrimaryAction", result.stderr)
 
+    def test_a_scripted_popup_answer_is_not_played_for_a_refused_launch(self):
+        # A refusal shows no popup: a script's press for the load-failure popup has nothing to
+        # press, be the refused launch the run's only one or a start while an experience runs.
+        for answer in ("PopupPrimaryAction", "PopupSecondaryAction", "ClosePopup"):
+            answers = {"answers": {"OnLoadingError": {"call": answer}}}
+            start = {"at": 1, "call": "OnStartVanillaExperience", "args": [json.dumps({"productNumber": "70001"})]}
+            for args, script in ((("--experience", "konvo"), answers),
+                                 (("--exit-after", "3"), dict(answers, events=[start]))):
+                with self.subTest(answer=answer, args=args):
+                    result = self.host(*args, "--fixed-step", "33", "--script", self.script(script))
+                    self.assertEqual(result.returncode, 0, result.stderr[-500:])
+                    self.assertIn(b'"call":"OnLoadingError"', result.stdout)
+                    self.assertNotIn(answer.encode(), result.stderr)
+
     def test_reports_that_cannot_be_written_fail_the_run(self):
         full = self.path("full")
         try:
