@@ -332,8 +332,30 @@ Color Texture2D::GetPixelBilinear(float u, float v) const
 
 Color Texture2D::SampleBilinear(float u, float v) const
 {
-    const float fx = u * static_cast<float>(_width) - 0.5f;
-    const float fy = v * static_cast<float>(_height) - 0.5f;
+    // The coordinate is first brought near the texture where its wrap mode reads the same pixels:
+    // a whole number of repeats (of mirrored pairs) is taken off, a clamped one stops a texture
+    // past its edges. Taken to whole pixels as it stands, a coordinate past int's range would name
+    // an arbitrary pixel and blend it with a weight in the billions. One that is not a number (or
+    // an endless repeat) reads at 0.
+    auto near = [](float c, TextureWrapMode mode)
+    {
+        if (std::isnan(c))
+        {
+            return 0.0f;
+        }
+        if (mode == TextureWrapMode::Repeat || mode == TextureWrapMode::Mirror)
+        {
+            if (!std::isfinite(c))
+            {
+                return 0.0f;
+            }
+            const float period = mode == TextureWrapMode::Repeat ? 1.0f : 2.0f;
+            return c - period * std::floor(c / period);
+        }
+        return std::clamp(c, -1.0f, 2.0f);
+    };
+    const float fx = near(u, wrapModeU) * static_cast<float>(_width) - 0.5f;
+    const float fy = near(v, wrapModeV) * static_cast<float>(_height) - 0.5f;
     const int x0 = static_cast<int>(std::floor(fx));
     const int y0 = static_cast<int>(std::floor(fy));
     const float tx = fx - static_cast<float>(x0);

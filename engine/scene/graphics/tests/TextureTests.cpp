@@ -3,7 +3,10 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/scene/graphics/Color.h"
 #include "engine/scene/graphics/RenderTexture.h"
@@ -223,6 +226,38 @@ TEST(TextureTest, MirrorWrapModeMirrorsPixelsOutsideTheTexture)
     texture.SetWrapMode(TextureWrapMode::Clamp);
     EXPECT_EQ(texture.GetPixel(4, 0), Color::blue());
     EXPECT_EQ(texture.GetPixelBilinear(1.5f, 0.5f), Color::blue());
+}
+
+// A coordinate far outside the texture reads where its wrap mode puts it. Taken to whole pixels
+// before it was wrapped, a coordinate past int's range (or one that is not a number) became an
+// arbitrary pixel and blended with a weight in the billions: colours of about 4e10 came back.
+TEST(TextureTest, BilinearSamplesFarOutsideTheTextureFollowTheWrapMode)
+{
+    Texture2D texture(4, 1, TextureFormat::RGBA32, false);
+    texture.SetPixels({Color::red(), Color::green(), Color::blue(), Color::white()});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // (mode, u, the u inside the texture that reads the same)
+    const std::vector<std::tuple<TextureWrapMode, float, float>> cases = {
+        {TextureWrapMode::Repeat, 1e10f, 0.0f},  {TextureWrapMode::Repeat, -1e10f, 0.0f},
+        {TextureWrapMode::Repeat, 3e9f, 0.0f},   {TextureWrapMode::Mirror, 1e10f, 0.0f},
+        {TextureWrapMode::Mirror, -1e10f, 0.0f}, {TextureWrapMode::Clamp, 1e10f, 1.0f},
+        {TextureWrapMode::Clamp, -1e10f, 0.0f},  {TextureWrapMode::Clamp, inf, 1.0f},
+        {TextureWrapMode::Clamp, -inf, 0.0f},    {TextureWrapMode::Repeat, nan, 0.0f},
+        {TextureWrapMode::Mirror, inf, 0.0f},    {TextureWrapMode::Clamp, nan, 0.0f},
+    };
+    for (const auto& [mode, u, inside] : cases)
+    {
+        texture.SetWrapMode(mode);
+        const Color far = texture.GetPixelBilinear(u, 0.5f);
+        EXPECT_EQ(far, texture.GetPixelBilinear(inside, 0.5f)) << static_cast<int>(mode) << " u=" << u;
+        EXPECT_TRUE(std::isfinite(far.r) && std::isfinite(far.g) && std::isfinite(far.b) &&
+                    std::isfinite(far.a))
+            << static_cast<int>(mode) << " u=" << u;
+        // The same along v.
+        EXPECT_EQ(texture.GetPixelBilinear(0.3f, u), texture.GetPixelBilinear(0.3f, inside))
+            << static_cast<int>(mode) << " v=" << u;
+    }
 }
 
 TEST(TextureTest, PixelsOfAReleasedTextureRaiseMissingReference)
