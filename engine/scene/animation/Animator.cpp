@@ -221,7 +221,9 @@ void Animator::Enter(AnimatorState state, float normalizedTime)
                         if (self.Get() != nullptr)
                             _exiting = std::move(outer);
                     });
-                it->second.onStateExit(StringToHash(previous));
+                // A copy runs: the behaviour may remove or replace itself in the controller.
+                const auto onStateExit = it->second.onStateExit;
+                onStateExit(StringToHash(previous));
             }
             if (self.Get() == nullptr)
             {
@@ -267,7 +269,9 @@ void Animator::Enter(AnimatorState state, float normalizedTime)
     auto it = controller->behaviours.find(name);
     if (it != controller->behaviours.end() && it->second.onStateEnter)
     {
-        it->second.onStateEnter(StringToHash(name));
+        // A copy runs: the behaviour may remove or replace itself in the controller.
+        const auto onStateEnter = it->second.onStateEnter;
+        onStateEnter(StringToHash(name));
     }
 }
 
@@ -513,7 +517,9 @@ void Animator::Update(float deltaTime)
     auto behaviour = controller->behaviours.find(_state);
     if (behaviour != controller->behaviours.end() && behaviour->second.onStateUpdate)
     {
-        behaviour->second.onStateUpdate(StringToHash(_state), length > 0.0f ? _time / length : 1.0f);
+        // A copy runs: the behaviour may remove or replace itself in the controller.
+        const auto onStateUpdate = behaviour->second.onStateUpdate;
+        onStateUpdate(StringToHash(_state), length > 0.0f ? _time / length : 1.0f);
         if (left())
         {
             return;

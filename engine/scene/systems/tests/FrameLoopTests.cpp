@@ -910,3 +910,74 @@ TEST_F(SceneFrameLoopTest, AnExitBehaviourMayAddStatesToItsController)
     EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo().length, 2.0f);
     DestroyImmediate(go);
 }
+
+// A state behaviour that removes itself from its controller (one that runs once) or puts another
+// in its place runs on to its end with what it holds: the animator calls its own copy of it.
+TEST_F(SceneFrameLoopTest, AStateBehaviourThatRemovesItselfRunsOnWithWhatItHolds)
+{
+    enum class Hook
+    {
+        Enter,
+        Update,
+        Exit
+    };
+    struct Case
+    {
+        const char* what;
+        Hook hook;
+        bool replace;  // puts an empty behaviour in its place instead of removing it
+    };
+    const Case cases[] = {
+        {"enter, removed", Hook::Enter, false},
+        {"enter, replaced", Hook::Enter, true},
+        {"update, removed", Hook::Update, false},
+        {"exit, removed", Hook::Exit, false},
+    };
+    for (const Case& c : cases)
+    {
+        // Tells whether what the behaviour holds is still there when it reads it.
+        struct Held
+        {
+            bool* alive;
+            ~Held() { *alive = false; }
+        };
+        bool alive = true;
+        bool ran = false;
+        bool heldWhileRunning = false;
+        auto controller = std::make_shared<AnimatorController>();
+        controller->AddState("Idle", std::make_shared<AnimationClip>());
+        controller->AddState("Wave", std::make_shared<AnimationClip>());
+        AnimatorController* owner = controller.get();
+        {
+            auto held = std::make_shared<Held>(Held{&alive});
+            alive = true;  // the temporary it was made from is gone
+            auto once = [owner, held, &c, &ran, &heldWhileRunning]
+            {
+                if (c.replace)
+                    owner->behaviours["Wave"] = StateMachineBehaviour{};
+                else
+                    owner->behaviours.erase("Wave");
+                ran = true;
+                heldWhileRunning = *held->alive;
+            };
+            StateMachineBehaviour& behaviour = controller->behaviours["Wave"];
+            if (c.hook == Hook::Enter)
+                behaviour.onStateEnter = [once](int) { once(); };
+            else if (c.hook == Hook::Update)
+                behaviour.onStateUpdate = [once](int, float) { once(); };
+            else
+                behaviour.onStateExit = [once](int) { once(); };
+        }
+        GameObject* go = GameObject::Create("Figure");
+        auto* animator = go->AddComponent<Animator>();
+        animator->runtimeAnimatorController = controller;
+        animator->Play("Wave");
+        animator->Update(0.1f);
+        animator->Play("Idle");
+        EXPECT_TRUE(ran) << c.what;
+        EXPECT_TRUE(heldWhileRunning) << c.what;
+        EXPECT_FALSE(alive) << c.what << ": released once it returned";
+        EXPECT_EQ(animator->currentStateName(), "Idle") << c.what;
+        DestroyImmediate(go);
+    }
+}
