@@ -243,6 +243,7 @@ void Animator::Enter(AnimatorState state, float normalizedTime)
     _state = state.name;
     const float length = state.clip ? state.clip->length : 0.0f;
     _time = normalizedTime * length;
+    _timedLength = length;
     _loopsPlayed = 0;
     _startPending = true;
     ++_entries;
@@ -420,6 +421,18 @@ void Animator::Update(float deltaTime)
     // (an override controller that held the only reference to it) while it runs.
     const std::shared_ptr<AnimationClip> clip = state->clip;
     const float length = clip ? clip->length : 0.0f;
+    if (length != _timedLength)
+    {
+        // The state's clip was swapped while it played (an override applied, another controller
+        // given): it plays on from the same point of its new clip, instead of the seconds played
+        // landing past the end of a shorter one (passing loops that never played) or before
+        // events of a longer one that were passed already.
+        if (length > 0.0f && std::isfinite(length))
+        {
+            _time = LoopTime(length) * length;
+        }
+        _timedLength = length;
+    }
     // An event handler or state behaviour may enter a state (Play): the rest of this update
     // belongs to the state it left and is dropped.
     const unsigned entry = _entries;
@@ -556,9 +569,16 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int /*layer*/) const
     info.shortNameHash = StringToHash(state->name);
     info.length = state->clip ? state->clip->length : 0.0f;
     // The whole part counts the loops a looping clip played (1.3 in its second loop).
-    info.normalizedTime = info.length > 0.0f ? _time / info.length + static_cast<float>(_loopsPlayed) : 1.0f;
+    info.normalizedTime =
+        info.length > 0.0f ? LoopTime(info.length) + static_cast<float>(_loopsPlayed) : 1.0f;
     info.speed = state->speed;
     return info;
+}
+
+float Animator::LoopTime(float length) const
+{
+    const bool retimed = _timedLength != length && _timedLength > 0.0f && std::isfinite(_timedLength);
+    return _time / (retimed ? _timedLength : length);
 }
 
 AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int /*layer*/) const

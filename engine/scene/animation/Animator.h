@@ -204,9 +204,13 @@ private:
     /// Fires the events in (fromTime, toTime], and one at 0 too when `includeStart`.
     void FireEvents(const AnimationClip& clip, float fromTime, float toTime, bool includeStart);
     const AnimatorState* Current() const;
+    /// `_time` as a part of a clip of `length` seconds (a part of `_timedLength` when the clip was
+    /// swapped for one of another length since).
+    float LoopTime(float length) const;
 
     std::string _state;
     float _time = 0.0f;  // seconds into the current state's clip
+    float _timedLength = 0.0f;  // the clip length `_time` counts in (the clip may be swapped under it)
     int _loopsPlayed = 0;  // loops of a looping clip finished in the current state
     bool _startPending = false;  // the clip's start (its events at 0) is still to be passed
     unsigned _entries = 0;       // states entered so far (an update notices a state entered under it)

@@ -981,3 +981,60 @@ TEST_F(SceneFrameLoopTest, AStateBehaviourThatRemovesItselfRunsOnWithWhatItHolds
         DestroyImmediate(go);
     }
 }
+
+// A state whose clip is swapped while it plays (an override applied by a behaviour or the driver)
+// plays on from the same point of its new clip: the seconds it played do not pass loops of a
+// shorter clip that never played, end a clip that does not loop before its time, or fire again
+// the events of a longer one that lie behind that point.
+TEST_F(SceneFrameLoopTest, AClipSwappedWhileItsStatePlaysPlaysOnFromTheSamePoint)
+{
+    struct Receiver : Component, IAnimationEventReceiver
+    {
+        int calls = 0;
+        void OnAnimationEvent(const std::string&, const AnimationEvent&) override { ++calls; }
+    };
+    struct Case
+    {
+        const char* what;
+        bool loop;
+        float length;
+        float swappedLength;
+    };
+    const Case cases[] = {
+        {"looping, to a shorter clip", true, 2.0f, 0.4f},
+        {"looping, to a longer clip", true, 1.0f, 4.0f},
+        {"not looping, to a shorter clip", false, 2.0f, 0.5f},
+        {"not looping, to a longer clip", false, 1.0f, 4.0f},
+    };
+    for (const Case& c : cases)
+    {
+        auto original = std::make_shared<AnimationClip>();
+        original->length = c.length;
+        original->loop = c.loop;
+        auto swapped = std::make_shared<AnimationClip>();
+        swapped->length = c.swappedLength;
+        swapped->loop = c.loop;
+        swapped->AddEvent({0.25f * c.swappedLength, "Passed", ""});  // behind the point it plays on from
+        auto base = std::make_shared<AnimatorController>();
+        base->AddState("Wave", original);
+        base->AddState("Idle", std::make_shared<AnimationClip>());
+        base->AddTransition({"Wave", "Idle", "", true, 1.0f});
+        auto controller = std::make_shared<AnimatorOverrideController>(base);
+        GameObject* go = GameObject::Create("Figure");
+        auto* receiver = go->AddComponent<Receiver>();
+        auto* animator = go->AddComponent<Animator>();
+        animator->runtimeAnimatorController = controller;
+        animator->Play("Wave");
+        animator->Update(0.5f * c.length);
+        controller->ApplyOverrides({{original, swapped}});
+        EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.5f, 1e-5f) << c.what;
+        animator->Update(0.1f * c.swappedLength);
+        EXPECT_EQ(animator->currentStateName(), "Wave") << c.what;
+        EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.6f, 1e-5f) << c.what;
+        EXPECT_EQ(receiver->calls, 0) << c.what;
+        animator->Update(0.7f * c.swappedLength);  // past the end
+        EXPECT_EQ(receiver->calls, c.loop ? 1 : 0) << c.what;
+        EXPECT_EQ(animator->currentStateName(), "Idle") << c.what;
+        DestroyImmediate(go);
+    }
+}
