@@ -242,9 +242,22 @@ void Animator::Enter(AnimatorState state, float normalizedTime)
     }
     _state = state.name;
     const float length = state.clip ? state.clip->length : 0.0f;
-    _time = normalizedTime * length;
-    _timedLength = length;
+    // Entered past its first loop, a looping clip starts that far into the loop it lands in, with
+    // the loops before counted as played (the events of that loop before the point are not passed);
+    // either clip is sampled within 0-1.
     _loopsPlayed = 0;
+    float start = normalizedTime;
+    if (state.clip && state.clip->loop && length > 0.0f && normalizedTime >= 1.0f)
+    {
+        const float whole = std::floor(normalizedTime);
+        _loopsPlayed = whole >= static_cast<float>(std::numeric_limits<int>::max())
+                           ? std::numeric_limits<int>::max()
+                           : static_cast<int>(whole);
+        start = normalizedTime - whole;
+    }
+    _time = start * length;
+    _timedLength = length;
+    const float sampled = std::min(start, 1.0f);
     _startPending = true;
     ++_entries;
     _stopped = false;
@@ -253,7 +266,7 @@ void Animator::Enter(AnimatorState state, float normalizedTime)
     const std::string name = state.name;
     if (clip && clip->sample)
     {
-        clip->sample(normalizedTime);
+        clip->sample(sampled);
         if (self.Get() == nullptr)
         {
             return;
@@ -261,7 +274,7 @@ void Animator::Enter(AnimatorState state, float normalizedTime)
     }
     if (clip && !clip->curves.empty())
     {
-        clip->SampleCurves(*transform(), normalizedTime);
+        clip->SampleCurves(*transform(), sampled);
     }
     if (!controller)
     {
@@ -289,7 +302,8 @@ void Animator::Play(int stateHash, int /*layer*/, float normalizedTime)
     }
     if (const AnimatorState* state = runtimeAnimatorController->FindState(stateHash))
     {
-        Enter(*state, std::max(0.0f, normalizedTime));
+        // A time that is not a number or has no end names no point of the clip: it starts at 0.
+        Enter(*state, std::isfinite(normalizedTime) ? std::max(0.0f, normalizedTime) : 0.0f);
     }
 }
 

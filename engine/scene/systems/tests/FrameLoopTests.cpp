@@ -1038,3 +1038,59 @@ TEST_F(SceneFrameLoopTest, AClipSwappedWhileItsStatePlaysPlaysOnFromTheSamePoint
         DestroyImmediate(go);
     }
 }
+
+// A state played at a normalized time past its first loop: a looping clip starts that far into the
+// loop it lands in (the loops before count as played, the events before that point of the loop
+// are not passed), a clip that does not loop rests at its end; either is sampled within 0-1. A
+// time that is not finite starts the clip at 0 (an endless one would pass loops without end).
+TEST_F(SceneFrameLoopTest, AStatePlayedPastItsFirstLoopStartsInTheLoopItLandsIn)
+{
+    struct Receiver : Component, IAnimationEventReceiver
+    {
+        int calls = 0;
+        void OnAnimationEvent(const std::string&, const AnimationEvent&) override { ++calls; }
+    };
+    struct Case
+    {
+        const char* what;
+        bool loop;
+        float playedAt;
+        float normalizedAfter;  // after a tenth of the clip
+        float firstSample;
+        int events;  // of the one at 0.2
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"looping, in its second loop", true, 1.5f, 1.6f, 0.5f, 0},
+        {"looping, at its third loop's start", true, 2.0f, 2.1f, 0.0f, 0},
+        {"looping, before its event", true, 1.15f, 1.25f, 0.15f, 1},
+        {"not looping", false, 1.5f, 1.6f, 1.0f, 0},
+        {"looping, endless time", true, inf, 0.1f, 0.0f, 0},
+        {"not looping, endless time", false, inf, 0.1f, 0.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        auto clip = std::make_shared<AnimationClip>();
+        clip->length = 2.0f;
+        clip->loop = c.loop;
+        clip->AddEvent({0.4f, "Step", ""});
+        std::vector<float> samples;
+        clip->sample = [&samples](float t) { samples.push_back(t); };
+        auto controller = std::make_shared<AnimatorController>();
+        controller->AddState("Walk", clip);
+        GameObject* go = GameObject::Create("Walker");
+        auto* receiver = go->AddComponent<Receiver>();
+        auto* animator = go->AddComponent<Animator>();
+        animator->runtimeAnimatorController = controller;
+        animator->Play("Walk", 0, c.playedAt);
+        animator->Update(0.2f);
+        EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo().normalizedTime, c.normalizedAfter, 1e-5f)
+            << c.what;
+        EXPECT_EQ(receiver->calls, c.events) << c.what;
+        ASSERT_FALSE(samples.empty()) << c.what;
+        EXPECT_FLOAT_EQ(samples.front(), c.firstSample) << c.what;
+        for (float t : samples)
+            EXPECT_TRUE(t >= 0.0f && t <= 1.0f) << c.what << ": sampled at " << t;
+        DestroyImmediate(go);
+    }
+}
