@@ -229,7 +229,9 @@ void Animator::Enter(AnimatorState state, float normalizedTime)
             {
                 return;
             }
-            if (_entries != entries)
+            // So does an exit behaviour that gives the animator another controller: the state asked
+            // for belongs to the one left (the animator goes on with the new one at its next update).
+            if (_entries != entries || runtimeAnimatorController != controller)
             {
                 return;
             }

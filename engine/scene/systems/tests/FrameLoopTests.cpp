@@ -1094,3 +1094,33 @@ TEST_F(SceneFrameLoopTest, AStatePlayedPastItsFirstLoopStartsInTheLoopItLandsIn)
         DestroyImmediate(go);
     }
 }
+
+// An exit behaviour that gives the animator another controller ends the entry it runs for: the
+// state asked for belonged to the controller left, whose enter behaviour does not run, and the
+// animator goes on with the new controller (its default state, or the state it plays when that
+// one has it) at its next update, with that state's enter behaviour.
+TEST_F(SceneFrameLoopTest, AnExitBehaviourThatSwapsTheControllerEndsTheEntry)
+{
+    auto clip = std::make_shared<AnimationClip>();
+    auto left = std::make_shared<AnimatorController>();
+    left->AddState("Idle", clip);
+    left->AddState("Wave", clip);
+    auto given = std::make_shared<AnimatorController>();
+    given->AddState("Rest", clip);
+    given->AddState("Wave", clip);
+    std::vector<std::string> entered;
+    GameObject* go = GameObject::Create("Figure");
+    auto* animator = go->AddComponent<Animator>();
+    left->behaviours["Idle"].onStateExit = [&](int) { animator->runtimeAnimatorController = given; };
+    left->behaviours["Wave"].onStateEnter = [&](int) { entered.push_back("left Wave"); };
+    given->behaviours["Wave"].onStateEnter = [&](int) { entered.push_back("given Wave"); };
+    given->behaviours["Rest"].onStateEnter = [&](int) { entered.push_back("given Rest"); };
+    animator->runtimeAnimatorController = left;
+    animator->Play("Idle");
+    animator->Play("Wave");
+    EXPECT_TRUE(entered.empty());
+    animator->Update(0.1f);
+    EXPECT_EQ(entered, (std::vector<std::string>{"given Rest"}));
+    EXPECT_EQ(animator->currentStateName(), "Rest");
+    DestroyImmediate(go);
+}
