@@ -479,9 +479,12 @@ void ButtonStateController::SetProgress(float fraction)
     RefreshBackgroundSize();
     if (_componentManager == nullptr || _componentManager->ProgressMaskRectTransform == nullptr)
         return;
-    _progressMaskRectTransformValuePercent = fraction;
+    // The fill stays within the button: a fraction past the ends (or no number at all, as 0 / 0
+    // gives) would size the mask outside it, and every later resize would keep that width.
+    _progressMaskRectTransformValuePercent = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
     Engine::RectTransform* mask = _componentManager->ProgressMaskRectTransform;
-    mask->SetSizeDelta({_progressMaskRectTransformMaxWidth * fraction, mask->sizeDelta().y});
+    mask->SetSizeDelta(
+        {_progressMaskRectTransformMaxWidth * _progressMaskRectTransformValuePercent, mask->sizeDelta().y});
 }
 
 void ButtonStateController::SetSpinner(bool show)

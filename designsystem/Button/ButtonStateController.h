@@ -40,7 +40,8 @@ public:
     void SetOptions(std::shared_ptr<ButtonOptions> options);
     /// Applies this state's look; animates from `previous`'s when that is another controller.
     void Activate(ButtonStateController* previous);
-    /// Resizes the progress fill to `fraction` (0 to 1) of the full width.
+    /// Resizes the progress fill to `fraction` (0 to 1; held to those ends, no number as 0) of the
+    /// full width.
     void SetProgress(float fraction);
     void SetSpinner(bool show);
     bool IsSpinnerShowing() const { return _showSpinner; }

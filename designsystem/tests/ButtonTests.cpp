@@ -893,3 +893,36 @@ TEST_F(ButtonTest, ACopyShowsTheEnabledOrDisabledLookOfItsOriginal)
 }
 
 }  // namespace
+
+TEST_F(ButtonTest, TheProgressFillStaysWithinTheButtonForAnyFraction)
+{
+    // A fraction worked out as 0 / 0 (a download of no size) or past the ends fills nothing below 0
+    // and the whole button above 1: a NaN width would stay in the mask through every later resize.
+    auto options = Options(Appearance::Filled);
+    options->showProgress = true;
+    ConfigurableButton* button = Make(options, 200.0f);
+    Engine::RectTransform* mask = button->componentManager()->ProgressMaskRectTransform;
+    ASSERT_NE(mask, nullptr);
+    const float full = button->componentManager()->StateRoot->rect().width;
+    ASSERT_GT(full, 0.0f);
+    struct Row
+    {
+        const char* name;
+        float fraction;
+        float width;
+    };
+    const Row rows[] = {
+        {"half", 0.5f, 0.5f * full},
+        {"no number", std::nanf(""), 0.0f},
+        {"below 0", -0.5f, 0.0f},
+        {"above 1", 1.5f, full},
+        {"endless", std::numeric_limits<float>::infinity(), full},
+    };
+    for (const Row& row : rows)
+    {
+        button->SetProgress(row.fraction);
+        EXPECT_FLOAT_EQ(mask->sizeDelta().x, row.width) << row.name;
+        button->SetOptions(options);  // a refresh re-applies the stored fraction
+        EXPECT_FLOAT_EQ(mask->sizeDelta().x, row.width) << row.name;
+    }
+}
