@@ -178,9 +178,16 @@ void TopPanelControl::OnDispose()
         view->ButtonClickedEvent.Remove(_buttonClickedHandle);
         view->ToggleClickedEvent.Remove(_toggleClickedHandle);
     }
+    // An element told here may take others down with it (an owner and the elements it placed):
+    // one that went in the meantime is no longer placed and may already be freed, so it is not
+    // told.
     const auto elements = _additionalElements;
     for (auto it = elements.rbegin(); it != elements.rend(); ++it)
-        (*it)->OnTopPanelDispose();
+    {
+        if (std::find(_additionalElements.begin(), _additionalElements.end(), *it) !=
+            _additionalElements.end())
+            (*it)->OnTopPanelDispose();
+    }
     // An element that outlives the bar must not reach it when it goes later.
     for (ITopPanelElement* element : _additionalElements)
         element->Destroyed = nullptr;

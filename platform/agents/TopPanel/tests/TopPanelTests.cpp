@@ -548,6 +548,43 @@ TEST_F(TopPanelTest, CustomElementsArePlacedCountedFromEitherEndAndToldWhenTheBa
     control.reset();
 }
 
+TEST_F(TopPanelTest, AnElementThatGoesWhileTheBarTellsItsElementsIsNotToldAfterwards)
+{
+    // A panel that owns another placed element (a party panel and its avatar button, say) takes it
+    // down when the bar goes; the owned one reports its going and may be freed at once.
+    std::vector<std::string> told;
+    FakeElement owned("Owned", told), other("Other", told);
+    struct Owner final : ITopPanelElement
+    {
+        Owner(std::vector<std::string>& log, FakeElement& child) : log(log), child(child)
+        {
+            object = Engine::GameObject::CreateUI("Owner");
+        }
+        Engine::RectTransform* RectTransform() override
+        {
+            return object->GetComponent<Engine::RectTransform>();
+        }
+        void OnTopPanelDispose() override
+        {
+            log.push_back("Owner told");
+            child.Dispose();
+            log.push_back("Owned gone");
+        }
+        std::vector<std::string>& log;
+        FakeElement& child;
+        Engine::GameObject* object;
+    } owner(told, owned);
+    control->AddElement(other, {});
+    control->AddElement(owned, {});
+    control->AddElement(owner, {});
+
+    control->Dispose();
+    EXPECT_EQ(told, (std::vector<std::string>{"Owner told", "Owned gone", "Other told"}))
+        << "an element that went while the bar told the others is no longer placed";
+    EXPECT_TRUE(control->AdditionalElements().empty());
+    control.reset();
+}
+
 TEST_F(TopPanelTest, AnElementThatOutlivesTheBarNoLongerReachesItWhenItGoes)
 {
     // An element that stays when the bar goes (a debug panel moving on to the next screen, say).
