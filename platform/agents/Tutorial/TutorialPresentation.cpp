@@ -168,6 +168,10 @@ std::shared_ptr<Engine::Sequence> TutorialPresentation::GenerateSequenceForHand(
         sliceSequence->SetEase(slice.Ease);
         (loop != nullptr ? loop : handSequence)->Append(sliceSequence);
     }
+    // A loop that no EndLoop closes is not part of the hand's sequence; left alone it would play on
+    // its own, showing and moving the hand with nothing to end it.
+    if (loop != nullptr)
+        loop->Kill(false);
     handSequence->Append(GenerateHideHand(hand, TutorialCommonConstants::HandShowDuration));
     return handSequence;
 }

@@ -534,6 +534,29 @@ TEST_F(TutorialTest, AnUnbalancedAnimationFailsToPlayWithoutLeavingAHandOrATutor
         << "a show that never played was counted";
 }
 
+TEST_F(TutorialTest, ALoopThatIsNeverClosedMovesNoHandOnItsOwn)
+{
+    Open("A");
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    auto* left = view->_firstHand;
+    auto* leftRect = left->GetComponent<Engine::RectTransform>();
+    // The left hand's first motion lies in a loop that no EndLoop closes.
+    auto open = std::make_shared<TutorialAnimation>("OPEN", Type::Scene);
+    open->AddMarker(MarkerType::BeginLoop);
+    open->AddSlice(TutorialAnimationSlice(2.0f, Hand::Left, FingerState::Pressed, true, {0.8f, 0.5f},
+                                          Engine::Ease::Linear));
+    control->RegisterTutorial(open);
+    control->PlayTutorial(std::string("OPEN"));
+    Run(1.0f);
+    control->StopCurrentTutorial(false);
+    EXPECT_FALSE(left->gameObject()->activeSelf());
+    const Engine::Vector2 stopped = leftRect->anchoredPosition();
+    Run(3.0f);
+    EXPECT_FALSE(left->gameObject()->activeSelf()) << "the open loop showed the hand again after the end";
+    EXPECT_NEAR(leftRect->anchoredPosition().x, stopped.x, 0.01f) << "the open loop kept moving the hand";
+    EXPECT_FALSE(left->IsPressed());
+}
+
 TEST_F(TutorialTest, ATutorialStartedWhenTheLastOneEndsIsTheOneThatPlays)
 {
     // Whoever hears that a tutorial ended plays the next one at once (another one, or the same one
