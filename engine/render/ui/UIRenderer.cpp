@@ -1075,8 +1075,10 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
         }
         if (maskItem != nullptr)
         {
-            // The mask's shape leaves the stencil as it found it.
-            _order.push_back(Entry{maskItem, MaskWrite(stencilMask, false, true), outer.soft, true});
+            // The mask's shape leaves the stencil as it found it: taken away where it was written,
+            // so faded by the soft mask above only when its graphic is maskable.
+            _order.push_back(
+                Entry{maskItem, MaskWrite(stencilMask, false, true), maskable ? outer.soft : Soft{}, true});
         }
     };
     visit(*canvas.gameObject(), Scope{});

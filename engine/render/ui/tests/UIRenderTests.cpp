@@ -1617,6 +1617,45 @@ TEST_F(UIRender, AGraphicThatIsNotMaskableIsNotCutByTheMasksAboveIt)
     DestroyImmediate(canvas);
 }
 
+// A Mask whose graphic is not maskable writes its stencil over its whole shape, also where a
+// SoftMask above it fades everything to nothing; taking its stencil away again must cover the
+// same shape, or the bit it leaves lets the children of a later Mask show outside that Mask.
+TEST_F(UIRender, ANotMaskableMaskUnderASoftMaskLeavesTheStencilClean)
+{
+    REQUIRE_GL();
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* softImage = Make<Image>("Soft", canvas, {40, 60}, {40, 40});
+    softImage->gameObject()->AddComponent<SoftMask>()->showMaskGraphic = false;
+    // Reaches well past the soft mask: x -10 to 90, y 10 to 110.
+    auto* wide = Make<Image>("Wide", softImage->gameObject(), {20, 20}, {100, 100});
+    wide->maskable = false;
+    wide->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+    // Drawn after the soft mask's subtree: a Mask at x 120 to 140, its green child fills all.
+    auto* later = Make<Image>("Later", canvas, {130, 60}, {20, 20});
+    later->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+    auto* green = Make<Image>("Green", later->gameObject(), {10, 10}, {400, 400});
+    green->color = Color(0, 1, 0, 1);
+    auto picture = Render(1.0f, Color(0, 0, 0, 1));
+    struct Case
+    {
+        const char* where;
+        Vector2 at;
+        bool green;
+    };
+    const Case cases[] = {
+        {"inside the later mask", {130, 60}, true},
+        {"in the wide mask's shape right of the soft mask", {80, 60}, false},
+        {"in the wide mask's shape below the soft mask", {40, 20}, false},
+        {"inside the soft mask", {40, 60}, false},
+        {"outside every mask", {150, 110}, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(At(*picture, c.at.x, c.at.y).g > 128, c.green) << c.where;
+    }
+    DestroyImmediate(canvas);
+}
+
 // A filled image that preserves its sprite's aspect fills the part of its rectangle the sprite
 // takes at its own aspect, centred, as a simple one draws the sprite there.
 TEST_F(UIRender, AFilledImageThatPreservesItsAspectFillsTheSpritesPartOfItsRectangle)
