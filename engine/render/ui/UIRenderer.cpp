@@ -887,7 +887,9 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
             Text* text = item.text;
             if (image != nullptr)
             {
+                // By its instance id too: a new sprite may be made where a freed one lay.
                 sig = Mix(sig, std::hash<const void*>()(image->sprite.get()));
+                sig = Mix(sig, image->sprite ? static_cast<size_t>(image->sprite->GetInstanceID()) : 0);
                 sig = Mix(sig, static_cast<size_t>(image->type) * 31 + static_cast<size_t>(image->fillMethod));
                 sig = Mix(sig, static_cast<size_t>(image->fillOrigin) * 2 + (image->fillClockwise ? 1 : 0));
                 sig = Mix(sig, (image->fillCenter ? 1 : 0) + (image->preserveAspect ? 2 : 0));

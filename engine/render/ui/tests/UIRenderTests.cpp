@@ -1656,6 +1656,42 @@ TEST_F(UIRender, ANotMaskableMaskUnderASoftMaskLeavesTheStencilClean)
     DestroyImmediate(canvas);
 }
 
+// An image whose sprite is replaced by a new one made where the old one lay in memory (freed
+// between two frames) draws the new sprite's texture, not the old one's.
+TEST_F(UIRender, AnImageGivenANewSpriteWhereTheOldOneLayDrawsTheNewOne)
+{
+    REQUIRE_GL();
+    auto solid = [](Color32 colour)
+    {
+        auto texture = std::make_shared<Texture2D>(4, 4, TextureFormat::RGBA32, false);
+        texture->SetPixels32(std::vector<Color32>(16, colour));
+        texture->Apply(false);
+        return texture;
+    };
+    const auto red = solid({255, 0, 0, 255});
+    const auto blue = solid({0, 0, 255, 255});
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* image = Make<Image>("Image", canvas, {80, 60}, {40, 40});
+    image->sprite = Sprite::Create(red, Rect(0, 0, 4, 4), Vector2(0.5f, 0.5f), 100.0f);
+    EXPECT_GT(At(*Render(1.0f, Color(0, 0, 0, 1)), 80, 60).r, 250);
+    const Sprite* old = image->sprite.get();
+    image->sprite.reset();  // the red texture lives on (held here)
+    std::vector<std::shared_ptr<Sprite>> made;
+    while (made.size() < 64 && (made.empty() || made.back().get() != old))
+    {
+        made.push_back(Sprite::Create(blue, Rect(0, 0, 4, 4), Vector2(0.5f, 0.5f), 100.0f));
+    }
+    if (made.back().get() != old)
+    {
+        GTEST_SKIP() << "no new sprite was made where the old one lay";
+    }
+    image->sprite = made.back();
+    const Color32 p = At(*Render(1.0f, Color(0, 0, 0, 1)), 80, 60);
+    EXPECT_LT(p.r, 5);
+    EXPECT_GT(p.b, 250);
+    DestroyImmediate(canvas);
+}
+
 // A filled image that preserves its sprite's aspect fills the part of its rectangle the sprite
 // takes at its own aspect, centred, as a simple one draws the sprite there.
 TEST_F(UIRender, AFilledImageThatPreservesItsAspectFillsTheSpritesPartOfItsRectangle)
