@@ -16,12 +16,11 @@ namespace Engine
 
 namespace
 {
-NetworkInterfaceType TypeOf(const std::string& name, unsigned flags)
+NetworkInterfaceType TypeOf(const std::filesystem::path& device, unsigned flags)
 {
     if (flags & IFF_LOOPBACK)
         return NetworkInterfaceType::Loopback;
     std::error_code ec;
-    const std::filesystem::path device = std::filesystem::path("/sys/class/net") / name;
     if (std::filesystem::exists(device / "wireless", ec) || std::filesystem::exists(device / "phy80211", ec))
         return NetworkInterfaceType::Wireless80211;
     std::ifstream typeFile(device / "type");
@@ -29,6 +28,19 @@ NetworkInterfaceType TypeOf(const std::string& name, unsigned flags)
     if (typeFile >> arpType && arpType == 1)  // ARPHRD_ETHER
         return NetworkInterfaceType::Ethernet;
     return NetworkInterfaceType::Other;
+}
+
+// Whether the link runs, not only whether the interface is switched on (IFF_UP): one that is on
+// without a link (a cable out, a wireless LAN not joined, a bridge with nothing on it) keeps its
+// address, but nothing reaches the device through it. The operational state says so; a driver
+// that tells none ("unknown"), or a system without the device folder, leaves it to the flags.
+bool IsUp(const std::filesystem::path& device, unsigned flags)
+{
+    std::ifstream stateFile(device / "operstate");
+    std::string state;
+    if (stateFile >> state && state != "unknown")
+        return state == "up";
+    return (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0;
 }
 }  // namespace
 
@@ -46,11 +58,7 @@ std::vector<NetworkInterface> NetworkInterfaces::GetAllNetworkInterfaces()
         auto it = std::find_if(result.begin(), result.end(), [&](const NetworkInterface& i) { return i.name == name; });
         if (it == result.end())
         {
-            NetworkInterface added;
-            added.name = name;
-            added.type = TypeOf(name, entry->ifa_flags);
-            added.up = (entry->ifa_flags & IFF_UP) != 0;
-            result.push_back(std::move(added));
+            result.push_back(Describe(name, entry->ifa_flags));
             it = std::prev(result.end());
         }
         if (!entry->ifa_addr)
@@ -71,6 +79,16 @@ std::vector<NetworkInterface> NetworkInterfaces::GetAllNetworkInterfaces()
     }
     ::freeifaddrs(list);
     return result;
+}
+
+NetworkInterface NetworkInterfaces::Describe(const std::string& name, unsigned flags,
+                                             const std::filesystem::path& devices)
+{
+    NetworkInterface described;
+    described.name = name;
+    described.type = TypeOf(devices / name, flags);
+    described.up = IsUp(devices / name, flags);
+    return described;
 }
 
 bool NetworkInterfaces::OSSupportsIPv6()

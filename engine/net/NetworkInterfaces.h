@@ -2,6 +2,7 @@
 
 // The device's network interfaces and their addresses, in the order the system lists them.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct NetworkInterface
 {
     std::string name;
     NetworkInterfaceType type = NetworkInterfaceType::Other;
+    /// Whether its link runs (operationally up), not only whether it is switched on.
     bool up = false;
     /// Its unicast addresses in the system's order.
     std::vector<UnicastAddress> addresses;
@@ -45,6 +47,11 @@ public:
     static std::vector<NetworkInterface> GetAllNetworkInterfaces();
     /// Whether the system can open an IPv6 socket.
     static bool OSSupportsIPv6();
+    /// The interface `name` without its addresses: its type and whether it is up, read from its
+    /// device folder under `devices` ("type", "wireless", "operstate") and its interface `flags`
+    /// (IFF_UP, IFF_LOOPBACK...).
+    static NetworkInterface Describe(const std::string& name, unsigned flags,
+                                     const std::filesystem::path& devices = "/sys/class/net");
 };
 
 }  // namespace Engine
