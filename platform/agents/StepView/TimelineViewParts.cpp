@@ -103,7 +103,15 @@ void BackButtonClickHandler::HandleBackButtonClick()
     {
         _choiceMomentControl->Hide(nullptr);
         if (_stepNavigation != nullptr)
+        {
             _stepNavigation->SetNextButtonVisibility(true);
+            // The choices took the slider away with the next button; the step they leave gets it
+            // back, unless it is a story step, which shows none.
+            const auto current =
+                _instructionsTimeline != nullptr ? _instructionsTimeline->GetCurrentStep() : nullptr;
+            if (dynamic_cast<DataModels::MediaStep*>(current.get()) == nullptr)
+                _stepNavigation->SetSliderVisibility(true);
+        }
         return;
     }
     if (_elementOverview != nullptr && _elementOverview->State() == ElementOverviewState::Fullscreen)

@@ -1628,6 +1628,43 @@ TEST_F(StepViewTest, AStepChangeAwayFromTheEndTakesTheShownChoicesAway)
     }
 }
 
+// Back from the choices returns to the last step as it was before Next: the slider the choices
+// took away comes back with the next button, so the last step can still be dragged away from.
+TEST_F(StepViewTest, BackFromTheShownChoicesBringsTheSliderBack)
+{
+    auto choices = std::make_shared<DataModels::ChoiceNodeImplementation>();
+    choices->UpcomingChoices = std::make_shared<UpcomingChoice>();
+    auto& hub = Open([&](TimelineOptions& options) { options.Choices = choices; });
+    OpenTheFirstBag();
+    JumpTo(hub.Timeline()->StepCount() - 1);
+    auto* nav = dynamic_cast<ZORVPlatform::StepNavigationPresentation*>(
+        hub.StepNavigation()->GetUIPresentationSortOrder());
+    ASSERT_NE(nav, nullptr);
+    ASSERT_NE(nav->_sliderControl, nullptr);
+    const auto shown = [](Engine::Component* element)
+    {
+        Engine::GameObject* object = element->gameObject();
+        auto* tween = object->GetComponent<Agents::StepNavigation::ElementShowHideTween>();
+        return tween != nullptr ? tween->IsVisible() : object->activeSelf();
+    };
+    ASSERT_TRUE(shown(nav->_sliderControl));
+    // Twice: the choices shown again after a Back take the slider away and give it back again.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        ASSERT_TRUE(hub.ChoiceMoment()->IsVisible());
+        EXPECT_FALSE(shown(nav->_sliderControl)) << "only the previous button is left";
+        Send(std::make_shared<BackButtonClickedEventArgument>());
+        Frames(5);
+        EXPECT_FALSE(hub.ChoiceMoment()->IsVisible());
+        ExpectAt(hub.Timeline()->StepCount() - 1);
+        EXPECT_TRUE(shown(nav->ActiveNextButton()));
+        EXPECT_TRUE(shown(nav->_sliderControl));
+    }
+    CloseView(hub);
+}
+
 // A story step whose navigation buttons carry a continue text shows it on the next button; empty
 // navigation buttons, or none, leave the text to the look.
 TEST_F(StepViewTest, AStorysContinueTextNamesTheNextButton)
