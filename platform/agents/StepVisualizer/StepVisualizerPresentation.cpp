@@ -556,6 +556,12 @@ void StepVisualizerPresentation::ShowBricks(const Bricks& bricks, float duration
     // down under these bricks and hide them at its end.
     StopFade(_hideGhostRoutine);
     TakeBricksFromFades(bricks);
+    // The colliders are placed now, before the completion runs: what it shows or hides next is
+    // not undone here afterwards.
+    if (_shouldCreateBrickColliders)
+    {
+        AddColliders(bricks);
+    }
     const bool allVisible =
         std::all_of(bricks.begin(), bricks.end(), [](SceneBrick* b) { return b->IsVisible(); });
     if (duration > 0.0f && !allVisible)
@@ -569,10 +575,6 @@ void StepVisualizerPresentation::ShowBricks(const Bricks& bricks, float duration
         {
             onComplete();
         }
-    }
-    if (_shouldCreateBrickColliders)
-    {
-        AddColliders(bricks);
     }
 }
 
@@ -590,6 +592,11 @@ void StepVisualizerPresentation::HideBricks(const Bricks& bricks, float duration
     std::erase_if(_shouldShowBricks, [&](SceneBrick* b) { return hidden.contains(b); });
     StopFade(_hideRoutine);
     TakeBricksFromFades(bricks);
+    // Removed now, before the completion runs: the bricks it shows next keep theirs.
+    if (_shouldCreateBrickColliders)
+    {
+        RemoveColliders();
+    }
     const bool allHidden = std::all_of(bricks.begin(), bricks.end(), [](SceneBrick* b) { return b->IsHidden(); });
     if (duration > 0.0f && !allHidden)
     {
@@ -602,10 +609,6 @@ void StepVisualizerPresentation::HideBricks(const Bricks& bricks, float duration
         {
             onComplete();
         }
-    }
-    if (_shouldCreateBrickColliders)
-    {
-        RemoveColliders();
     }
 }
 
@@ -655,6 +658,11 @@ void StepVisualizerPresentation::HideGhostBricks(const Bricks& bricks, float dur
     }
     StopFade(_hideGhostRoutine);
     TakeBricksFromFades(bricks);
+    // Removed now, before the completion runs: the bricks it shows next keep theirs.
+    if (_shouldCreateBrickColliders)
+    {
+        RemoveColliders();
+    }
     if (duration > 0.0f)
     {
         _hideGhostRoutine =
@@ -667,10 +675,6 @@ void StepVisualizerPresentation::HideGhostBricks(const Bricks& bricks, float dur
         {
             onComplete();
         }
-    }
-    if (_shouldCreateBrickColliders)
-    {
-        RemoveColliders();
     }
 }
 

@@ -466,6 +466,47 @@ TEST_F(PresentationTest, CollidersOfADestroyedBrickAreNotReachedAgain)
     EXPECT_TRUE(view->Colliders().empty());
 }
 
+// The tap colliders of a fade operation are placed or removed when it is called, before its
+// completion runs: a hide whose completion shows the next bricks (at once, or on a hidden view
+// where every fade ends at once) leaves those bricks tappable, and a show whose completion hides
+// its bricks leaves none of them tappable.
+TEST_F(PresentationTest, TapCollidersFollowWhatTheCompletionOfAFadeShowsOrHides)
+{
+    view->SetShouldCreateBrickColliders(true);
+    const std::vector<SceneBrick*> shown{bricks[0]};
+    const std::vector<SceneBrick*> next{bricks[1], bricks[2]};
+    using Operation = std::function<void(float, std::function<void()>)>;
+    const std::vector<std::tuple<const char*, Operation>> hides{
+        {"hide", [&](float d, std::function<void()> done) { view->HideBricks(shown, d, std::move(done)); }},
+        {"hide ghosts",
+         [&](float d, std::function<void()> done) { view->HideGhostBricks(shown, d, std::move(done)); }},
+    };
+    for (const bool hidden : {false, true})
+    {
+        const float duration = hidden ? 1.0f : 0.0f;
+        for (const auto& [name, hide] : hides)
+        {
+            SCOPED_TRACE(std::string(name) + (hidden ? ", hidden view" : ", at once"));
+            view->RemoveColliders();
+            view->ShowBricks(shown, 0.0f, nullptr);
+            ASSERT_EQ(view->Colliders().size(), 1u);
+            view->gameObject()->SetActive(!hidden);
+            hide(duration, [&] { view->ShowBricks(next, duration, nullptr); });
+            EXPECT_EQ(view->Colliders().size(), 2u);
+            EXPECT_TRUE(view->Colliders().contains(bricks[1]));
+            EXPECT_TRUE(view->Colliders().contains(bricks[2]));
+            view->gameObject()->SetActive(true);
+        }
+        SCOPED_TRACE(hidden ? "show, hidden view" : "show, at once");
+        view->RemoveColliders();
+        view->HideBricks(bricks, 0.0f, nullptr);
+        view->gameObject()->SetActive(!hidden);
+        view->ShowBricks(next, duration, [&] { view->HideBricks(next, 0.0f, nullptr); });
+        EXPECT_TRUE(view->Colliders().empty());
+        view->gameObject()->SetActive(true);
+    }
+}
+
 // Three animated bricks start at 0, 0.5 and 1.0 s, each lands 0.6 s later, and the completion
 // comes at 2.1 s. The replay ends its clip at 2.35 s and raises no completion.
 TEST_F(PresentationTest, BrickAnimationsKeepTheirTimetable)
