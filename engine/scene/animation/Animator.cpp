@@ -261,7 +261,7 @@ void Animator::Enter(AnimatorState state, float normalizedTime)
     _timedLength = length;
     const float sampled = std::min(start, 1.0f);
     _startPending = true;
-    ++_entries;
+    const unsigned entry = ++_entries;
     _stopped = false;
     // `state` is this call's own copy: a sampling callback may change the controller that held it.
     const std::shared_ptr<AnimationClip> clip = state.clip;
@@ -269,7 +269,10 @@ void Animator::Enter(AnimatorState state, float normalizedTime)
     if (clip && clip->sample)
     {
         clip->sample(sampled);
-        if (self.Get() == nullptr)
+        // A callback that plays another state or gives the animator another controller ends this
+        // entry: the state left neither poses the rig over the new one nor runs its enter behaviour
+        // after its exit behaviour.
+        if (self.Get() == nullptr || _entries != entry || runtimeAnimatorController != controller)
         {
             return;
         }

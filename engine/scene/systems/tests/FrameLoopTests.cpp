@@ -1124,3 +1124,55 @@ TEST_F(SceneFrameLoopTest, AnExitBehaviourThatSwapsTheControllerEndsTheEntry)
     EXPECT_EQ(animator->currentStateName(), "Rest");
     DestroyImmediate(go);
 }
+
+// A sampling callback that plays another state as its state is entered (or gives the animator
+// another controller) ends that entry: the state left neither poses its rig over the new one nor
+// runs its enter behaviour after its exit behaviour.
+TEST_F(SceneFrameLoopTest, ASamplingCallbackThatLeavesTheStateOnEntryEndsTheEntry)
+{
+    for (const bool swapController : {false, true})
+    {
+        SCOPED_TRACE(swapController ? "another controller" : "another state");
+        auto rest = std::make_shared<AnimationClip>();
+        auto jump = std::make_shared<AnimationClip>();
+        jump->curves.push_back(BoneCurve{"", {0.0f}, {Vector3(5.0f, 0.0f, 0.0f)}, {}});
+        auto controller = std::make_shared<AnimatorController>();
+        controller->AddState("Rest", rest);
+        controller->AddState("Jump", jump);
+        auto given = std::make_shared<AnimatorController>();
+        given->AddState("Rest", rest);
+        std::vector<std::string> log;
+        GameObject* go = GameObject::Create("Figure");
+        auto* animator = go->AddComponent<Animator>();
+        jump->sample = [&](float)
+        {
+            if (swapController)
+                animator->runtimeAnimatorController = given;
+            else
+                animator->Play("Rest");
+        };
+        for (const char* name : {"Rest", "Jump"})
+        {
+            const std::string state = name;
+            controller->behaviours[state].onStateEnter = [&log, state](int)
+            { log.push_back("enter " + state); };
+            controller->behaviours[state].onStateExit = [&log, state](int)
+            { log.push_back("exit " + state); };
+        }
+        animator->runtimeAnimatorController = controller;
+        animator->Play("Rest");
+        log.clear();
+        animator->Play("Jump");
+        if (swapController)
+        {
+            EXPECT_EQ(log, (std::vector<std::string>{"exit Rest"}));
+        }
+        else
+        {
+            EXPECT_EQ(log, (std::vector<std::string>{"exit Rest", "exit Jump", "enter Rest"}));
+            EXPECT_EQ(animator->currentStateName(), "Rest");
+        }
+        EXPECT_FLOAT_EQ(go->transform()->localPosition().x, 0.0f);
+        DestroyImmediate(go);
+    }
+}
