@@ -262,7 +262,6 @@ void Animator::Enter(AnimatorState state, float normalizedTime)
     const float sampled = std::min(start, 1.0f);
     _startPending = true;
     const unsigned entry = ++_entries;
-    _stopped = false;
     // `state` is this call's own copy: a sampling callback may change the controller that held it.
     const std::shared_ptr<AnimationClip> clip = state.clip;
     const std::string name = state.name;
@@ -368,7 +367,7 @@ void Animator::FireEvents(const AnimationClip& clip, float fromTime, float toTim
 
 void Animator::Update(float deltaTime)
 {
-    if (!runtimeAnimatorController || _stopped)
+    if (!runtimeAnimatorController)
     {
         return;
     }

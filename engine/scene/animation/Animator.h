@@ -180,7 +180,9 @@ public:
     /// Enters `stateName` at once at `normalizedTime` (layer 0 only).
     void Play(const std::string& stateName, int layer = 0, float normalizedTime = 0.0f);
     void Play(int stateHash, int layer = 0, float normalizedTime = 0.0f);
-    void StopPlayback() { _stopped = true; }
+    /// Ends the playback of a recording. This animator records nothing and always plays live, so
+    /// it goes on as it was (the triggers set afterwards take their transitions).
+    void StopPlayback() {}
     /// Advances by `deltaTime` seconds: transitions, clip sampling, events.
     void Update(float deltaTime);
 
@@ -215,7 +217,6 @@ private:
     bool _startPending = false;  // the clip's start (its events at 0) is still to be passed
     unsigned _entries = 0;       // states entered so far (an update notices a state entered under it)
     std::string _exiting;  // the state whose exit behaviour runs (a state it plays does not exit it again)
-    bool _stopped = false;
     std::vector<int> _triggers;
     std::map<int, bool> _bools;
     std::map<int, int> _ints;

@@ -1176,3 +1176,42 @@ TEST_F(SceneFrameLoopTest, ASamplingCallbackThatLeavesTheStateOnEntryEndsTheEntr
         DestroyImmediate(go);
     }
 }
+
+// StopPlayback leaves the playback of a recording, which this animator never records: the animator
+// goes on in its live state, taking the triggers set afterwards (a toggle stops playback, then sets
+// the trigger of the side it shows) and passing its clip's events.
+TEST_F(SceneFrameLoopTest, AnAnimatorGoesOnLiveAfterStopPlayback)
+{
+    struct Catcher : Component, IAnimationEventReceiver
+    {
+        int events = 0;
+        void OnAnimationEvent(const std::string&, const AnimationEvent&) override { ++events; }
+    };
+    auto off = std::make_shared<AnimationClip>();
+    auto on = std::make_shared<AnimationClip>();
+    AnimationEvent shown;
+    shown.time = 0.5f;
+    shown.functionName = "Shown";
+    on->AddEvent(shown);
+    auto controller = std::make_shared<AnimatorController>();
+    controller->AddState("Off", off);
+    controller->AddState("On", on);
+    controller->AddParameter("ButtonOn", AnimatorControllerParameterType::Trigger);
+    AnimatorTransition toOn;
+    toOn.toState = "On";
+    toOn.trigger = "ButtonOn";
+    controller->AddTransition(toOn);
+    GameObject* go = GameObject::Create("Toggle");
+    auto* catcher = go->AddComponent<Catcher>();
+    auto* animator = go->AddComponent<Animator>();
+    animator->runtimeAnimatorController = controller;
+    animator->Update(0.1f);
+    animator->StopPlayback();
+    animator->SetTrigger("ButtonOn");
+    animator->Update(0.1f);
+    EXPECT_EQ(animator->currentStateName(), "On");
+    animator->Update(0.5f);
+    EXPECT_EQ(catcher->events, 1);
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.6f);
+    DestroyImmediate(go);
+}
