@@ -98,8 +98,12 @@ AnimationCurve AnimationCurve::Linear(float timeStart, float valueStart, float t
     {
         return AnimationCurve({Keyframe(timeStart, valueStart)});
     }
+    // Both tangents of both keys carry the slope: the keys are kept in time order, so a curve given
+    // its later point first joins them by the start key's out tangent and the end key's in tangent
+    // too (flat ones would ease between them).
     const float slope = (valueEnd - valueStart) / (timeEnd - timeStart);
-    return AnimationCurve({Keyframe(timeStart, valueStart, 0.0f, slope), Keyframe(timeEnd, valueEnd, slope, 0.0f)});
+    return AnimationCurve(
+        {Keyframe(timeStart, valueStart, slope, slope), Keyframe(timeEnd, valueEnd, slope, slope)});
 }
 
 AnimationCurve AnimationCurve::EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd)

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/scene/Layers.h"
 #include "engine/scene/animation/AnimationCurve.h"
@@ -274,6 +275,24 @@ TEST(CurveTest, TimesOutsideTheKeysAndNotANumber)
         EXPECT_TRUE(std::isnan(curve->Evaluate(nan)));
     }
     EXPECT_EQ(AnimationCurve().Evaluate(nan), 0.0f);
+}
+
+// A linear curve runs straight between its two points whichever way its times are given (a curve
+// given its later point first is still a line, not an ease between flat ends).
+TEST(CurveTest, LinearCurvesAreStraightEitherWay)
+{
+    for (const auto& [t0, v0, t1, v1] : {std::tuple{0.0f, 0.0f, 1.0f, 1.0f},
+                                         {1.0f, 0.0f, 0.0f, 1.0f},
+                                         {2.0f, 10.0f, -2.0f, 2.0f},
+                                         {0.0f, 4.0f, 1.0f, 4.0f}})
+    {
+        const AnimationCurve line = AnimationCurve::Linear(t0, v0, t1, v1);
+        for (float u : {0.1f, 0.25f, 0.5f, 0.8f})
+        {
+            const float t = t0 + (t1 - t0) * u;
+            EXPECT_NEAR(line.Evaluate(t), v0 + (v1 - v0) * u, 1e-5f) << t0 << " to " << t1 << " at " << t;
+        }
+    }
 }
 
 TEST(LayerTest, NamesAndMasks)
