@@ -481,7 +481,9 @@ void Move(const fs::path& from, const fs::path& to, bool overwrite)
     {
         throw MakeIOException(errno, "Cannot move", from.string());
     }
-    Copy(from, to, true);
+    // Another file system: a copy and a delete. Without overwrite the copy is linked in, so a file
+    // that appears at the target while it is written fails the move instead of being replaced.
+    Copy(from, to, overwrite);
     Delete(from);
 }
 

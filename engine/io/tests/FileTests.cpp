@@ -317,6 +317,47 @@ TEST(Files, CopyWithoutOverwriteKeepsAFileThatAppearedMeanwhile)
     EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 3u);
 }
 
+// A move to another file system is a copy and a delete: without overwrite, a file that appears at
+// the target while the copy is written stays, and so does the file being moved.
+TEST(Files, MoveWithoutOverwriteToAnotherFileSystemKeepsAFileThatAppearedMeanwhile)
+{
+    TempFolder tmp;
+    struct stat here
+    {
+    };
+    struct stat there
+    {
+    };
+    if (::stat(tmp.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+        here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0)
+    {
+        GTEST_SKIP() << "no second file system to move to";
+    }
+    const fs::path other = fs::path("/dev/shm") / ("zorv-move-" + std::to_string(::getpid()));
+    fs::create_directories(other);
+    struct RemoveOther
+    {
+        fs::path folder;
+        ~RemoveOther()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removeOther{other};
+    Engine::File::WriteAllText(tmp / "a.png", "A");
+    Engine::File::SetBeforeReplaceHookForTests([](const fs::path& target)
+                                               { std::ofstream(target, std::ios::binary) << "B"; });
+    EXPECT_EQ(KindOf([&] { Engine::File::Move(tmp / "a.png", other / "b.png"); }), IOErrorKind::IO);
+    Engine::File::SetBeforeReplaceHookForTests(nullptr);
+    EXPECT_EQ(Engine::File::ReadAllText(other / "b.png"), "B");
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "a.png"), "A");
+    EXPECT_EQ(Engine::Directory::GetFiles(other).size(), 1u);  // no temporary file left
+
+    Engine::File::Move(tmp / "a.png", other / "c.png");
+    EXPECT_EQ(Engine::File::ReadAllText(other / "c.png"), "A");
+    EXPECT_FALSE(Engine::File::Exists(tmp / "a.png"));
+}
+
 TEST(Files, CrashBeforeReplaceKeepsOldContent)
 {
     TempFolder tmp;
