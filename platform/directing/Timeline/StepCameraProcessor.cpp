@@ -677,6 +677,22 @@ Engine::Matrix4x4 StepCameraProcessor::ComputeProjectionNoDPI(const Engine::Boun
         size = r >= w / h ? (h / 2.0f) / s
                           : (h / 2.0f) * ((w / h) / r) / (1.0f - Constants::ORTHO_MIN_HORIZONTAL_SPACE_FOR_CHECKMARK);
     }
+    if (!(size > 0.0f))
+    {
+        // A box of no height as seen (flat and seen edge-on, or nothing at all to fit) would give
+        // a size of 0, whose projection holds no numbers. A flat box is framed by its width, as
+        // the wide case above does for any box of little height; with nothing to fit, the size is
+        // the height the perspective framing sees at its focus distance.
+        const float g = 1.0f - Constants::ORTHO_MIN_HORIZONTAL_SPACE_FOR_CHECKMARK;
+        const float aspect = VEXO::Base::DeviceUtils::GetAspectRatio();
+        const float tanHalf = std::tan(data.fov * kDegToRad * 0.5f);
+        if (w > 0.0f && s > 0.0f && aspect > 0.0f)
+            size = (w / 2.0f) * s / (aspect * g * g);
+        else if (tanHalf > 0.0f && data.focusPointDistance > 0.0f)
+            size = data.focusPointDistance * tanHalf;
+        if (!(size > 0.0f) || !std::isfinite(size))
+            size = 1.0f;
+    }
     data.orthographicSize = size;
     camera.orthographicSize = size;
     return camera.projectionMatrix();

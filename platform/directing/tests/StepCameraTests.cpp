@@ -461,6 +461,49 @@ TEST_F(StepCameras, AProjectionOfABoxThatFitsKeepsItsHeightAsTheSize)
     EXPECT_TRUE(std::isfinite(data.orthographicSize));
 }
 
+// An alignment check whose main view shows nothing (no bricks yet, or none that draws) has no box
+// to fit, and a box seen edge-on has no height: neither gives an orthographic size of 0, whose
+// projection holds no numbers and through which the step camera would draw nothing.
+TEST_F(StepCameras, AnAlignmentViewWithNothingToFitStillGetsAFiniteProjection)
+{
+    auto finite = [](const Engine::Matrix4x4& m)
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            if (!std::isfinite(m[i]))
+                return false;
+        }
+        return true;
+    };
+    camera.Orthographic = true;
+    auto one = Make(VEXO::QUIBLib::Box(0, 0, 0, 4, 2, 3));
+    one.step->HasAlignmentValidation = true;
+    StepCameraProcessor processor(nullptr, false, {}, false);
+    auto data = processor.Compute(*one.step, *one.view, 1400, 1000, false, std::nullopt, nullptr);
+    ASSERT_TRUE(data && data->orthographic);
+    EXPECT_GT(data->orthographicSize, 0.0f);
+    EXPECT_TRUE(std::isfinite(data->orthographicSize));
+    EXPECT_TRUE(finite(data->projectionMatrix));
+    EXPECT_TRUE(std::isfinite(data->position.x) && std::isfinite(data->position.y) &&
+                std::isfinite(data->position.z));
+
+    // Boxes of no height as the measuring camera sees them: flat and seen edge-on, and a point.
+    processor.ComputeCamera().transform()->SetPositionAndRotation(Vector3::zero, Quaternion::identity);
+    for (const Engine::Bounds& flat :
+         {Engine::Bounds({0, 0, 5}, {4, 0, 1}), Engine::Bounds({0, 0, 5}, {0, 0, 0})})
+    {
+        StepCameraData measured;
+        const auto projection = processor.ComputeProjectionNoDPI(flat, measured, 1.0f);
+        EXPECT_GT(measured.orthographicSize, 0.0f);
+        EXPECT_TRUE(finite(projection));
+    }
+    // A flat box is framed by its width: a wider one needs a larger size.
+    StepCameraData narrow;
+    StepCameraData wide;
+    processor.ComputeProjectionNoDPI(Engine::Bounds({0, 0, 5}, {4, 0, 1}), narrow, 1.0f);
+    processor.ComputeProjectionNoDPI(Engine::Bounds({0, 0, 5}, {8, 0, 1}), wide, 1.0f);
+    EXPECT_NEAR(wide.orthographicSize, 2.0f * narrow.orthographicSize, 1e-3f * wide.orthographicSize);
+}
 // A model so tall that its step camera stands more than the engine camera's default far plane
 // away: placed at once, animated to and zoomed out as far as the data allows, every corner of the
 // framed box lies between the near and far planes of the projection the camera draws with.
