@@ -35,9 +35,26 @@ std::vector<std::string> SkuProgressHelper::GetSkusWithProgress()
     return skus;
 }
 
+std::vector<std::string> SkuProgressHelper::OwnSkus()
+{
+    // The listing keeps a key's last part, which is not the whole product number when that holds a
+    // "_" itself: this user's own keys name the product in full after the user part.
+    std::vector<std::string> skus;
+    const std::string prefix = _persistence->GetEnvironment() + "_" + Key("");
+    for (const auto& key : _persistence->GetKeys())
+    {
+        if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0)
+            skus.push_back(key.substr(prefix.size()));
+    }
+    return skus;
+}
+
 bool SkuProgressHelper::HasProgress(const std::string& skuId)
 {
     for (const auto& sku : GetSkusWithProgress())
+        if (sku == skuId)
+            return true;
+    for (const auto& sku : OwnSkus())
         if (sku == skuId)
             return true;
     return false;

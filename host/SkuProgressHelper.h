@@ -41,6 +41,9 @@ public:
     void Dispose() {}
 
 private:
+    /// The product numbers of this user's own records, whole (also those holding a "_").
+    std::vector<std::string> OwnSkus();
+
     std::string _userId;
     std::shared_ptr<ZORVPlatform::DataStorage::IPersistence> _persistence;
 };

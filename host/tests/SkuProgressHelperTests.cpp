@@ -82,6 +82,27 @@ TEST_F(SkuProgressSeedTest, WithoutAUserTheNilUuidOwnsTheProgress)
     EXPECT_EQ(SkuProgressHelper("x").GetSkusWithProgress(), std::vector<std::string>{"70001"});
 }
 
+TEST_F(SkuProgressSeedTest, AProductNumberWithAnUnderscoreIsSeededReadAndClearedLikeAnyOther)
+{
+    // The listing splits keys at "_": such a product lists as its last part only, which must not
+    // hide the user's own record from the launch that clears it.
+    for (const char* product : {"70001_2", "_70001", "a_b_c"})
+    {
+        const std::string key = std::string("Default_SkuProgressController_u-1_") + product;
+        Seed(std::string(R"({"productNumber":")") + product +
+             R"(","userId":"u-1","zorvProgress":"{\"skuId\":\"x\",\"npsCompleted\":true}"})");
+        ASSERT_TRUE(Engine::PlayerPrefs::HasKey(key)) << product;
+        SkuProgressHelper user("u-1");
+        EXPECT_TRUE(user.HasProgress(product)) << product;
+        ASSERT_TRUE(user.GetProgress(product)) << product;
+        EXPECT_TRUE(user.GetProgress(product)->value("npsCompleted", false)) << product;
+
+        Seed(std::string(R"({"productNumber":")") + product + R"(","userId":"u-1"})");
+        EXPECT_FALSE(Engine::PlayerPrefs::HasKey(key)) << product << ": a clean launch kept the old progress";
+        EXPECT_FALSE(SkuProgressHelper("u-1").GetProgress(product)) << product;
+    }
+}
+
 TEST_F(SkuProgressSeedTest, AProgressTextThatIsNoRecordEndsTheLaunchAndStoresNothing)
 {
     for (const char* text : {R"({not json)", R"([1,2])", R"(7)"})
