@@ -17,7 +17,16 @@ namespace ZORVPlatform::Rendering::Core
 Engine::Vector3 ArrowUtils::SafeNormalize(Engine::Vector3 v)
 {
     const float length = v.magnitude();
-    return length <= 0.00001f ? Engine::Vector3::zero : v / length;
+    if (std::isfinite(length))
+        return length <= 0.00001f ? Engine::Vector3::zero : v / length;
+    // A component that is not a finite number gives no direction (divided through, it would turn
+    // the point it moves into not-a-number even for an offset of 0); a huge vector still has one,
+    // only its squares overflow.
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+        return Engine::Vector3::zero;
+    const double x = v.x, y = v.y, z = v.z;
+    const double exact = std::sqrt(x * x + y * y + z * z);
+    return {static_cast<float>(x / exact), static_cast<float>(y / exact), static_cast<float>(z / exact)};
 }
 
 float ArrowUtils::ComputeSplineLength(Engine::Vector3 start, Engine::Vector3 startTangent, Engine::Vector3 end,

@@ -27,7 +27,8 @@ public:
     // The point at u of that curve (u from 0 to 1).
     static Engine::Vector3 Hermite(Engine::Vector3 start, Engine::Vector3 startTangent, Engine::Vector3 end,
                                    Engine::Vector3 endTangent, float u);
-    // v divided by its length, or zero when the length is at most 0.00001.
+    // v divided by its length, or zero when the length is at most 0.00001 or a component is not a
+    // finite number.
     static Engine::Vector3 SafeNormalize(Engine::Vector3 v);
 };
 

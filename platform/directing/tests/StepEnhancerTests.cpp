@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -602,6 +603,36 @@ TEST(LineShapes, SplineLengthOffsetsAndValidity)
         SE::LineData line({0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, row.startOffset, row.endOffset, 0.1f, {},
                           SE::LineStyle::Solid, true);
         EXPECT_EQ(line.isValidArrowData, row.valid) << row.startOffset << ", " << row.endOffset;
+    }
+}
+
+TEST(LineShapes, HandlesThatAreNotFiniteGiveNoDirectionAndHugeOnesKeepTheirs)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        Vector3 v;
+        Vector3 expected;
+    };
+    for (const Row& row : std::vector<Row>{{{3, 0, 4}, {0.6f, 0, 0.8f}},
+                                           {{0, 0, 0.000001f}, {0, 0, 0}},
+                                           {{nan, 0, 0}, {0, 0, 0}},
+                                           {{0, inf, 0}, {0, 0, 0}},
+                                           {{-inf, inf, 1}, {0, 0, 0}},
+                                           {{3e30f, 0, -4e30f}, {0.6f, 0, -0.8f}}})
+    {
+        const Vector3 d = ArrowUtils::SafeNormalize(row.v);
+        ExpectNear(d, row.expected, 1e-6f, "direction of " + row.v.ToString());
+    }
+    // A line whose handles are not finite keeps its end points, with or without offsets.
+    for (const float offset : {0.0f, 1.0f})
+    {
+        SE::LineData line({1, 2, 3}, {4, 5, 6}, {nan, 0, 0}, {0, inf, 0}, offset, offset, 0.1f, {},
+                          SE::LineStyle::Solid, true);
+        ExpectNear(line.start, {1, 2, 3}, 0.0f, "start, offset " + std::to_string(offset));
+        ExpectNear(line.end, {4, 5, 6}, 0.0f, "end, offset " + std::to_string(offset));
+        EXPECT_FALSE(line.isValidArrowData);
     }
 }
 
