@@ -126,7 +126,12 @@ Engine::Bounds BrickSpriteData::GetBricksBounds() const
         {
             continue;
         }
-        brick->CalculateBounds(true);
+        // A brick without an active renderer has no bounds (its box would be a point at the
+        // world origin): the union is of the bricks that show.
+        if (!brick->CalculateBounds(true))
+        {
+            continue;
+        }
         if (first)
         {
             bounds = brick->GetBrickBounds();

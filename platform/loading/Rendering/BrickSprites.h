@@ -71,7 +71,8 @@ public:
     /// The sticker number of the brick's sticker draft (-1 for anything else); computed once.
     int StickerId();
 
-    /// Every brick's bounds recomputed (skinned renderers included), then their union.
+    /// Every brick's bounds recomputed (skinned renderers included), then the union of those that
+    /// have any (a brick without an active renderer has none); empty bounds when no brick has.
     Engine::Bounds GetBricksBounds() const;
     /// Fills the shared vertex buffer with the world positions of the bricks' active meshes (the
     /// die cut's for a sticker).

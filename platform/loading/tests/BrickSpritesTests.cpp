@@ -295,3 +295,37 @@ TEST_F(BrickSprites, BoundsThatAreNotNumbersStillFrameTheFiniteVertices)
     EXPECT_EQ(data.size, expected.size);
     EXPECT_EQ(data.cameraPosition, expected.cameraPosition);
 }
+
+// A brick of a group that shows nothing (no renderer, or every one inactive) has no bounds: the
+// group is framed as the bricks that show. Taken in as a box at the world origin it would pull the
+// framing's centre there: the pivot would leave the sprite, and for a group far from the origin
+// the camera would stand beyond the bricks it is meant to look at.
+TEST_F(BrickSprites, ABrickThatShowsNothingLeavesTheGroupsFramingAlone)
+{
+    const std::vector<Vector3> box{{100, 100, -106}, {102, 100, -106}, {100, 104, -106}, {102, 104, -100}};
+    const Engine::Bounds bounds(Vector3{101, 102, -103}, Vector3{2, 4, 6});
+    BrickSpriteData alone;
+    alone.SetBricks({Brick(box, bounds)}, true);
+    ASSERT_FLOAT_EQ(alone.cameraPosition.z, -133.0f);
+
+    auto* empty = Engine::GameObject::Create("no renderers")->AddComponent<Model::SceneBrick>();
+    Model::SceneBrick* hidden =
+        Brick({{0, 0, 0}, {1, 1, 1}}, Engine::Bounds(Vector3{0, 0, 0}, Vector3{1, 1, 1}));
+    hidden->Renderers.front()->gameObject()->SetActive(false);
+    for (Model::SceneBrick* nothing : {empty, hidden})
+    {
+        SCOPED_TRACE(nothing->gameObject()->name);
+        for (bool first : {true, false})
+        {
+            Model::SceneBrick* shown = Brick(box, bounds);
+            BrickSpriteData group;
+            group.SetBricks(first ? std::vector<Model::SceneBrick*>{nothing, shown}
+                                  : std::vector<Model::SceneBrick*>{shown, nothing},
+                            true);
+            EXPECT_EQ(group.size, alone.size);
+            EXPECT_EQ(group.pivot, alone.pivot);
+            EXPECT_EQ(group.cameraSize, alone.cameraSize);
+            EXPECT_EQ(group.cameraPosition, alone.cameraPosition);
+        }
+    }
+}
