@@ -51,7 +51,9 @@ bool Write(const fs::path& path, const std::string& text)
     fs::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
-    return static_cast<bool>(out);
+    // The stream holds a small file until it is closed: a full disk shows only there.
+    out.close();
+    return !out.fail();
 }
 
 std::string JsonText(const Json& j)
@@ -741,7 +743,8 @@ bool WriteBytes(const fs::path& path, std::vector<std::uint8_t> bytes)
     fs::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    out.close();
+    return !out.fail();
 }
 
 // Geometry bundles per design (by design number), the decoration and the sheet `70001_1` of the
@@ -854,7 +857,8 @@ bool WriteRaw(const fs::path& path, const std::vector<std::uint8_t>& bytes)
     fs::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    out.close();
+    return !out.fail();
 }
 
 

@@ -297,3 +297,21 @@ TEST(SampleContentWriter, TheLargeModelHasNoEmptyBag)
         EXPECT_EQ(placed, static_cast<std::size_t>(bricks));
     }
 }
+
+// A file whose bytes could not all be written (a full disk) fails the write: each kind of file is
+// small enough to sit in the stream's buffer until it is closed, where the error shows.
+TEST(SampleContentWriter, AFileThatCannotBeWrittenWholeFailsTheWrite)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (const char* file :
+         {"themes/Default.json", "api/v1/decorations/9001", "globaldata/npscard_taken_default.png"})
+    {
+        SCOPED_TRACE(file);
+        ZorvTesting::TempFolder root("samples-full");
+        const fs::path full = root.path() / file;
+        fs::create_directories(full.parent_path());
+        fs::create_symlink("/dev/full", full);
+        EXPECT_FALSE(ZORVPlatform::Tools::WriteSampleContent(root.path()));
+    }
+}
