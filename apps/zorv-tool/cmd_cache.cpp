@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Command.h"
@@ -136,6 +138,19 @@ int Run(const std::vector<std::string>& args)
         }
         else
         {
+            // The bytes are stored as they are read: a device (/dev/zero never ends, and filled
+            // the disk) or a FIFO (it waits for a writer) is refused before it is opened. A missing
+            // file or a folder is named by the read.
+            std::error_code ec;
+            const auto kind = std::filesystem::status(words[2], ec).type();
+            if (kind != std::filesystem::file_type::regular &&
+                kind != std::filesystem::file_type::directory &&
+                kind != std::filesystem::file_type::not_found && !ec)
+            {
+                std::fprintf(stderr, "zorv-tool cache: %s: not a file (standard input is given as -)\n",
+                             words[2].c_str());
+                return 1;
+            }
             std::ifstream in(words[2], std::ios::binary);
             if (!in)
             {

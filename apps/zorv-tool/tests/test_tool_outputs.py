@@ -308,6 +308,30 @@ class Arguments(Work):
         listed = self.tool("bundle", "list", brick)
         self.assertEqual((listed.returncode, listed.stdout), (0, b"geometry\t3001\tgeometry/3001.glb\n"))
 
+    def test_a_value_to_store_is_a_file(self):
+        # /dev/zero never ends (stored, it filled the disk at about 700 MB a second and left the
+        # partial file behind when stopped) and a FIFO without a writer never starts: both are
+        # refused at once and the cache folder is left as it was. The run's files are capped so
+        # that a store past the refusal fails here and not on the machine. Standard input is "-".
+        cache = self.cache_with(["a"])
+        before = sorted(os.listdir(cache))
+        fifo = self.path("value.fifo")
+        os.mkfifo(fifo)
+        cap = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 26, 1 << 26))
+        for path in ["/dev/zero", fifo]:
+            with self.subTest(path=path):
+                result = subprocess.run([TOOL, "cache", "put", "b", path, "--dir", cache], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, timeout=10, preexec_fn=cap)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, b"zorv-tool cache: " + path.encode() +
+                                 b": not a file (standard input is given as -)\n")
+                self.assertEqual(sorted(os.listdir(cache)), before)
+                self.assertEqual(self.cache_keys(cache), ["a"])
+        piped = subprocess.run([TOOL, "cache", "put", "b", "-", "--dir", cache], input=b"piped\n",
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        self.assertEqual(self.cache_keys(cache), ["a", "b"])
+
     def test_a_step_to_render_is_a_number_from_one(self):
         out = self.path("step.png")
         for step in ["-3", "2abc", "0", ""]:
