@@ -415,11 +415,25 @@ Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadSubBui
     if (_args.EnableConflictingElements)
         draft->AddConflictingBricks(GetConflictingBricksForPath(subBuild));
 
+    // The product's owner may dispose the product while the load waits (an experience disposed
+    // mid-load does): the sub-model then lets its instruction model go, and with it the sub-build
+    // and every brick the draft loads. The load stops its downloads and ends as cancelled then,
+    // reading nothing of the released model.
+    const auto released = [&heldSubModel, experience]
+    { return heldSubModel->BuildingExperience() != experience; };
+
     auto loadTask = RequestOperatorAsync::LoadEntity(draft, cancellationToken);
     float reported = 0.0f;
     bool cancelled = false;
     while (!loadTask.IsCompleted())
     {
+        if (released())
+        {
+            if (RequestOperator::HasInstance())
+                RequestOperator::Instance().StopEntities({draft});
+            cancelled = true;
+            break;
+        }
         if (cancellationToken.IsCancellationRequested())
         {
             cancelled = true;
@@ -456,6 +470,8 @@ Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadSubBui
     }
     auto settle = Engine::Delay(SUBBUILD_PROGRESS_POLLING_RATE_MILLISECONDS, cancellationToken, true);
     co_await settle;
+    if (released())
+        throw Engine::OperationCanceledException();
     // The download's own error, when it failed.
     (void)loadTask.Result();
     if (progress)

@@ -427,6 +427,27 @@ TEST_F(SampleTimelines, ALoaderLetGoWhileItsLoadRunsStillCompletesTheLoad)
     EXPECT_EQ(accessor->VisibilityRanges, instruction->VisibilityRanges);
 }
 
+// The load manager disposed while a sub-build loads (as an experience disposed mid-load does)
+// releases the sub-model's instruction model: the load ends cancelled, reading nothing of it.
+TEST_F(SampleTimelines, AProductDisposedWhileASubBuildLoadsEndsTheLoadCancelled)
+{
+    ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
+    auto product = LoadProduct(manager, "70001");
+    ASSERT_TRUE(product);
+    const auto& subModel = product->SkuInfo()->SubModels.front();
+    auto loader = std::dynamic_pointer_cast<SBL::SubBuildLoader>(product->GetSubBuildLoader(subModel));
+    ASSERT_TRUE(loader);
+    auto* instruction = subModel->BuildingExperience()->BuildingInstructions.front();
+    ProductTest::RecordedProgress loadProgress;
+    auto load =
+        loader->LoadSubBuild(instruction->RootSubBuild, instruction->VisibilityRanges, {}, &loadProgress);
+    ASSERT_FALSE(load.IsCompleted());
+    manager.Dispose();
+    ASSERT_EQ(subModel->BuildingExperience(), nullptr);
+    EXPECT_THROW(Drive(std::move(load)), Engine::OperationCanceledException);
+    EXPECT_EQ(std::count(loadProgress.values.begin(), loadProgress.values.end(), 1.0f), 0);
+}
+
 TEST_F(SampleTimelines, AnUnknownSubBuildNameFailsWithTheProductFailurePopup)
 {
     ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
