@@ -157,6 +157,11 @@ void BundleAsset::ReportWrongAsset() const
 
 void BundleAsset::ReportWrongAsset(const std::string& message) const
 {
+    // Every way an unpack fails comes here. A copy from the bundle cache that does not unpack (cut
+    // short on disk, or refused by this reader) would fail every later load of the asset as well:
+    // it is dropped, so the next load downloads the bundle again.
+    if (LastRequest.servedFromCache)
+        Engine::AssetBundleCache::Remove(LastRequest.cacheName, LastRequest.hash);
     ReportWrongAsset();
     if (ContentChecker)
         ContentChecker->RecordError(ContentErrorType::WrongAsset, message);

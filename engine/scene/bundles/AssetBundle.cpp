@@ -536,6 +536,16 @@ bool AssetBundleCache::Store(const std::string& cacheName, const Hash128& hash, 
     }
 }
 
+bool AssetBundleCache::Remove(const std::string& cacheName, const Hash128& hash)
+{
+    if (!IsVersionCached(cacheName, hash))
+    {
+        return false;
+    }
+    std::error_code ec;
+    return std::filesystem::remove(*EntryFolder(cacheName) / hash.ToString(), ec);
+}
+
 bool AssetBundleCache::ClearCache()
 {
     if (CacheRoot().empty())

@@ -134,6 +134,8 @@ public:
     /// Stores the bytes; older versions of that name are removed. False when the name is unsafe
     /// or the cache is not set up.
     static bool Store(const std::string& cacheName, const Hash128& hash, std::span<const uint8_t> bytes);
+    /// Removes that one version (a copy that turned out not to unpack). False when it was not cached.
+    static bool Remove(const std::string& cacheName, const Hash128& hash);
     static bool ClearCache();
 
 private:

@@ -449,6 +449,71 @@ TEST_F(BundleAssetTest, OnlyADownloadThatUnpacksIsKeptInTheBundleCache)
     std::filesystem::remove_all(root);
 }
 
+// A copy in the bundle cache that does not unpack (cut short on disk, or refused by this reader)
+// is dropped: the next request downloads the bundle instead of failing from the cache again.
+TEST_F(BundleAssetTest, ACachedCopyThatDoesNotUnpackIsDropped)
+{
+    const auto root =
+        std::filesystem::temp_directory_path() / ("zorv-bundle-drop-" + std::to_string(::getpid()));
+    auto manifest = std::make_shared<CountingManifest>();
+    BundleWriter noGeometry("3001");
+    noGeometry.AddText("partinfo.json", "{}");
+    BundleWriter brokenImage("D1");
+    brokenImage.AddRaw("D1", Engine::BundleEntryType::Texture, {1, 2, 3, 4});
+    auto sound = CommonParts::BrickGeometryBundle("3001", {});
+    std::vector<std::uint8_t> cut(sound.begin(),
+                                  sound.begin() + static_cast<std::ptrdiff_t>(sound.size() / 2));
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> cached;
+        bool compound;
+        bool cacheOnly;
+    };
+    const std::vector<Case> cases = {
+        {"a copy cut short", cut, false, false},
+        {"a copy without geometry", noGeometry.ToBytes(), false, false},
+        {"decorations with a broken image", brokenImage.ToBytes(), true, false},
+        {"a copy cut short, cache-only", cut, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        std::filesystem::remove_all(root);
+        Engine::AssetBundleCache::SetCacheFolder(root);
+        const std::string id = c.compound ? "D1" : "3001";
+        // Cache-only mode looks the copy up under the asset's own cache name.
+        const std::string name = c.cacheOnly ? "BrickGeometryAsset_3001_3" : id;
+        ASSERT_TRUE(Engine::AssetBundleCache::Store(name, Engine::Hash128(7, 9), c.cached)) << c.what;
+        auto request = [&]() -> std::unique_ptr<BundleAsset>
+        {
+            std::unique_ptr<BundleAsset> asset;
+            if (c.compound)
+            {
+                auto probe = std::make_unique<Probe<CompoundDecorationAsset>>(Args(id), nullptr);
+                probe->Args.Manifest = manifest;
+                probe->SetTryLoadLatestFromCache(c.cacheOnly);
+                probe->CreateRequest("http://content/" + id);
+                asset = std::move(probe);
+            }
+            else
+            {
+                auto probe = std::make_unique<Probe<BrickGeometryAsset>>(Args(id), nullptr);
+                probe->Args.Manifest = manifest;
+                probe->SetTryLoadLatestFromCache(c.cacheOnly);
+                probe->CreateRequest("http://content/" + id);
+                asset = std::move(probe);
+            }
+            return asset;
+        };
+        auto first = request();
+        ASSERT_TRUE(first->LastRequest.servedFromCache) << c.what;
+        EXPECT_FALSE(first->Unpack()) << c.what;
+        EXPECT_FALSE(Engine::AssetBundleCache::IsVersionCached(name, Engine::Hash128(7, 9))) << c.what;
+        EXPECT_FALSE(request()->LastRequest.servedFromCache) << c.what;
+    }
+    std::filesystem::remove_all(root);
+}
+
 // Releasing a bundle or text asset that is queued or downloading (the asset cache when it is
 // cleared, the tracker when a model is destroyed) stops it first: its load ends once, as
 // cancelled, and its download slot and tier are free for the next work.

@@ -309,8 +309,16 @@ TEST_F(BundleFormatTest, VersionedCacheKeepsOneVersionPerNameInsideItsFolder)
     {
         EXPECT_FALSE(AssetBundleCache::Store(unsafe, v1, bytes)) << unsafe;
         EXPECT_FALSE(AssetBundleCache::Load(unsafe, v1).has_value());
+        EXPECT_FALSE(AssetBundleCache::Remove(unsafe, v1)) << unsafe;
     }
     EXPECT_FALSE(fs::exists(root / "x"));
+    // One version goes; another one or a name never stored is not there to remove.
+    EXPECT_FALSE(AssetBundleCache::Remove("3001", v1));
+    EXPECT_FALSE(AssetBundleCache::Remove("3002", v2));
+    EXPECT_TRUE(AssetBundleCache::Remove("3001", v2));
+    EXPECT_FALSE(AssetBundleCache::IsVersionCached("3001", v2));
+    EXPECT_TRUE(AssetBundleCache::Store("3001", v1, bytes));
+    EXPECT_EQ(*AssetBundleCache::Load("3001", v1), bytes);
 }
 
 }  // namespace
