@@ -1484,6 +1484,16 @@ void XmlWriter::WriteString(std::string_view text)
     CloseStartTag();
     _open.back().mixed = true;
     _open.back().hasChildren = true;
+    // A text of spaces and tabs alone reads back as no text at all (a parse drops white space
+    // between markup); written as character references it is kept.
+    if (!text.empty() && text.find_first_not_of(" \t") == std::string_view::npos)
+    {
+        for (char c : text)
+        {
+            _out += c == ' ' ? "&#x20;" : "&#x9;";
+        }
+        return;
+    }
     WriteEscaped(text, false);
 }
 

@@ -423,10 +423,10 @@ struct XmlWriterSettings
 };
 
 /// Streaming XML writer into UTF-8 text (no byte-order mark). New-line characters in text and
-/// attribute values are written as character references (and tabs in attribute values), so they
-/// survive a parse unchanged. Document conformance: exactly one root element; text only inside
-/// it; names must be valid XML names; a processing instruction named "xml" only as the first
-/// markup (the declaration, when the writer writes none). Violations throw XmlException.
+/// attribute values are written as character references (and tabs in attribute values, and a text
+/// of spaces and tabs alone), so they survive a parse unchanged. Document conformance: exactly one root
+/// element; text only inside it; names must be valid XML names; a processing instruction named "xml" only as
+/// the first markup (the declaration, when the writer writes none). Violations throw XmlException.
 class XmlWriter
 {
 public:

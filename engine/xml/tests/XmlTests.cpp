@@ -1051,6 +1051,34 @@ TEST(XmlWriter, NewLinesSurviveARoundTrip)
     EXPECT_EQ(doc.DocumentElement().InnerText(), "x\r\ny");
 }
 
+TEST(XmlWriter, TextOfSpacesAndTabsAloneSurvivesARoundTrip)
+{
+    // A parse drops text that is only white space between markup; such a text written by the
+    // writer must read back as it was, alone in its element or between two elements.
+    for (const std::string text : {" ", "\t", "  \t ", "\t\t"})
+    {
+        SCOPED_TRACE(testing::PrintToString(text));
+        for (const bool indent : {true, false})
+        {
+            XmlWriterSettings settings;
+            settings.indent = indent;
+            XmlWriter w(settings);
+            w.WriteStartElement("r");
+            w.WriteElementString("alone", text);
+            w.WriteStartElement("between");
+            w.WriteElementString("a", "");
+            w.WriteString(text);
+            w.WriteElementString("b", "");
+            w.WriteEndDocument();
+            const auto doc = XmlDocument::Parse(w.Text());
+            EXPECT_EQ(doc.DocumentElement().Child("alone").InnerText(), text) << w.Text();
+            EXPECT_EQ(doc.DocumentElement().Child("between").InnerText(), text) << w.Text();
+            // And the copy a document writes of itself keeps it too.
+            EXPECT_EQ(XmlDocument::Parse(ToXmlString(doc)).DocumentElement().InnerText(), text + text);
+        }
+    }
+}
+
 TEST(XmlWriter, WithoutDeclarationStartsWithTheRoot)
 {
     XmlWriterSettings settings;
