@@ -1215,6 +1215,13 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
         {
             seenRoot = true;
         }
+        // The parser refuses plain text here but reads a CDATA section as a node of the
+        // document, which is then not well-formed (and no writer writes it back).
+        if (n.type() == pugi::node_cdata)
+        {
+            ThrowAt(where, "Text outside the root element",
+                    n.offset_debug() - static_cast<std::ptrdiff_t>(std::strlen("<![CDATA[")));
+        }
         if (n.type() == pugi::node_doctype)
         {
             if (!options.allowDoctype)
