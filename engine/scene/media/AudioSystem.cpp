@@ -150,6 +150,29 @@ std::unique_ptr<AlsaAudioOutput> AlsaAudioOutput::Open(std::string* error, int s
         snd_pcm_close(pcm);
         return nullptr;
     }
+    // The parameters above start the stream only once the device buffer is full, but the mix keeps
+    // only its lead (half that buffer) queued: the stream would never start, nor start again after
+    // an underrun. It starts with the first frames written instead.
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    rc = snd_pcm_sw_params_current(pcm, sw);
+    if (rc >= 0)
+    {
+        rc = snd_pcm_sw_params_set_start_threshold(pcm, sw, 1);
+    }
+    if (rc >= 0)
+    {
+        rc = snd_pcm_sw_params(pcm, sw);
+    }
+    if (rc < 0)
+    {
+        if (error != nullptr)
+        {
+            *error = std::string("ALSA device refused to start on its first frames: ") + snd_strerror(rc);
+        }
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
     std::unique_ptr<AlsaAudioOutput> output(new AlsaAudioOutput());
     output->_pcm = pcm;
     output->_sampleRate = sampleRate;
@@ -183,6 +206,11 @@ std::size_t AlsaAudioOutput::FramesWanted(double lead)
         want = std::min(want, avail);
     }
     return want > 0 ? static_cast<std::size_t>(want) : 0;
+}
+
+bool AlsaAudioOutput::Running() const
+{
+    return snd_pcm_state(static_cast<snd_pcm_t*>(_pcm)) == SND_PCM_STATE_RUNNING;
 }
 
 void AlsaAudioOutput::Write(const float* interleaved, std::size_t frames)

@@ -81,6 +81,8 @@ public:
     std::size_t FramesWanted(double lead) override;
     void Write(const float* interleaved, std::size_t frames) override;
     std::string Name() const override { return "alsa"; }
+    /// The device plays (its stream runs) rather than waiting for frames or recovering.
+    bool Running() const;
 
 private:
     AlsaAudioOutput() = default;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -728,6 +729,54 @@ TEST(NullAudioOutputTest, ItKeepsTheLeadAheadOfTheFrameClockAlsoWhenThatClockSta
     EXPECT_EQ(mix(), static_cast<std::size_t>(AudioSystem::MaxBlockSeconds * 48000));
     PlayerLoop::Reset(true);  // a new virtual clock
     EXPECT_NEAR(static_cast<double>(out.FramesWanted(0.1)), 0.1 * 48000, 2);
+}
+
+}  // namespace
+
+namespace
+{
+
+// ALSA's null device over a configuration of its own: it plays what it is given at once, and it
+// keeps to the stream's start threshold as a sound card does.
+class AlsaNullDevice
+{
+public:
+    AlsaNullDevice()
+    {
+        if (const char* saved = std::getenv("ALSA_CONFIG_PATH"))
+            _saved = saved;
+        std::ofstream(_folder.path() / "asound.conf") << "pcm.!default { type null }\n";
+        ::setenv("ALSA_CONFIG_PATH", (_folder.path() / "asound.conf").c_str(), 1);
+    }
+    ~AlsaNullDevice()
+    {
+        if (_saved)
+            ::setenv("ALSA_CONFIG_PATH", _saved->c_str(), 1);
+        else
+            ::unsetenv("ALSA_CONFIG_PATH");
+    }
+
+private:
+    ZorvTesting::TempFolder _folder{"alsa-null"};
+    std::optional<std::string> _saved;
+};
+
+TEST(AlsaAudioOutputTest, TheDeviceStartsWithTheFirstLeadWritten)
+{
+    AlsaNullDevice device;
+    std::string why;
+    auto out = AlsaAudioOutput::Open(&why, 48000);
+    if (!out)
+        GTEST_SKIP() << "no ALSA null device: " << why;
+    // The mix keeps less queued than the device's buffer holds: the device must start on what it
+    // is given, not wait for a full buffer (it would never start, and nothing would be heard).
+    const double lead = 0.15;
+    const std::size_t first = out->FramesWanted(lead);
+    ASSERT_EQ(first, 7200u);
+    std::vector<float> silence(first * 2, 0.0f);
+    out->Write(silence.data(), first);
+    EXPECT_TRUE(out->Running()) << "the stream waits for a full device buffer the mix never queues";
+    EXPECT_EQ(out->FramesWanted(lead), 7200u);
 }
 
 }  // namespace
