@@ -63,6 +63,19 @@ void ParticleSystem::Stop(bool withChildren, StopBehavior behavior)
 {
     // A stop callback may destroy this system or the others stopped with it at once.
     const Ref<ParticleSystem> self(this);
+    // The systems under this one are taken before it stops: its stop action (or callback) may
+    // deactivate the object, and the inactive ones would no longer be found.
+    std::vector<Ref<ParticleSystem>> children;
+    if (withChildren && gameObject() != nullptr)
+    {
+        for (auto* child : GetComponentsInChildren<ParticleSystem>())
+        {
+            if (child != this)
+            {
+                children.emplace_back(child);
+            }
+        }
+    }
     if (_state != State::Stopped)
     {
         if (behavior == StopBehavior::StopEmittingAndClear)
@@ -79,16 +92,8 @@ void ParticleSystem::Stop(bool withChildren, StopBehavior behavior)
             }
         }
     }
-    if (withChildren && self.Get() != nullptr && gameObject() != nullptr)
+    if (self.Get() != nullptr)
     {
-        std::vector<Ref<ParticleSystem>> children;
-        for (auto* child : GetComponentsInChildren<ParticleSystem>())
-        {
-            if (child != this)
-            {
-                children.emplace_back(child);
-            }
-        }
         for (const Ref<ParticleSystem>& child : children)
         {
             if (ParticleSystem* alive = child.Get())

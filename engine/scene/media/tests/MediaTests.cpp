@@ -163,6 +163,30 @@ TEST_F(MediaTest, AStopCallbackMayDestroyTheSystemsItStopsAtOnce)
     }
 }
 
+// The systems stopped with a system are the ones under it when the stop is asked for: a stop action
+// that deactivates the object (or a callback that does) leaves none of them playing.
+TEST_F(MediaTest, AStopThatDeactivatesTheObjectStillStopsTheSystemsUnderIt)
+{
+    for (const auto action : {ParticleSystem::StopAction::Disable, ParticleSystem::StopAction::Callback})
+    {
+        SCOPED_TRACE(static_cast<int>(action));
+        GameObject* root = GameObject::Create("Confetti");
+        auto* ps = root->AddComponent<ParticleSystem>();
+        GameObject* childObject = GameObject::Create("Burst");
+        childObject->transform()->SetParent(root->transform());
+        auto* child = childObject->AddComponent<ParticleSystem>();
+        ps->main.stopAction = action;
+        ps->stopped = [root] { root->SetActive(false); };
+        ps->Play();
+        ASSERT_TRUE(child->isPlaying());
+        ps->Stop(true, ParticleSystem::StopBehavior::StopEmittingAndClear);
+        EXPECT_FALSE(root->activeSelf());
+        EXPECT_TRUE(ps->isStopped());
+        EXPECT_TRUE(child->isStopped()) << "the child kept playing and goes on emitting once shown again";
+        DestroyImmediate(root);
+    }
+}
+
 TEST_F(MediaTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
 {
     GameObject* go = GameObject::Create("Audio");
