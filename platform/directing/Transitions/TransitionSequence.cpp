@@ -113,21 +113,30 @@ Engine::Task<void> TransitionSequence::PlayIn(Engine::InScope)
 
     // Raised however the play ended (a failed transition included), so that the step view
     // switches its input and interface on again.
-    try
+    // Each callback runs even when the one before it throws; the first failure is passed on.
+    auto raise = [&failure](auto&& callback)
     {
-        OnSequenceCompleted.Invoke();
-        if (Completed)
+        try
         {
-            Completed(_context);
+            callback();
         }
-    }
-    catch (...)
-    {
-        if (!failure)
+        catch (...)
         {
-            failure = std::current_exception();
+            if (!failure)
+            {
+                failure = std::current_exception();
+            }
         }
-    }
+    };
+    raise([this] { OnSequenceCompleted.Invoke(); });
+    raise(
+        [this]
+        {
+            if (Completed)
+            {
+                Completed(_context);
+            }
+        });
     _isPlaying = false;
     if (_cancellationTokenSource)
     {

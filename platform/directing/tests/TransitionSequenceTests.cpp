@@ -346,6 +346,37 @@ TEST_F(SequenceTest, AFailedTransitionIsCleanedUpAndStillEndsTheSequenceSoThePla
     EXPECT_TRUE(journal.Has("c.end"));
 }
 
+TEST_F(SequenceTest, AThrowingEndHandlerStillLetsTheTransitionCleanUpAndTheSequenceFinishItsCallbacks)
+{
+    // A Completed handler of the transition that throws: the transition still cleans up, and
+    // its Execute ends with that failure.
+    {
+        journal.Clear();
+        auto transition = std::make_shared<TimedTransition>(MakeContext(from, to), journal, "t", 0.1f);
+        transition->Completed.Add([](bool) { throw std::runtime_error("handler broke"); });
+        auto execute = transition->Execute();
+        Run(0.2f);
+        EXPECT_TRUE(execute.IsFaulted());
+        EXPECT_TRUE(journal.Has("t.end"));
+        EXPECT_EQ(journal.Count("t.cleanup"), 1);
+    }
+    // A handler of the sequence's end that throws: the completion callback after it still runs,
+    // the play ends with the failure and the sequence is free again.
+    {
+        journal.Clear();
+        auto context = MakeContext(from, to);
+        auto sequence = MakeSequence(context);
+        sequence->Add(std::make_shared<TimedTransition>(context, journal, "a", 0.1f));
+        sequence->AddOnSequenceCompleted([] { throw std::runtime_error("handler broke"); });
+        auto play = sequence->Play();
+        Run(0.2f);
+        EXPECT_TRUE(play.IsFaulted());
+        EXPECT_TRUE(journal.Has("a.cleanup"));
+        EXPECT_EQ(journal.Count("Completed"), 1);
+        EXPECT_FALSE(sequence->IsPlaying());
+    }
+}
+
 TEST_F(SequenceTest, CompletedIsRaisedOncePerExecuteHoweverTheTransitionEnds)
 {
     struct Case

@@ -99,7 +99,16 @@ Engine::Task<void> BaseTransitionSequence::ExecuteIn(Engine::InScope)
     }
     else if (!failure)
     {
-        RaiseCompleted(false);
+        // A handler that throws does not keep the transition from its final state: the failure
+        // is passed on after Cleanup.
+        try
+        {
+            RaiseCompleted(false);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
     }
     try
     {
