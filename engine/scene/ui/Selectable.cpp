@@ -385,6 +385,12 @@ void ToggleGroup::OnDestroy()
 
 void Slider::SetMinValue(float value)
 {
+    // A bound that is no finite number gives the value no place on the bar (its normalized value
+    // would be NaN, and the fill and handle anchored there): the range stays as it is.
+    if (!std::isfinite(value))
+    {
+        return;
+    }
     _minValue = value;
     Set(_value, true);
     // The same value sits elsewhere on the new range.
@@ -393,6 +399,10 @@ void Slider::SetMinValue(float value)
 
 void Slider::SetMaxValue(float value)
 {
+    if (!std::isfinite(value))  // as for the minimum
+    {
+        return;
+    }
     _maxValue = value;
     Set(_value, true);
     UpdateVisuals();

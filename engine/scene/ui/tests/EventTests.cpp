@@ -1153,6 +1153,47 @@ TEST_F(UIEventTest, AScrollbarKeepsItsValueAndSizeForNotANumber)
     EXPECT_TRUE(values.empty());
 }
 
+// A slider's minimum or maximum that is no finite number leaves its range as it is: over such a
+// range the value has no place on the bar, and the fill and handle were anchored at NaN.
+TEST_F(UIEventTest, ASliderKeepsItsRangeForABoundThatIsNoFiniteNumber)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const bool minimum : {true, false})
+    {
+        for (const float bound : {nan, inf, -inf})
+        {
+            SCOPED_TRACE(std::string(minimum ? "minimum " : "maximum ") + std::to_string(bound));
+            auto* slider = GameObject::CreateUI("Slider")->AddComponent<Slider>();
+            auto* fill = GameObject::CreateUI("Fill", slider->transform())->transform()->rectTransform();
+            auto* handle = GameObject::CreateUI("Handle", slider->transform())->transform()->rectTransform();
+            slider->fillRect = fill;
+            slider->handleRect = handle;
+            slider->SetMinValue(2);
+            slider->SetMaxValue(6);
+            slider->SetValue(3);
+            std::vector<float> values;
+            slider->onValueChanged.AddListener([&](float v) { values.push_back(v); });
+            if (minimum)
+            {
+                slider->SetMinValue(bound);
+            }
+            else
+            {
+                slider->SetMaxValue(bound);
+            }
+            EXPECT_FLOAT_EQ(slider->minValue(), 2);
+            EXPECT_FLOAT_EQ(slider->maxValue(), 6);
+            EXPECT_FLOAT_EQ(slider->value(), 3);
+            EXPECT_FLOAT_EQ(slider->normalizedValue(), 0.25f);
+            EXPECT_FLOAT_EQ(fill->anchorMax().x, 0.25f);
+            EXPECT_FLOAT_EQ(handle->anchorMin().x, 0.25f);
+            EXPECT_TRUE(values.empty());
+            DestroyImmediate(slider->gameObject());
+        }
+    }
+}
+
 // A fill amount that is not a number leaves the image's fill as it is (the clamp lets it through, and
 // the filled part would be built of vertices that are not numbers).
 TEST_F(UIEventTest, AnImageKeepsItsFillAmountForNotANumber)
