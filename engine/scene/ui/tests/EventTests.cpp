@@ -1089,6 +1089,50 @@ TEST_F(UIEventTest, EveryPressStartsWithTheDragThreshold)
     EXPECT_EQ(row->log, (std::vector<std::string>{"click"}));
 }
 
+// A widget's listener keeps what it holds from one event to the next (a count, a "once" flag), as
+// the widget's copy keeps its own from the copy on; a listener that removes itself runs to its end.
+TEST_F(UIEventTest, AWidgetListenerKeepsItsStateFromOneEventToTheNext)
+{
+    auto* button = GameObject::CreateUI("Button")->AddComponent<Button>();
+    std::vector<std::string> heard;
+    button->onClick.AddListener([&heard, clicks = 0]() mutable
+                                { heard.push_back("count " + std::to_string(++clicks)); });
+    button->onClick.AddListener(
+        [&heard, done = false]() mutable
+        {
+            if (!done)
+            {
+                done = true;
+                heard.push_back("once");
+            }
+        });
+    button->onClick.Invoke();
+    button->onClick.Invoke();
+    EXPECT_EQ(heard, (std::vector<std::string>{"count 1", "once", "count 2"}));
+
+    heard.clear();
+    auto* copy = Instantiate(button->gameObject())->GetComponent<Button>();
+    copy->onClick.Invoke();
+    button->onClick.Invoke();
+    copy->onClick.Invoke();
+    EXPECT_EQ(heard, (std::vector<std::string>{"count 3", "count 3", "count 4"}));
+
+    // Removed from inside its own call, a listener that holds a string still reads it after.
+    heard.clear();
+    auto* toggle = GameObject::CreateUI("Toggle")->AddComponent<Toggle>();
+    uint64_t id = 0;
+    id = toggle->onValueChanged.AddListener(
+        [&, text = std::string(64, 'x')](bool)
+        {
+            toggle->onValueChanged.RemoveListener(id);
+            heard.push_back(text);
+        });
+    toggle->SetIsOn(false);
+    toggle->SetIsOn(true);
+    EXPECT_EQ(heard, (std::vector<std::string>{std::string(64, 'x')}));
+    EXPECT_EQ(toggle->onValueChanged.GetListenerCount(), 0);
+}
+
 TEST_F(UIEventTest, TogglesInAGroupAndSliderValues)
 {
     GameObject* root = GameObject::CreateUI("Root");
