@@ -92,7 +92,10 @@ bool TextureIsAvailable(const std::shared_ptr<Asset>& asset)
 
 // Loads compound entities (brick drafts) as one stop-on-failure batch. The callbacks hold no
 // entity: a compound entity keeps its handlers, so a handler that held it would keep it alive.
-Engine::Task<void> LoadCompoundEntities(SkuAssetAccessor::EntityList entities, Engine::CancellationToken ct)
+// `released`, checked at every frame, tells that what the entities read went away meanwhile: the
+// batch is stopped then and the load ends as cancelled.
+Engine::Task<void> LoadCompoundEntities(SkuAssetAccessor::EntityList entities, Engine::CancellationToken ct,
+                                        std::function<bool()> released)
 {
     struct Outcome
     {
@@ -110,18 +113,25 @@ Engine::Task<void> LoadCompoundEntities(SkuAssetAccessor::EntityList entities, E
                     true);
     std::vector<std::weak_ptr<Entity>> weak(entities.begin(), entities.end());
     entities.clear();
-    auto stop = ct.Register(
-        [weak]
-        {
-            std::vector<std::shared_ptr<Entity>> alive;
-            for (const auto& entity : weak)
-                if (auto locked = entity.lock())
-                    alive.push_back(std::move(locked));
-            if (VEXO::ModelSDK::RequestOperator::HasInstance())
-                VEXO::ModelSDK::RequestOperator::Instance().StopEntities(alive);
-        });
+    const auto stopAll = [weak]
+    {
+        std::vector<std::shared_ptr<Entity>> alive;
+        for (const auto& entity : weak)
+            if (auto locked = entity.lock())
+                alive.push_back(std::move(locked));
+        if (VEXO::ModelSDK::RequestOperator::HasInstance())
+            VEXO::ModelSDK::RequestOperator::Instance().StopEntities(alive);
+    };
+    auto stop = ct.Register(stopAll);
     while (!outcome->finished)
+    {
         co_await Engine::Yield(Engine::PlayerLoopTiming::Update, ct);
+        if (released && released())
+        {
+            stopAll();
+            throw Engine::OperationCanceledException();
+        }
+    }
     ct.ThrowIfCancellationRequested();
     if (outcome->status != VEXO::ModelSDK::EntityStatus::Complete)
     {
@@ -263,8 +273,14 @@ Engine::Task<std::vector<VEXO::ModelSDK::Model::BrickInfo>> SkuAssetAccessor::Ge
         bricks.push_back({brick, draft});
         drafts.push_back(draft);
     }
+    // The product's owner may dispose the product while the drafts load (an experience ended
+    // mid-load): the sub-model then lets its instruction model go, and with it every brick listed
+    // here. The load stops its drafts and ends as cancelled then, handing out none of them.
+    const auto released = [subModel, experience] { return subModel->BuildingExperience() != experience; };
     if (!drafts.empty())
-        co_await LoadCompoundEntities(std::move(drafts), ct);
+        co_await LoadCompoundEntities(std::move(drafts), ct, released);
+    if (released())
+        throw Engine::OperationCanceledException();
     co_return bricks;
 }
 

@@ -233,7 +233,9 @@ public:
     std::shared_ptr<ISubBuildLoader> GetSubBuildLoader(Engine::CancellationToken ct, const std::string& subModelVxId);
 
     // The bricks of the sub-model's loose bag in order, sticker bricks left out, each with its
-    // loaded draft. Fails with the request layer's error when a draft fails.
+    // loaded draft. Fails with the request layer's error when a draft fails; a product disposed
+    // while the drafts load (the sub-model's instruction model released) stops them and ends the
+    // load cancelled.
     Engine::Task<std::vector<VEXO::ModelSDK::Model::BrickInfo>> GetLooseBricks(std::shared_ptr<SubModelInfo> subModel,
                                                                               Engine::CancellationToken ct = {});
 

@@ -599,6 +599,51 @@ TEST_F(ManagerEndToEnd, LooseBricksLeaveStickersOutAndLoadTheirDrafts)
     EXPECT_TRUE(Drive(accessor->GetLooseBricks(accessor->SkuInfo()->FindSubModel("DOCK1"))).empty());
 }
 
+// The experience may end while the loose bags load: the product's disposal releases the
+// instruction model the bricks belong to. The load then ends cancelled with its drafts stopped
+// instead of handing out bricks of the released model; disposed by the loader and by the manager.
+TEST_F(ManagerEndToEnd, LooseBricksOfAProductDisposedWhileTheyLoadEndCancelled)
+{
+    ZorvTesting::TempFolder temp("manager-loose-disposed");
+    const auto root = temp.path();
+    std::filesystem::copy(SampleDir(), root, std::filesystem::copy_options::recursive);
+    const auto model = root / "products/70001/models/CRATE1.kordl";
+    std::string text = ReadFile(model.string());
+    text.replace(text.find("</Bags>"), 7,
+                 R"(<LooseBag uuid="CRATE1-loose" name="loose"><Brick brickRef="CRATE1-b1" />)"
+                 R"(<Brick brickRef="CRATE1-b2" /></LooseBag></Bags>)");
+    std::ofstream(model, std::ios::binary | std::ios::trunc) << text;
+    ServeFrom("file://" + root.string() + "/");
+
+    for (const bool byManager : {false, true})
+    {
+        SCOPED_TRACE(byManager ? "manager" : "loader");
+        // Nothing of an earlier round is served from the cache: the drafts download.
+        Drive(VEXO::ModelSDK::Assets::AssetCache::ClearCache(true));
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        auto accessor = LoadProduct(manager, "70001");
+        auto crate = accessor->SkuInfo()->FindSubModel("CRATE1");
+        ASSERT_NE(crate, nullptr);
+        auto task = accessor->GetLooseBricks(crate);
+        // The drafts are under way (their downloads asked, not answered).
+        for (int i = 0; i < 3; ++i)
+        {
+            _op->Update();
+            Engine::PlayerLoop::Instance().Tick(0.01f);
+        }
+        ASSERT_FALSE(task.IsCompleted());
+        if (byManager)
+            manager.Dispose();
+        else
+            manager.SkuLoaders().front()->Dispose();
+        ASSERT_EQ(crate->BuildingExperience(), nullptr);
+        _op->Update();
+        Engine::PlayerLoop::Instance().Tick(0.01f);
+        ASSERT_TRUE(task.IsCompleted());
+        EXPECT_THROW(task.Result(), Engine::OperationCanceledException);
+    }
+}
+
 // The asset-size tally starts again with every product load and counts what is unpacked after it;
 // the experience's exit empties the asset cache (releasing the assets), so the next launch in the
 // same process unpacks, and counts, the product's assets again.
