@@ -345,6 +345,10 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::LoadInScope(Engine::I
         waitSource.Cancel();  // the wait that lost ends here too
     }
     ct.ThrowIfCancellationRequested();
+    // A draft stopped through the pipeline by another holder (released from the asset cache while
+    // it loads) ends the load as a stopped download does: cancelled, not failed.
+    if (!draft->Error && HasFlag(outcome->status, EntityStatus::Cancelled))
+        throw Engine::OperationCanceledException();
     if (draft->Error || outcome->status != EntityStatus::Complete)
         ThrowDraftFailure(draft);
     if (progress)

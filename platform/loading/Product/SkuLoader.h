@@ -60,7 +60,8 @@ public:
     // failed downloads first and then the draft; an error of reading the recipe or an instruction
     // file (VEXO::QUIBLib::VersionException for an unsupported version, ...) is passed on as it
     // is; cancellation is Engine::OperationCanceledException, also for a load that runs when the
-    // loader is disposed (its downloads stop, nothing is built).
+    // loader is disposed (its downloads stop, nothing is built) and for a draft stopped through the
+    // pipeline by another holder.
     Engine::Task<std::shared_ptr<SkuAssetAccessor>> Load(Engine::CancellationToken ct,
                                                          Engine::IProgress<float>* progress);
     // The same with the loader's own token.

@@ -462,6 +462,44 @@ TEST_F(ManagerEndToEnd, ALoadWhoseLoaderIsDisposedEndsCancelled)
     }
 }
 
+// The product's draft stopped through the request pipeline by someone other than the load (its
+// release from the asset cache while it loads does so): the load ends as cancelled, as a stopped
+// download does, not as a failed download that would ask for the failure popup. Stopped while
+// the recipe downloads and while the sub-models' documents download.
+TEST_F(ManagerEndToEnd, ALoadWhoseDraftIsStoppedElsewhereEndsCancelled)
+{
+    for (const bool afterRecipe : {false, true})
+    {
+        SCOPED_TRACE(afterRecipe ? "documents" : "recipe");
+        progress.values.clear();
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        auto loader = Drive(manager.GetSkuLoader({}, "70001", "", ""));
+        auto task = loader->Load(&progress);
+        // The first pass schedules the draft; after the recipe its documents download.
+        _op->Update();
+        for (int i = 0;
+             afterRecipe && i < 1000 && !task.IsCompleted() && loader->CurrentSkuDraft()->SubModels().empty();
+             ++i)
+        {
+            _now += 0.01;
+            _transport.Pump(0.01);
+            _op->Update();
+            Engine::PlayerLoop::Instance().Tick(0.01f);
+        }
+        ASSERT_FALSE(task.IsCompleted());
+        const auto draft = loader->CurrentSkuDraft();
+        ASSERT_TRUE(draft->IsDownloading());
+        VEXO::ModelSDK::RequestOperator::Instance().StopEntities({draft});
+        ASSERT_TRUE(VEXO::ModelSDK::HasFlag(draft->EntityStatus, VEXO::ModelSDK::EntityStatus::Cancelled));
+        _op->Update();
+        Engine::PlayerLoop::Instance().Tick(0.01f);
+        ASSERT_TRUE(task.IsCompleted());
+        EXPECT_THROW(task.Result(), Engine::OperationCanceledException);
+        EXPECT_TRUE(loader->LoadedSkuInfos().empty());
+        EXPECT_EQ(std::count(progress.values.begin(), progress.values.end(), 1.0f), 0);
+    }
+}
+
 // The loading screen's progress handler may end the experience: a loader disposed, or let go of
 // entirely, from inside the final progress report ends the load cancelled instead of handing out
 // a product built from the disposed draft (and the loader records nothing after its disposal).
