@@ -37,6 +37,10 @@ struct SceneState
     std::map<std::string, Registered> byName;
     std::vector<std::string> buildScenes;
     std::vector<PendingOperation> pending;
+    // Scenes unloaded since the last scene operations step, kept in memory until then: a load
+    // whose builder or listener loads another scene in single mode, and its caller, still read
+    // the scene they were loading (unloaded) after it.
+    std::vector<std::unique_ptr<Scene>> unloadedScenes;
     Event<Scene*, LoadSceneMode> loaded;
     Event<Scene*> unloaded;
     Event<Scene*, Scene*> activeChanged;
@@ -185,6 +189,7 @@ Scene* SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode
             if (auto kept = runtime.UnloadSceneNow(scene))
             {
                 detail::RunLoggingThrows(kUnknownFailure, [&] { State().unloaded.Invoke(scene); });
+                State().unloadedScenes.push_back(std::move(kept));
             }
         }
     }
@@ -278,6 +283,7 @@ Event<Scene*, Scene*>& SceneManager::activeSceneChanged()
 void SceneManager::Reset()
 {
     State().pending.clear();
+    State().unloadedScenes.clear();
 }
 
 namespace
@@ -302,6 +308,7 @@ void RunOperation(SceneRuntime& runtime, const PendingOperation& op)
             if (auto kept = runtime.UnloadSceneNow(op.unload))
             {
                 detail::RunLoggingThrows(kUnknownFailure, [&] { State().unloaded.Invoke(op.unload); });
+                State().unloadedScenes.push_back(std::move(kept));
             }
             if (wasActive && !runtime.Scenes().empty())
             {
@@ -318,6 +325,10 @@ void RunSceneOperations()
 {
     auto pending = std::move(State().pending);
     State().pending.clear();
+    // No load is under way here: the scenes unloaded since the last step are let go.
+    auto unloaded = std::move(State().unloadedScenes);
+    State().unloadedScenes.clear();
+    unloaded.clear();
     auto& runtime = SceneRuntime::Instance();
     for (auto& op : pending)
     {

@@ -34,7 +34,9 @@ public:
     static Scene* GetSceneAt(int index);
 
     /// Loads at once. Single mode unloads every other scene first (objects kept alive across
-    /// loads stay). Raises std::invalid_argument for an unknown scene.
+    /// loads stay). Raises std::invalid_argument for an unknown scene. An unloaded scene stays in
+    /// memory, not loaded, until the next frame's scene operations (a listener of this load that
+    /// loads another scene in single mode leaves the one returned unloaded).
     static Scene* LoadScene(const std::string& nameOrPath, LoadSceneMode mode = LoadSceneMode::Single);
     static Scene* LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& nameOrPath,

@@ -1984,6 +1984,100 @@ TEST_F(LifecycleTest, DestroyHooksMayLoadASceneInSingleMode)
     SceneManager::sceneUnloaded().Remove(handle);
 }
 
+// A listener of a scene load (or the scene's builder) that loads another scene in single mode
+// unloads the scene it heard of: the listeners after it and the caller of the first load still
+// hold that scene, unloaded, not freed memory.
+TEST_F(LifecycleTest, ASceneLoadedInSingleModeFromALoadOfAnotherLeavesThatOneReadable)
+{
+    enum class From
+    {
+        Builder,
+        LoadedListener,
+        ActiveChangedListener
+    };
+    static From from = From::Builder;
+    const struct
+    {
+        const char* name;
+        From from;
+        bool async;
+    } cases[] = {
+        {"the builder", From::Builder, false},
+        {"a loaded listener", From::LoadedListener, false},
+        {"a loaded listener, by an operation", From::LoadedListener, true},
+        {"an active-scene listener", From::ActiveChangedListener, false},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ResetAll();
+        from = test.from;
+        SceneManager::RegisterScene("Start", [](Scene&) { GameObject::Create("StartRoot"); });
+        SceneManager::RegisterScene("First",
+                                    [](Scene&)
+                                    {
+                                        GameObject::Create("FirstRoot");
+                                        if (from == From::Builder)
+                                        {
+                                            SceneManager::LoadScene("Next");
+                                        }
+                                    });
+        SceneManager::RegisterScene("Next", [](Scene&) { GameObject::Create("NextRoot"); });
+        SceneManager::LoadScene("Start");
+        auto loadNext = [&](Scene* scene)
+        {
+            if (scene != nullptr && scene->name() == "First")
+            {
+                SceneManager::LoadScene("Next");
+            }
+        };
+        auto loader = SceneManager::sceneLoaded().Add(
+            [&](Scene* scene, LoadSceneMode)
+            {
+                if (test.from == From::LoadedListener)
+                {
+                    loadNext(scene);
+                }
+            });
+        auto activeLoader = SceneManager::activeSceneChanged().Add(
+            [&](Scene*, Scene* scene)
+            {
+                if (test.from == From::ActiveChangedListener)
+                {
+                    loadNext(scene);
+                }
+            });
+        Strings heard;
+        auto recorder = SceneManager::sceneLoaded().Add(
+            [&](Scene* scene, LoadSceneMode)
+            { heard.push_back(scene->name() + (scene->isLoaded() ? " loaded" : " unloaded")); });
+        Scene* first = nullptr;
+        if (test.async)
+        {
+            SceneManager::LoadSceneAsync("First");
+            Frame();
+        }
+        else
+        {
+            first = SceneManager::LoadScene("First");
+        }
+        EXPECT_EQ(heard, (Strings{"Next loaded", "First unloaded"}));
+        if (first != nullptr)
+        {
+            EXPECT_EQ(first->name(), "First");
+            EXPECT_FALSE(first->isLoaded());
+            EXPECT_EQ(first->rootCount(), 0);
+        }
+        ASSERT_EQ(SceneManager::sceneCount(), 1);
+        EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Next");
+        EXPECT_EQ(GameObject::Find("FirstRoot"), nullptr);
+        EXPECT_NE(GameObject::Find("NextRoot"), nullptr);
+        SceneManager::sceneLoaded().Remove(loader);
+        SceneManager::sceneLoaded().Remove(recorder);
+        SceneManager::activeSceneChanged().Remove(activeLoader);
+    }
+}
+
 // A scene reset whose destroy hooks load a scene (in single mode: it unloads the scene being
 // reset) goes on over the scenes as they are then, and leaves none behind.
 TEST_F(LifecycleTest, AResetWhoseDestroyHooksLoadScenesLeavesNoScene)
