@@ -590,9 +590,41 @@ Component* GameObject::AddComponentInternal(std::unique_ptr<Component> component
 
 // ---- destroy, instantiate ----
 
+namespace
+{
+// A stored template is an asset that later loads and copies are made from: neither it nor a
+// part of it is destroyed (its builder, running before it is stored, may still destroy parts).
+bool RefusedAsTemplatePart(const Object* object)
+{
+    const GameObject* go = dynamic_cast<const GameObject*>(object);
+    if (go == nullptr)
+    {
+        if (const auto* component = dynamic_cast<const Component*>(object))
+        {
+            go = component->gameObject();
+        }
+    }
+    if (go == nullptr || go->scene() != nullptr)
+    {
+        return false;
+    }
+    while (go->parent() != nullptr)
+    {
+        go = go->parent();
+    }
+    if (!Resources::IsStoredTemplate(go))
+    {
+        return false;
+    }
+    detail::LogError("Destroying assets is not permitted to avoid data loss: '" + go->name +
+                     "' is a stored template.");
+    return true;
+}
+}  // namespace
+
 void Destroy(Object* object)
 {
-    if (object == nullptr)
+    if (object == nullptr || RefusedAsTemplatePart(object))
     {
         return;
     }
@@ -601,7 +633,7 @@ void Destroy(Object* object)
 
 void DestroyImmediate(Object* object)
 {
-    if (object == nullptr || !IsAlive(object))
+    if (object == nullptr || !IsAlive(object) || RefusedAsTemplatePart(object))
     {
         return;
     }

@@ -163,6 +163,13 @@ std::vector<std::string> Resources::TemplatePathsIn(const std::string& folder)
     return paths;
 }
 
+bool Resources::IsStoredTemplate(const GameObject* root)
+{
+    const auto& stored = State().stored;
+    return root != nullptr && std::any_of(stored.begin(), stored.end(),
+                                          [&](const auto& entry) { return entry.second.get() == root; });
+}
+
 std::unique_ptr<GameObject> Resources::RebuildTemplate(const GameObject& original)
 {
     auto& state = State();

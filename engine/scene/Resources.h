@@ -117,6 +117,8 @@ public:
     /// Drops every cached asset nobody else holds; done at the next frame.
     static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();
 
+    /// Whether `root` is the root of a stored template (what `LoadTemplate` hands out).
+    static bool IsStoredTemplate(const GameObject* root);
     /// Runs the builder again when `original` is a stored template root; null otherwise.
     static std::unique_ptr<GameObject> RebuildTemplate(const GameObject& original);
     /// Whether a resource name is a safe relative name (no "..", no absolute path, no backslash).

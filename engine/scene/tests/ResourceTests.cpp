@@ -213,6 +213,62 @@ TEST_F(ResourceTest, InstantiateAtAPoseAndInactiveTemplatesStayAsleep)
     EXPECT_EQ(ZorvTesting::Log(), (std::vector<std::string>{"Arrow(Clone).Awake", "Arrow(Clone).OnEnable"}));
 }
 
+// A stored template is an asset, not a scene object: destroying it, a child of it or one of its
+// components (at once or at the end of the frame) is refused with a logged error, and later loads
+// and copies of the template still have all of it.
+TEST_F(ResourceTest, DestroyingAPartOfAStoredTemplateIsRefused)
+{
+    Resources::RegisterTemplate(
+        "Templets/Crate",
+        [](GameObject& root)
+        {
+            root.AddComponent<ZorvTesting::HookRecorder>();
+            GameObject::Create("Lid", root.transform());
+        },
+        TemplateRoot::Object);
+    enum class Part
+    {
+        Root,
+        Child,
+        Component
+    };
+    for (const bool immediate : {false, true})
+    {
+        for (const Part part : {Part::Root, Part::Child, Part::Component})
+        {
+            SCOPED_TRACE(std::to_string(static_cast<int>(part)) + (immediate ? " at once" : " queued"));
+            ResetAll();
+            GameObject* templ = Resources::LoadTemplate("Templets/Crate");
+            ASSERT_NE(templ, nullptr);
+            ASSERT_EQ(templ->childCount(), 1);
+            Object* target = part == Part::Root    ? static_cast<Object*>(templ)
+                             : part == Part::Child ? static_cast<Object*>(templ->GetChild(0))
+                                                   : templ->GetComponent<ZorvTesting::HookRecorder>();
+            ZorvTesting::EngineLogCapture capture;
+            if (immediate)
+            {
+                DestroyImmediate(target);
+            }
+            else
+            {
+                Destroy(target);
+            }
+            Frame();
+            EXPECT_EQ(capture.Messages(LogType::Error).size(), 1u);
+            ASSERT_EQ(Resources::LoadTemplate("Templets/Crate"), templ);
+            EXPECT_TRUE(IsAlive(templ));
+            ASSERT_EQ(templ->childCount(), 1);
+            EXPECT_TRUE(IsAlive(templ->GetChild(0)));
+            EXPECT_NE(templ->GetComponent<ZorvTesting::HookRecorder>(), nullptr);
+            GameObject* copy = nullptr;
+            EXPECT_NO_THROW(copy = Instantiate(templ));
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->childCount(), 1);
+            EXPECT_NE(copy->GetComponent<ZorvTesting::HookRecorder>(), nullptr);
+        }
+    }
+}
+
 TEST(CurveTest, KeysWithoutTangentsAreFlatAndOvershootBetweenKeys)
 {
     AnimationCurve curve({Keyframe(0, 0), Keyframe(0.34f, 1.56f), Keyframe(0.64f, 1), Keyframe(1, 1)});
