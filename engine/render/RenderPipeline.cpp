@@ -42,11 +42,31 @@ ScriptableRenderContext::~ScriptableRenderContext()
 
 namespace
 {
+// Bit for bit: the matrices' own == allows a small difference per column (a far plane some units
+// further off compares equal), and the planes may be set apart from the matrices.
 bool SameFrustum(const ScriptableCullingParameters& a, const ScriptableCullingParameters& b)
 {
-    return a.orthographic == b.orthographic && a.worldToCamera == b.worldToCamera && a.projection == b.projection &&
-           a.cameraPosition.x == b.cameraPosition.x && a.cameraPosition.y == b.cameraPosition.y &&
-           a.cameraPosition.z == b.cameraPosition.z;
+    for (int i = 0; i < 16; ++i)
+    {
+        if (a.worldToCamera[i] != b.worldToCamera[i] || a.projection[i] != b.projection[i])
+        {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < a.planes.size(); ++i)
+    {
+        const Plane& p = a.planes[i];
+        const Plane& q = b.planes[i];
+        if (p.normal.x != q.normal.x || p.normal.y != q.normal.y || p.normal.z != q.normal.z ||
+            p.distance != q.distance)
+        {
+            return false;
+        }
+    }
+    return a.orthographic == b.orthographic && a.cameraPosition.x == b.cameraPosition.x &&
+           a.cameraPosition.y == b.cameraPosition.y && a.cameraPosition.z == b.cameraPosition.z &&
+           a.cameraForward.x == b.cameraForward.x && a.cameraForward.y == b.cameraForward.y &&
+           a.cameraForward.z == b.cameraForward.z;
 }
 }  // namespace
 

@@ -152,6 +152,44 @@ TEST_F(SceneRender, CullingKeepsWhatTheCameraSeesOnItsLayers)
     EXPECT_FALSE(TryGetCullingParameters(*camera, parameters)) << "a camera of no pixels gives no culling parameters";
 }
 
+// Only a cull of the very same frustum shares the first walk before Submit: a far plane a little
+// further off (matrices equal within the vector tolerance) or planes of their own (the matrices
+// left as they were) are culls of another frustum, walked anew.
+TEST_F(SceneRender, CullsOfANearlyEqualFrustumOrOfOtherPlanesWalkTheSceneAnew)
+{
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    camera->nearClipPlane = 0.3f;
+    camera->farClipPlane = 1000.0f;
+    AddCube("Front", Vector3(0, 0, 0), Lit());
+    AddCube("PastTheFarPlane", Vector3(0, 0, 995), Lit());
+    const auto names = [](const CullingResults& r)
+    {
+        std::vector<std::string> out;
+        for (const auto& v : r.visibleRenderers())
+            out.push_back(v.renderer->gameObject()->name);
+        return out;
+    };
+    ScriptableCullingParameters near;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, near));
+    camera->farClipPlane = 1010.0f;
+    ScriptableCullingParameters far;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, far));
+    ScriptableCullingParameters elsewhere = near;
+    camera->transform()->SetPosition(Vector3(100, 0, -10));
+    ScriptableCullingParameters moved;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, moved));
+    elsewhere.planes = moved.planes;
+
+    RecordingBackend backend;
+    ScriptableRenderContext context(backend);
+    EXPECT_EQ(names(context.Cull(near)), (std::vector<std::string>{"Front"}));
+    EXPECT_EQ(names(context.Cull(far)), (std::vector<std::string>{"Front", "PastTheFarPlane"}))
+        << "a far plane 10 units further";
+    EXPECT_EQ(names(context.Cull(elsewhere)), (std::vector<std::string>{"PastTheFarPlane"}))
+        << "planes of another frustum";
+    EXPECT_EQ(names(context.Cull(near)), (std::vector<std::string>{"Front"})) << "the first frustum again";
+}
+
 TEST_F(SceneRender, RendererListsFilterByPassTagQueueAndLayerAndSortAsAsked)
 {
     Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
