@@ -335,6 +335,12 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
                 keepsImage =
                     camera.targetTexture == nullptr && krpCamera->RenderMode() == KRPCameraRenderMode::Reuse;
             }
+            // The keywords are global: what an earlier camera's passes switched on is off again
+            // unless a pass of this camera's list switches it on below.
+            for (const std::string& keyword : _passKeywords)
+            {
+                Engine::Shader::DisableKeyword(keyword);
+            }
             const std::size_t count = passes->size();
             for (std::size_t i = 0; i < count; ++i)
             {
@@ -346,6 +352,11 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
                     if (hasKeyword)
                     {
                         Engine::Shader::EnableKeyword(keyword);
+                        if (std::find(_passKeywords.begin(), _passKeywords.end(), keyword) ==
+                            _passKeywords.end())
+                        {
+                            _passKeywords.push_back(keyword);
+                        }
                     }
                     if (krpCamera != nullptr)
                     {

@@ -74,6 +74,10 @@ private:
     /// are new or since a frame of any depth-peeling camera drew into them without keeping its
     /// picture there (cameras of that kind share the textures).
     Engine::Ref<Engine::Camera> _persistentImageCamera;
+    /// The global keywords passes of this pipeline have switched on. A full frame of a camera
+    /// switches them off before its passes run, so one whose list lacks such a pass (a snapshot
+    /// camera after the main one) does not draw with another camera's keyword.
+    std::vector<std::string> _passKeywords;
     float _lastFrameTime = 0.0f;
     VexoRenderPipelineAsset* _pipelineAsset = nullptr;
     std::shared_ptr<Engine::Material> _errorMaterial;

@@ -440,6 +440,40 @@ TEST_F(LooksFrameTest, TheGatesReadTheDeviceFactsAndTheMainLight)
     }
 }
 
+TEST_F(LooksFrameTest, ACameraWhoseListHasNoShadowPassDrawsWithoutTheShadowKeywordOfAnEarlierCamera)
+{
+    Looks* looks = MainCamera();
+    looks->ShadowStrength = 1.0f;
+    quality->tier = PipelineQualityTier::Medium;
+    auto* sun = Engine::GameObject::Create("Sun")->AddComponent<Engine::Light>();
+    sun->type = Engine::LightType::Directional;
+    sun->shadows = Engine::LightShadows::Soft;
+    looks->SetMainLight(sun->gameObject());
+    AddBrick("Brick");
+    // Drawn after the main camera in the same frame; its pass list has no shadow pass.
+    KRPCamera* other = AddCamera("Other", KRPCameraType::SnapshotCamera, 1.0f);
+
+    // The keyword as each camera's commands ran (the end notification follows their execution).
+    std::vector<std::pair<std::string, bool>> seen;
+    const auto handle = Engine::RenderPipelineManager::endCameraRendering().Add(
+        [&](Engine::ScriptableRenderContext&, Engine::Camera& camera)
+        { seen.emplace_back(camera.name(), Engine::Shader::IsKeywordEnabled(ShadowPass::KeywordToggle)); });
+    PersistentFrame();
+    ASSERT_TRUE(Ran("Shadows"));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
+                        {"Main", true}, {"Other", false}, {"Main", true}, {"Other", false}}));
+
+    // Rendered on its own after a frame of the main camera alone (a snapshot between frames), it
+    // draws without shadows too.
+    other->gameObject()->SetActive(false);
+    Frame();
+    other->gameObject()->SetActive(true);
+    seen.clear();
+    VexoRenderPipeline::RenderCameraNow(*other->LocalCamera());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"Other", false}}));
+    Engine::RenderPipelineManager::endCameraRendering().Remove(handle);
+}
+
 TEST_F(LooksFrameTest, WithoutCastersTheShadowPassClearsTheAtlasAndPublishesNeutralParameters)
 {
     Looks* looks = MainCamera();
