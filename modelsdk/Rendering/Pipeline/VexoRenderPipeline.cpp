@@ -400,6 +400,13 @@ void VexoRenderPipeline::Dispose()
     }
     _renderGraph->Cleanup();
     _renderGraph.reset();
+    // The global keywords its passes switched on go with the pipeline: a pipeline that replaces
+    // it does not know them and would leave them on for its cameras.
+    for (const std::string& keyword : _passKeywords)
+    {
+        Engine::Shader::DisableKeyword(keyword);
+    }
+    _passKeywords.clear();
 }
 
 }  // namespace VEXO::ModelSDK

@@ -76,7 +76,8 @@ private:
     Engine::Ref<Engine::Camera> _persistentImageCamera;
     /// The global keywords passes of this pipeline have switched on. A full frame of a camera
     /// switches them off before its passes run, so one whose list lacks such a pass (a snapshot
-    /// camera after the main one) does not draw with another camera's keyword.
+    /// camera after the main one) does not draw with another camera's keyword; `Dispose`
+    /// switches them off for good.
     std::vector<std::string> _passKeywords;
     float _lastFrameTime = 0.0f;
     VexoRenderPipelineAsset* _pipelineAsset = nullptr;

@@ -472,6 +472,14 @@ TEST_F(LooksFrameTest, ACameraWhoseListHasNoShadowPassDrawsWithoutTheShadowKeywo
     VexoRenderPipeline::RenderCameraNow(*other->LocalCamera());
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"Other", false}}));
     Engine::RenderPipelineManager::endCameraRendering().Remove(handle);
+
+    // A pipeline that goes (replaced by another) takes the keywords its passes switched on with
+    // it: the next pipeline's cameras do not inherit them.
+    other->gameObject()->SetActive(false);
+    Frame();
+    ASSERT_TRUE(Engine::Shader::IsKeywordEnabled(ShadowPass::KeywordToggle));
+    pipeline->Dispose();
+    EXPECT_FALSE(Engine::Shader::IsKeywordEnabled(ShadowPass::KeywordToggle));
 }
 
 TEST_F(LooksFrameTest, WithoutCastersTheShadowPassClearsTheAtlasAndPublishesNeutralParameters)
