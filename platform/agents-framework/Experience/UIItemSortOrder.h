@@ -17,6 +17,9 @@ class UIItemSortOrder : public Engine::Component, public PAC::IUIPresentationSor
 public:
     UIItemSortOrder() = default;
     UIItemSortOrder(const UIItemSortOrder& other);
+    /// An item whose object never became active gets no OnDestroy: it leaves its manager here, so
+    /// the manager keeps no entry of a freed item.
+    ~UIItemSortOrder() override { Destroy(); }
 
     /// -1 turns the canvas's override off at order 0; any other value turns it on at that order.
     void SetSortOrder(int sortOrder) override;

@@ -20,7 +20,12 @@ Presentation::Presentation(const Presentation& other)
 {
 }
 
-Presentation::~Presentation() = default;
+// A view whose object never became active gets no OnDestroy: it leaves its managers here, so the
+// draw order tells no number to a freed view.
+Presentation::~Presentation()
+{
+    LeaveManagers();
+}
 
 void Presentation::EnableInput()
 {

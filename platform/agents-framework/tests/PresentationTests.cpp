@@ -155,3 +155,23 @@ TEST_F(PresentationTest, SafeZoneSettingsReadFromJson)
     EXPECT_EQ(s.ScreenBottomInnerPadding, 4);
     EXPECT_EQ(s.ScreenTopMinMargin, 0);
 }
+
+// A view made under an object that never became active gets no OnDestroy from the engine.
+// Destroyed with that object, it still leaves the draw order (which would go on telling numbers
+// to freed memory) and the frame-rate registry.
+TEST_F(PresentationTest, ViewUnderANeverActiveObjectLeavesItsManagersWhenDestroyed)
+{
+    auto* hidden = Engine::GameObject::CreateUI("Hidden", rootRect);
+    hidden->SetActive(false);
+    presentations->Create<TestPresentation>(hidden->transform(), nullptr, false);
+    auto* above = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    ASSERT_EQ(sorting->Entries().size(), 2u);
+    ASSERT_EQ(refresh->Count(), 2u);
+    ASSERT_EQ(above->GetSortOrder(), 2);
+
+    Engine::DestroyImmediate(hidden);
+    ASSERT_EQ(sorting->Entries().size(), 1u);
+    EXPECT_EQ(sorting->Entries()[0].UIObject, above);
+    EXPECT_EQ(above->GetSortOrder(), 1);
+    EXPECT_EQ(refresh->Count(), 1u);
+}

@@ -422,6 +422,27 @@ TEST_F(SortingTest, UIItemSortOrderDrivesItsCanvas)
     sorting->Remove(v["X"]);
 }
 
+// An item on an object that never became active (a hidden panel's stand-alone canvas) gets no
+// OnDestroy from the engine; destroyed with its object, it still leaves the draw order, and the
+// view above it moves down instead of a number kept for a freed item.
+TEST_F(SortingTest, UIItemSortOrderOfANeverActiveObjectLeavesTheListWhenDestroyed)
+{
+    auto* hidden = Engine::GameObject::CreateUI("Hidden", rootRect);
+    hidden->SetActive(false);
+    auto* go = Engine::GameObject::CreateUI("Item", hidden->transform());
+    go->AddComponent<Engine::Canvas>();
+    auto* item = go->AddComponent<ZORVPlatform::Experience::UIItemSortOrder>();
+    item->SetSortingManager(sorting);
+    sorting->Process(item, nullptr);
+    Views v;
+    sorting->InsertTop(v["X"]);
+    ASSERT_EQ(sorting->Entries().size(), 2u);
+    Engine::DestroyImmediate(hidden);
+    ASSERT_EQ(sorting->Entries().size(), 1u);
+    EXPECT_EQ(v["X"]->told, 1);
+    sorting->Remove(v["X"]);
+}
+
 // The manager renumbers only from the changed position up and finds views from the top; a
 // straightforward list that renumbers everything after each change must agree with it after
 // every step of a long seeded sequence (repeated views, strangers, forced numbers included).
