@@ -337,10 +337,17 @@ void ScenePartGeometry::CombineCommonPartsMeshes(Engine::Transform& parent, cons
     for (Engine::MeshFilter* filter : parent.gameObject()->GetComponentsInChildren<Engine::MeshFilter>(true))
         if (filter->gameObject() != parent.gameObject() && shownUnderGroup(filter->transform()))
             filters.push_back(filter);
+    // A source under another source goes with it: each object is held by reference and only one
+    // still there is destroyed, so no freed filter is read.
     auto destroySources = [&filters]
     {
+        std::vector<Engine::Ref<Engine::GameObject>> sources;
+        sources.reserve(filters.size());
         for (Engine::MeshFilter* filter : filters)
-            Engine::DestroyImmediate(filter->gameObject());
+            sources.emplace_back(filter->gameObject());
+        for (const auto& source : sources)
+            if (Engine::GameObject* alive = source.Get())
+                Engine::DestroyImmediate(alive);
     };
     // A group without any common part draws nothing: no mesh for it.
     if (filters.empty())

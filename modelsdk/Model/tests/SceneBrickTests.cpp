@@ -18,12 +18,14 @@
 #include <functional>
 #include <set>
 
+#include "engine/io/File.h"
 #include "engine/scene/Colliders.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
+#include "engine/scene/bundles/Gltf.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Mesh.h"
@@ -618,6 +620,46 @@ TEST_F(SceneBuildTest, AGroupWithoutCommonPartsKeepsNoReferenceToTheirMaterial)
     SceneBrickFactory::ReleaseMaterialReferences(*brick->gameObject());
     EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("21_ShinyPlastic_knobs"), 0);
     EXPECT_FALSE(Assets::AssetCache::GetResource<Engine::Material>("21_ShinyPlastic_knobs"));
+}
+
+// A common part whose template holds a mesh under another mesh: its copies are combined into the
+// group's mesh and then go, the inner object with the outer one, and the brick is built.
+TEST_F(SceneBuildTest, ACommonPartWithAMeshUnderAnotherMeshIsCombinedAndItsCopiesGo)
+{
+    const fs::path resources = root / "resources";
+    fs::copy(kSource / "resources", resources, fs::copy_options::recursive);
+    for (const char* name : {"Knob", "Knob_T"})
+    {
+        auto outer = Engine::GameObject::CreateDetached(name);
+        outer->AddComponent<Engine::MeshFilter>()->sharedMesh =
+            Bundles::BuiltInResources::MakeCylinder(0.24f, 0.0f, 0.17f, 16);
+        outer->AddComponent<Engine::MeshRenderer>();
+        auto cap = Engine::GameObject::CreateDetached("Cap");
+        Engine::GameObject* inner = cap.get();
+        outer->AdoptDetachedChild(std::move(cap));
+        inner->transform()->SetLocalPosition({0.0f, 0.17f, 0.0f});
+        inner->AddComponent<Engine::MeshFilter>()->sharedMesh =
+            Bundles::BuiltInResources::MakeCylinder(0.12f, 0.0f, 0.05f, 16);
+        inner->AddComponent<Engine::MeshRenderer>();
+        Engine::File::WriteAllBytes(resources / "CommonParts" / (std::string(name) + ".glb"),
+                                    Engine::Gltf::WriteBinary(*outer));
+    }
+    run.reset();
+    Engine::Resources::ClearSearchPaths();
+    run.emplace(kSource / "samples/content", resources, transport);
+    auto result = BuildText(Brick("b", "3003", 21));
+    ASSERT_TRUE(result.error.empty()) << result.error;
+    SceneBrick* brick = ById(result, "b");
+    ASSERT_NE(brick, nullptr);
+    auto* knobs = RendererNamed(*brick, "Knobs");
+    ASSERT_NE(knobs, nullptr);
+    const auto& mesh = knobs->gameObject()->GetComponent<Engine::MeshFilter>()->sharedMesh;
+    ASSERT_NE(mesh, nullptr);
+    const auto single = Bundles::BuiltInResources::MakeCylinder(0.24f, 0.0f, 0.17f, 16);
+    const auto cap = Bundles::BuiltInResources::MakeCylinder(0.12f, 0.0f, 0.05f, 16);
+    EXPECT_EQ(mesh->vertexCount() % (single->vertexCount() + cap->vertexCount()), 0)
+        << "both meshes of each copy";
+    EXPECT_EQ(knobs->transform()->childCount(), 0) << "placeholders and copies are gone";
 }
 
 // The numbers are read with '.' as the decimal point also where the process's locale writes a
