@@ -71,10 +71,22 @@ void BaseSafeZoneComponent::OnDestroy() { OnDisable(); }
 
 void BaseSafeZoneComponent::FollowDevice()
 {
+    // Through a handle: an earlier listener of the same change (or of the same refresh of the zone
+    // followed) may destroy this component, which then still hears that change.
     if (_orientationHandle == 0)
-        _orientationHandle = InterfaceEvents::OrientationChanged.Add([this](ScreenOrientation) { OnDeviceChanged(); });
+        _orientationHandle = InterfaceEvents::OrientationChanged.Add(
+            [self = Engine::Ref<BaseSafeZoneComponent>(this)](ScreenOrientation)
+            {
+                if (BaseSafeZoneComponent* zone = self.Get())
+                    zone->OnDeviceChanged();
+            });
     if (_resolutionHandle == 0)
-        _resolutionHandle = InterfaceEvents::ResolutionChanged.Add([this](const Resolution&) { OnDeviceChanged(); });
+        _resolutionHandle = InterfaceEvents::ResolutionChanged.Add(
+            [self = Engine::Ref<BaseSafeZoneComponent>(this)](const Resolution&)
+            {
+                if (BaseSafeZoneComponent* zone = self.Get())
+                    zone->OnDeviceChanged();
+            });
 }
 
 void BaseSafeZoneComponent::StopFollowingDevice()
@@ -125,7 +137,13 @@ void BaseSafeZoneComponent::CheckForRoot()
             StopFollowingDevice();
             if (!_rootComponent)
                 _rootComponent = other;
-            _rootSubscriptions.push_back({other, other->Refreshed.Add([this](DisplayMargins) { OnDeviceChanged(); })});
+            _rootSubscriptions.push_back(
+                {other, other->Refreshed.Add(
+                            [self = Engine::Ref<BaseSafeZoneComponent>(this)](DisplayMargins)
+                            {
+                                if (BaseSafeZoneComponent* zone = self.Get())
+                                    zone->OnDeviceChanged();
+                            })});
             _hasSetRootComponent = true;
         }
     }
@@ -270,7 +288,12 @@ void SafeZoneLayoutComponent::OnEnable()
     if (_rectTransform == nullptr)
         _rectTransform = rectTransform();
     if (BaseSafeZoneComponent* safeZone = _safeZoneComponent.Get(); safeZone != nullptr && _refreshedHandle == 0)
-        _refreshedHandle = safeZone->Refreshed.Add([this](DisplayMargins) { Refresh(); });
+        _refreshedHandle = safeZone->Refreshed.Add(
+            [self = Engine::Ref<SafeZoneLayoutComponent>(this)](DisplayMargins)
+            {
+                if (SafeZoneLayoutComponent* layout = self.Get())
+                    layout->Refresh();
+            });
     FollowDevice();
     Refresh();
 }
@@ -285,12 +308,22 @@ void SafeZoneLayoutComponent::OnDestroy() { OnDisable(); }
 
 void SafeZoneLayoutComponent::FollowDevice()
 {
+    // Through a handle: an earlier listener of the same change (or of the same refresh of the zone
+    // followed) may destroy this component, which then still hears that change.
     if (_orientationHandle == 0)
-        _orientationHandle =
-            InterfaceEvents::OrientationChanged.Add([this](ScreenOrientation) { LookForSafeZoneComponent(); });
+        _orientationHandle = InterfaceEvents::OrientationChanged.Add(
+            [self = Engine::Ref<SafeZoneLayoutComponent>(this)](ScreenOrientation)
+            {
+                if (SafeZoneLayoutComponent* layout = self.Get())
+                    layout->LookForSafeZoneComponent();
+            });
     if (_resolutionHandle == 0)
-        _resolutionHandle =
-            InterfaceEvents::ResolutionChanged.Add([this](const Resolution&) { LookForSafeZoneComponent(); });
+        _resolutionHandle = InterfaceEvents::ResolutionChanged.Add(
+            [self = Engine::Ref<SafeZoneLayoutComponent>(this)](const Resolution&)
+            {
+                if (SafeZoneLayoutComponent* layout = self.Get())
+                    layout->LookForSafeZoneComponent();
+            });
 }
 
 void SafeZoneLayoutComponent::StopFollowingDevice()
@@ -331,7 +364,12 @@ void SafeZoneLayoutComponent::LookForSafeZoneComponent()
     StopFollowingDevice();
     _safeZoneComponent = found;
     _hasSafeZoneComponent = true;
-    _refreshedHandle = found->Refreshed.Add([this](DisplayMargins) { Refresh(); });
+    _refreshedHandle = found->Refreshed.Add(
+        [self = Engine::Ref<SafeZoneLayoutComponent>(this)](DisplayMargins)
+        {
+            if (SafeZoneLayoutComponent* layout = self.Get())
+                layout->Refresh();
+        });
     Apply();
 }
 

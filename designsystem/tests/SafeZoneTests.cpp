@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "designsystem/Layout/SafeZones.h"
@@ -427,3 +428,59 @@ TEST_F(SafeZoneTest, PropagatedHeightsOfGroupsAndChildren)
 }
 
 }  // namespace
+
+// A screen that rebuilds itself on a device change or on a safe zone's refresh, listening before
+// the components it destroys: they are gone before the change reaches them, and are not called.
+TEST_F(SafeZoneTest, ComponentsDestroyedByAnEarlierListenerOfTheSameChangeAreLeftAlone)
+{
+    Notched(88.0f, 0.0f);
+    auto destroy = [](GameObject*& go)
+    {
+        if (go != nullptr)
+            Engine::DestroyImmediate(std::exchange(go, nullptr));
+    };
+
+    // Device changes: a top-level zone and a layout child with no zone above it follow the device.
+    GameObject* doomed = nullptr;
+    const Engine::EventHandle onOrientation =
+        InterfaceEvents::OrientationChanged.Add([&](Engine::ScreenOrientation) { destroy(doomed); });
+    const Engine::EventHandle onResolution =
+        InterfaceEvents::ResolutionChanged.Add([&](const Resolution&) { destroy(doomed); });
+    doomed = Canvas();
+    GameObject::CreateUI("SafeZone", doomed->transform())->AddComponent<SafeZonesSimpleComponent>();
+    GameObject::CreateUI("Loose", doomed->transform())->AddComponent<SafeZoneLayoutComponent>();
+    GameObject* survivorCanvas = Canvas();
+    SafeZonesSimpleComponent* survivor = SafeZone(survivorCanvas, 0);
+    ASSERT_FLOAT_EQ(TopOffset(survivor), 44.0f);
+
+    Engine::Screen::SetResolution(1170, 2600);
+    Frames(1);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_FLOAT_EQ(TopOffset(survivor), 78.0f);
+    InterfaceEvents::OrientationChanged.Remove(onOrientation);
+    InterfaceEvents::ResolutionChanged.Remove(onResolution);
+
+    // An outer zone's refresh: an inner zone and a layout child follow it.
+    GameObject* inner = nullptr;
+    GameObject* background = nullptr;
+    survivor->Refreshed.Add(
+        [&](DisplayMargins)
+        {
+            destroy(inner);
+            destroy(background);
+        });
+    inner = GameObject::CreateUI("Inner", survivor->gameObject()->transform());
+    inner->AddComponent<SafeZonesSimpleComponent>();
+    background = GameObject::CreateUI("Background", survivor->gameObject()->transform());
+    background->AddComponent<SafeZoneLayoutComponent>()->_ignoreRegionTop = true;
+    auto* kept = GameObject::CreateUI("Kept", survivor->gameObject()->transform())
+                     ->AddComponent<SafeZoneLayoutComponent>();
+    kept->_ignoreRegionTop = true;
+    kept->Refresh();
+
+    survivor->ScreenTopMinMargin = 100;
+    survivor->Refresh();
+    EXPECT_EQ(inner, nullptr);
+    EXPECT_EQ(background, nullptr);
+    EXPECT_FLOAT_EQ(kept->rectTransform()->offsetMax().y, 100.0f);
+}
