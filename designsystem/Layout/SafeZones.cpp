@@ -43,6 +43,19 @@ int ScreenHeight()
     return InterfaceEvents::currentScreenHeight() > 0 ? InterfaceEvents::currentScreenHeight()
                                                       : Engine::Screen::height();
 }
+
+// A handler that calls `method` of `component` while it lives, whatever the event hands it: an
+// earlier listener of the same change (or of the same refresh of the zone followed) may destroy
+// the component, which then still hears that change.
+template <class T>
+auto WhileAlive(T* component, void (T::*method)())
+{
+    return [self = Engine::Ref<T>(component), method](const auto&...)
+    {
+        if (T* alive = self.Get())
+            (alive->*method)();
+    };
+}
 }  // namespace
 
 // ---- BaseSafeZoneComponent ----
@@ -71,22 +84,12 @@ void BaseSafeZoneComponent::OnDestroy() { OnDisable(); }
 
 void BaseSafeZoneComponent::FollowDevice()
 {
-    // Through a handle: an earlier listener of the same change (or of the same refresh of the zone
-    // followed) may destroy this component, which then still hears that change.
     if (_orientationHandle == 0)
         _orientationHandle = InterfaceEvents::OrientationChanged.Add(
-            [self = Engine::Ref<BaseSafeZoneComponent>(this)](ScreenOrientation)
-            {
-                if (BaseSafeZoneComponent* zone = self.Get())
-                    zone->OnDeviceChanged();
-            });
+            WhileAlive(this, &BaseSafeZoneComponent::OnDeviceChanged));
     if (_resolutionHandle == 0)
-        _resolutionHandle = InterfaceEvents::ResolutionChanged.Add(
-            [self = Engine::Ref<BaseSafeZoneComponent>(this)](const Resolution&)
-            {
-                if (BaseSafeZoneComponent* zone = self.Get())
-                    zone->OnDeviceChanged();
-            });
+        _resolutionHandle =
+            InterfaceEvents::ResolutionChanged.Add(WhileAlive(this, &BaseSafeZoneComponent::OnDeviceChanged));
 }
 
 void BaseSafeZoneComponent::StopFollowingDevice()
@@ -138,12 +141,7 @@ void BaseSafeZoneComponent::CheckForRoot()
             if (!_rootComponent)
                 _rootComponent = other;
             _rootSubscriptions.push_back(
-                {other, other->Refreshed.Add(
-                            [self = Engine::Ref<BaseSafeZoneComponent>(this)](DisplayMargins)
-                            {
-                                if (BaseSafeZoneComponent* zone = self.Get())
-                                    zone->OnDeviceChanged();
-                            })});
+                {other, other->Refreshed.Add(WhileAlive(this, &BaseSafeZoneComponent::OnDeviceChanged))});
             _hasSetRootComponent = true;
         }
     }
@@ -288,12 +286,7 @@ void SafeZoneLayoutComponent::OnEnable()
     if (_rectTransform == nullptr)
         _rectTransform = rectTransform();
     if (BaseSafeZoneComponent* safeZone = _safeZoneComponent.Get(); safeZone != nullptr && _refreshedHandle == 0)
-        _refreshedHandle = safeZone->Refreshed.Add(
-            [self = Engine::Ref<SafeZoneLayoutComponent>(this)](DisplayMargins)
-            {
-                if (SafeZoneLayoutComponent* layout = self.Get())
-                    layout->Refresh();
-            });
+        _refreshedHandle = safeZone->Refreshed.Add(WhileAlive(this, &SafeZoneLayoutComponent::Refresh));
     FollowDevice();
     Refresh();
 }
@@ -308,22 +301,12 @@ void SafeZoneLayoutComponent::OnDestroy() { OnDisable(); }
 
 void SafeZoneLayoutComponent::FollowDevice()
 {
-    // Through a handle: an earlier listener of the same change (or of the same refresh of the zone
-    // followed) may destroy this component, which then still hears that change.
     if (_orientationHandle == 0)
         _orientationHandle = InterfaceEvents::OrientationChanged.Add(
-            [self = Engine::Ref<SafeZoneLayoutComponent>(this)](ScreenOrientation)
-            {
-                if (SafeZoneLayoutComponent* layout = self.Get())
-                    layout->LookForSafeZoneComponent();
-            });
+            WhileAlive(this, &SafeZoneLayoutComponent::LookForSafeZoneComponent));
     if (_resolutionHandle == 0)
         _resolutionHandle = InterfaceEvents::ResolutionChanged.Add(
-            [self = Engine::Ref<SafeZoneLayoutComponent>(this)](const Resolution&)
-            {
-                if (SafeZoneLayoutComponent* layout = self.Get())
-                    layout->LookForSafeZoneComponent();
-            });
+            WhileAlive(this, &SafeZoneLayoutComponent::LookForSafeZoneComponent));
 }
 
 void SafeZoneLayoutComponent::StopFollowingDevice()
@@ -364,12 +347,7 @@ void SafeZoneLayoutComponent::LookForSafeZoneComponent()
     StopFollowingDevice();
     _safeZoneComponent = found;
     _hasSafeZoneComponent = true;
-    _refreshedHandle = found->Refreshed.Add(
-        [self = Engine::Ref<SafeZoneLayoutComponent>(this)](DisplayMargins)
-        {
-            if (SafeZoneLayoutComponent* layout = self.Get())
-                layout->Refresh();
-        });
+    _refreshedHandle = found->Refreshed.Add(WhileAlive(this, &SafeZoneLayoutComponent::Refresh));
     Apply();
 }
 
