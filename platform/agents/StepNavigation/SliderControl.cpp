@@ -18,12 +18,15 @@ void SliderControl::Start()
     {
         return;
     }
+    // The drag fields are called through copies: a handler combined into one may clear the field or
+    // put another in its place while the combined handler runs (the rest of it runs on).
     sliderHandler->DragStarted.Add(
         [this](float value)
         {
             if (DragStarted)
             {
-                DragStarted(Floor(value));
+                const auto dragStarted = DragStarted;
+                dragStarted(Floor(value));
             }
         });
     sliderHandler->Dragged.Add(
@@ -31,7 +34,8 @@ void SliderControl::Start()
         {
             if (Dragged)
             {
-                Dragged(Floor(value));
+                const auto dragged = Dragged;
+                dragged(Floor(value));
             }
         });
     sliderHandler->DragEnded.Add(
@@ -39,7 +43,8 @@ void SliderControl::Start()
         {
             if (DragEnded)
             {
-                DragEnded();
+                const auto dragEnded = DragEnded;
+                dragEnded();
             }
         });
     sliderHandler->OnSliderUpdateProgress.Add([this](float value) { OnProgressChanged.Invoke(Floor(value)); });

@@ -308,6 +308,42 @@ TEST_F(Slider, TheStepSliderSpeaksInWholeStepsAndItsDragEndCarriesNoValue)
     EXPECT_EQ(changes, (std::vector<int>{6}));
 }
 
+TEST_F(Slider, ADragHandlerThatClearsOrReplacesItsFieldLetsTheCombinedHandlersAfterItRun)
+{
+    // A one-shot handler combined in first clears the field (or puts another in its place) while
+    // the combined handler runs; the handler combined after it still runs with what it holds.
+    std::vector<std::string> seen;
+    auto token = std::make_shared<int>(0);
+    const std::string name = "a name longer than any short string buffer";
+    SliderControl::Combine(control->DragStarted, [&](int) { control->DragStarted = nullptr; });
+    SliderControl::Combine(
+        control->DragStarted,
+        [&seen, name, token](int v) {
+            seen.push_back(name + " " + std::to_string(v) + " " + (token.use_count() > 1 ? "held" : "lost"));
+        });
+    SliderControl::Combine(
+        control->Dragged,
+        [&](int) { control->Dragged = [&](int v) { seen.push_back("next " + std::to_string(v)); }; });
+    SliderControl::Combine(control->Dragged, [&seen, name, token](int)
+                           { seen.push_back(name + " " + (token.use_count() > 1 ? "held" : "lost")); });
+    SliderControl::Combine(control->DragEnded, [&] { control->DragEnded = nullptr; });
+    SliderControl::Combine(
+        control->DragEnded, [&seen, name, token]
+        { seen.push_back("end " + name + " " + (token.use_count() > 1 ? "held" : "lost")); });
+    slider->wholeNumbers = false;
+    Frames(1);
+    handler->OnBeginDrag();
+    slider->SetValue(6.8f);
+    handler->OnDrag();
+    handler->OnDrag();
+    handler->OnEndDrag();
+    EXPECT_EQ(seen, (std::vector<std::string>{name + " 0 held", name + " held", "next 6",
+                                              "end " + name + " held"}));
+    EXPECT_FALSE(control->DragStarted);
+    EXPECT_FALSE(control->DragEnded);
+    EXPECT_EQ(token.use_count(), 1);
+}
+
 TEST_F(Slider, BagIconsNearEachOtherGroupAndShowOnlyWhileTheHandleIsNear)
 {
     Frames(1);
