@@ -126,20 +126,46 @@ public:
     void Raise() const { AssetrekEvent<Void>::Raise(Void{}); }
 };
 
-// The response of a channel without payload.
+// The response of a channel without payload. Invoke walks a snapshot of the list that shares the
+// responses themselves, so a response added during an invoke waits for the next one and a response
+// keeps what it holds (a count, a "once" flag) from one invoke to the next. A copy (a copied
+// listener) gets copies of its own, each as it is then.
 class PluvoVoidEvent
 {
 public:
-    void AddListener(std::function<void(const Void&)> response) { _responses.push_back(std::move(response)); }
+    using Response = std::function<void(const Void&)>;
+
+    PluvoVoidEvent() = default;
+    PluvoVoidEvent(const PluvoVoidEvent& other)
+    {
+        _responses.reserve(other._responses.size());
+        for (const auto& response : other._responses)
+            _responses.push_back(std::make_shared<Response>(*response));
+    }
+    PluvoVoidEvent& operator=(const PluvoVoidEvent& other)
+    {
+        if (this != &other)
+            *this = PluvoVoidEvent(other);
+        return *this;
+    }
+    PluvoVoidEvent(PluvoVoidEvent&&) noexcept = default;
+    PluvoVoidEvent& operator=(PluvoVoidEvent&&) noexcept = default;
+    ~PluvoVoidEvent() = default;
+
+    void AddListener(Response response)
+    {
+        if (response)
+            _responses.push_back(std::make_shared<Response>(std::move(response)));
+    }
     void Invoke(const Void& value)
     {
-        auto copy = _responses;
-        for (auto& response : copy)
-            response(value);
+        const auto snapshot = _responses;
+        for (const auto& response : snapshot)
+            (*response)(value);
     }
 
 private:
-    std::vector<std::function<void(const Void&)>> _responses;
+    std::vector<std::shared_ptr<Response>> _responses;
 };
 
 class AssetrekEventListenerVoid : public AssetrekEventListener<Void, AssetrekEventVoid, PluvoVoidEvent>

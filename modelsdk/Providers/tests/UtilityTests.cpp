@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/io/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneRuntime.h"
@@ -97,6 +99,46 @@ TEST(AssetrekEventTest, AListenerDestroyedDuringARaiseIsNotCalled)
     channel->Raise();
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
     EXPECT_EQ(channel->ListenerCount(), 3u);
+    Engine::SceneRuntime::Instance().Reset();
+}
+
+TEST(AssetrekEventTest, AResponseKeepsWhatItHoldsFromOneRaiseToTheNext)
+{
+    // A response that counts (or fires once) keeps its own state across raises; a copied listener
+    // starts from the response as it is when copied and counts on its own.
+    Engine::SceneRuntime::Instance().Reset();
+    auto channel = std::make_shared<AssetrekEventVoid>();
+    auto* object = Engine::GameObject::Create("listeners");
+    auto* listener = object->AddComponent<AssetrekEventListenerVoid>();
+    listener->SetEnabled(false);
+    listener->_AssetrekEvent = channel;
+    std::vector<int> counts;
+    int onceCalls = 0;
+    listener->_PluvoEventResponse.AddListener([&counts, count = 0](const Void&) mutable
+                                              { counts.push_back(++count); });
+    listener->_PluvoEventResponse.AddListener(
+        [&onceCalls, done = false](const Void&) mutable
+        {
+            if (!std::exchange(done, true))
+                ++onceCalls;
+        });
+    listener->SetEnabled(true);
+    channel->Raise();
+    channel->Raise();
+    channel->Raise();
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(onceCalls, 1);
+
+    auto* copy = Engine::Instantiate(object)->GetComponent<AssetrekEventListenerVoid>();
+    ASSERT_NE(copy, nullptr);
+    counts.clear();
+    channel->Raise();
+    EXPECT_EQ(counts, (std::vector<int>{4, 4}));
+    counts.clear();
+    listener->SetEnabled(false);
+    channel->Raise();
+    EXPECT_EQ(counts, std::vector<int>{5});
+    EXPECT_EQ(onceCalls, 1);
     Engine::SceneRuntime::Instance().Reset();
 }
 
