@@ -11,16 +11,17 @@ namespace ZORVPlatform::Utils
 
 void AnimatorEventsCatcher::AnimEvent(const std::string& key)
 {
-    if (auto it = eventsList.find(key); it != eventsList.end() && it->second)
+    if (auto it = eventsList.find(key); it != eventsList.end() && it->second && *it->second)
     {
-        auto callback = it->second;
-        callback();
+        // The callback may remove itself: the shared reference keeps it to the end of its call.
+        const auto callback = it->second;
+        (*callback)();
     }
 }
 
 void AnimatorEventsCatcher::RegisterCallbackOnClip(const std::string& key, std::function<void()> callback)
 {
-    eventsList.emplace(key, std::move(callback));
+    eventsList.try_emplace(key, std::make_shared<const std::function<void()>>(std::move(callback)));
 }
 
 void AnimatorEventsCatcher::UnRegisterCallbackOnClip(const std::string& key)

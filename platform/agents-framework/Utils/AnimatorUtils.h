@@ -33,7 +33,9 @@ public:
     void OnAnimationEvent(const std::string& functionName,
                           const Engine::AnimationEvent& animationEvent) override;
 
-    std::map<std::string, std::function<void()>> eventsList;
+    /// Shared, so an event calls the callback itself (what it holds carries over to its next event)
+    /// and keeps it alive to the end of the call when it removes itself.
+    std::map<std::string, std::shared_ptr<const std::function<void()>>> eventsList;
 
 protected:
     /// The callbacks belong to whoever registered them on the original: a copy starts with none, so

@@ -366,6 +366,36 @@ TEST_F(AnimatorUtilsTest, ClipCallbacks)
     AnimatorExtensions::UnRegisterCallbackOnClip(bare, "Flip", "x");  // no catcher: nothing
 }
 
+// A clip callback keeps what it holds from one event to the next (a count, a "once" flag), and one
+// that removes itself finishes with its own captures.
+TEST_F(AnimatorUtilsTest, ClipCallbacksKeepTheirStateAndMayRemoveThemselves)
+{
+    auto* animator = MakeAnimator();
+    std::vector<int> counts;
+    AnimatorExtensions::RegisterCallbackOnClipEnd(
+        animator, "Flip", {"OnFlipEnd", [&counts, count = 0]() mutable { counts.push_back(++count); }});
+    ASSERT_EQ(clip->events.size(), 1u);
+    auto* catcher = animator->gameObject()->GetComponent<AnimatorEventsCatcher>();
+    ASSERT_NE(catcher, nullptr);
+    for (int i = 0; i < 3; ++i)
+        catcher->OnAnimationEvent("AnimEvent", clip->events[0]);
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
+
+    AnimatorExtensions::UnRegisterCallbackOnClip(animator, "Flip", "OnFlipEnd");
+    std::vector<std::string> seen;
+    const std::string name = "a name longer than any short string buffer";
+    AnimatorExtensions::RegisterCallbackOnClipEnd(animator, "Flip",
+                                                  {"OnFlipEnd", [&, name]
+                                                   {
+                                                       AnimatorExtensions::UnRegisterCallbackOnClip(
+                                                           animator, "Flip", "OnFlipEnd");
+                                                       seen.push_back(name);
+                                                   }});
+    catcher->OnAnimationEvent("AnimEvent", clip->events[0]);
+    catcher->OnAnimationEvent("AnimEvent", clip->events[0]);
+    EXPECT_EQ(seen, std::vector<std::string>{name});
+}
+
 // The callbacks belong to whoever registered them on the original: a copy of the animated object
 // calls none of them, and the copy's own registration under the same key is the one that runs.
 TEST_F(AnimatorUtilsTest, CopiedObjectKeepsNoCallbacksOfTheOriginal)
