@@ -119,10 +119,10 @@ Tween& Tween::SetSnapping(bool snapping)
     return *this;
 }
 
-#define ENGINE_TWEEN_CALLBACK(Name, field)      \
+#define ENGINE_TWEEN_CALLBACK(Name, field)     \
     Tween& Tween::Name(TweenCallback callback) \
     {                                          \
-        field = std::move(callback);           \
+        field = Hold(std::move(callback));     \
         return *this;                          \
     }
 ENGINE_TWEEN_CALLBACK(OnStart, _onStart)
@@ -198,18 +198,25 @@ float Tween::EasedValue(float normalized) const
     return EaseFunction::Evaluate(_ease, normalized, _overshoot, _period);
 }
 
-void Tween::Fire(const TweenCallback& callback)
+Tween::HeldCallback Tween::Hold(TweenCallback callback)
+{
+    return callback ? std::make_shared<const TweenCallback>(std::move(callback)) : nullptr;
+}
+
+void Tween::Fire(const HeldCallback& callback)
 {
     if (!callback)
     {
         return;
     }
-    TweenCallback copy = callback;  // the callback may replace itself
+    // Held for the call: the callback may replace itself. The callback itself runs, not a copy,
+    // so what it keeps in its captures stays for its next call.
+    const HeldCallback held = callback;
     if (Lib().safeMode)
     {
         try
         {
-            copy();
+            (*held)();
         }
         catch (const std::exception& e)
         {
@@ -218,7 +225,7 @@ void Tween::Fire(const TweenCallback& callback)
     }
     else
     {
-        copy();
+        (*held)();
     }
 }
 
@@ -897,7 +904,7 @@ Sequence& Sequence::PrependCallback(TweenCallback callback)
 
 Sequence& Sequence::InsertCallback(float atPosition, TweenCallback callback)
 {
-    _items.push_back(Item{nullptr, std::move(callback), std::max(0.0f, atPosition)});
+    _items.push_back(Item{nullptr, Hold(std::move(callback)), std::max(0.0f, atPosition)});
     Recalculate();
     return *this;
 }
@@ -1012,7 +1019,7 @@ void Sequence::ApplyRange(float from, float to, int loopIndex, bool callbacks, b
     }
     float position = from;
     // Copied: a callback may add to this sequence, which moves its items.
-    std::vector<std::pair<float, TweenCallback>> due;
+    std::vector<std::pair<float, HeldCallback>> due;
     for (const Item* item : passed)
     {
         due.emplace_back(item->start, item->callback);

@@ -144,7 +144,11 @@ protected:
     bool Interrupted(unsigned jumps);
     void DoKill();
     bool TargetGone() const { return _hasTarget && !_target; }
-    void Fire(const TweenCallback& callback);
+    /// A callback as the tween holds it: shared, so a call runs the callback itself (what it keeps
+    /// in its captures carries over to its next call) and keeps it alive when it replaces itself.
+    using HeldCallback = std::shared_ptr<const TweenCallback>;
+    static HeldCallback Hold(TweenCallback callback);
+    void Fire(const HeldCallback& callback);
     /// Fires the step completion of the loop end the playhead stands on.
     void FireAtLoopEnd();
 
@@ -168,7 +172,7 @@ protected:
     bool _relative = false;
     bool _snapping = false;
 
-    TweenCallback _onStart, _onPlay, _onPause, _onUpdate, _onStepComplete, _onComplete, _onRewind, _onKill;
+    HeldCallback _onStart, _onPlay, _onPause, _onUpdate, _onStepComplete, _onComplete, _onRewind, _onKill;
 
     bool _active = true;
     bool _isPlaying = true;
@@ -337,7 +341,7 @@ private:
     struct Item
     {
         std::shared_ptr<Tween> tween;  // null for a callback
-        TweenCallback callback;
+        HeldCallback callback;
         float start = 0.0f;
         float Span() const;
     };

@@ -1277,3 +1277,50 @@ TEST_F(TweenTest, ALoopEndCallbackThatMovesItsTweenBackIsNotCalledAgainByThatMov
 }
 
 }  // namespace
+
+namespace
+{
+
+// A callback keeps what it holds from one call to the next: an update that counts frames, a step
+// completion that acts once, an inserted sequence callback that counts its passes.
+TEST_F(TweenTest, CallbacksKeepWhatTheyHoldFromOneCallToTheNext)
+{
+    float x = 0, z = 0;
+    std::vector<int> updates;
+    std::vector<int> loopEnds;
+    std::vector<int> passes;
+    auto t = Linear(x, 10, 1.0f);
+    t->SetLoops(3);
+    t->OnUpdate([&updates, count = 0]() mutable { updates.push_back(++count); });
+    t->OnStepComplete([&loopEnds, count = 0]() mutable { loopEnds.push_back(++count); });
+    auto seq = Tweens::NewSequence();
+    seq->Append(Linear(z, 1, 0.5f));
+    seq->AppendCallback([&passes, count = 0]() mutable { passes.push_back(++count); });
+    seq->AppendInterval(0.5f);
+    seq->SetLoops(2);
+    Step(0.25f, 4);
+    ASSERT_EQ(updates.size(), 4u);
+    EXPECT_EQ(updates, (std::vector<int>{1, 2, 3, 4}));
+    Step(0.25f, 8);
+    EXPECT_EQ(loopEnds, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(passes, (std::vector<int>{1, 2}));
+}
+
+// A callback that replaces itself (one that runs once) finishes with its own captures.
+TEST_F(TweenTest, ACallbackThatReplacesItselfRunsOnWithWhatItHolds)
+{
+    float x = 0;
+    std::vector<std::string> seen;
+    const std::string name = "a name longer than any short string buffer";
+    auto t = Linear(x, 10, 1.0f);
+    t->OnUpdate(
+        [&seen, name, raw = t.get()]
+        {
+            raw->OnUpdate([&seen] { seen.push_back("next"); });
+            seen.push_back(name);
+        });
+    Step(0.25f, 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{name, "next"}));
+}
+
+}  // namespace
