@@ -14,7 +14,9 @@ class Entity;
 
 // Multicast completion callback (status, entity). Combining appends; invoking
 // calls every part in the order it was combined, over a copy of the list, so a
-// part may change the handler it was invoked from.
+// part may change the handler it was invoked from. The parts themselves are shared
+// by the copies and combinations of a handler, not copied: a part that keeps state
+// in its captures (a count over a group's members) keeps one state wherever it went.
 class EntityResultHandler
 {
 public:
@@ -29,7 +31,7 @@ public:
     {
         Function fn(std::forward<F>(f));
         if (fn)
-            _parts.push_back(std::move(fn));
+            _parts.push_back(std::make_shared<const Function>(std::move(fn)));
     }
 
     static EntityResultHandler Combine(const EntityResultHandler& a, const EntityResultHandler& b)
@@ -54,11 +56,11 @@ public:
     {
         const auto parts = _parts;
         for (const auto& part : parts)
-            part(status, entity);
+            (*part)(status, entity);
     }
 
 private:
-    std::vector<Function> _parts;
+    std::vector<std::shared_ptr<const Function>> _parts;
 };
 
 }  // namespace VEXO::ModelSDK

@@ -543,5 +543,32 @@ TEST(EntityResultHandlerTest, CombinesInOrderAndSkipsEmptyParts)
     EXPECT_EQ(calls, "ab");
 }
 
+// A part keeps what it holds from one invoke to the next, in the handler it was given to and in
+// every handler combined from it (a count over the members of a group).
+TEST(EntityResultHandlerTest, APartKeepsItsStateAcrossInvokesAndCombinedCopies)
+{
+    std::vector<int> counts;
+    EntityResultHandler counting = [&counts, count = 0](S, const std::shared_ptr<Entity>&) mutable
+    { counts.push_back(++count); };
+    counting.Invoke(S::Progress, nullptr);
+    counting.Invoke(S::Complete, nullptr);
+    EntityResultHandler other = [](S, const std::shared_ptr<Entity>&) {};
+    auto first = EntityResultHandler::Combine(counting, other);
+    auto second = EntityResultHandler::Combine(counting, other);
+    first.Invoke(S::Complete, nullptr);
+    second.Invoke(S::Complete, nullptr);
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4}));
+
+    // A part that clears the handler it was invoked from still lets the parts after it run.
+    EntityResultHandler self;
+    std::string calls;
+    self += EntityResultHandler([&](S, const std::shared_ptr<Entity>&) { self.Clear(); });
+    const std::string name = "a name longer than any short string buffer";
+    self += EntityResultHandler([&calls, name](S, const std::shared_ptr<Entity>&) { calls += name; });
+    self.Invoke(S::Complete, nullptr);
+    EXPECT_EQ(calls, name);
+    EXPECT_TRUE(self.Empty());
+}
+
 }  // namespace
 }  // namespace PipelineTest

@@ -125,6 +125,21 @@ TEST_F(RequestOperatorTest, OptionalFailureDoesNotFailTheGroup)
     EXPECT_EQ(finished, std::vector<S>{S::Complete});
 }
 
+TEST_F(RequestOperatorTest, TheEachEntityCallbackOfAGroupCountsAcrossItsMembers)
+{
+    // One callback for the whole group: what it keeps (how many members are done) is one count.
+    auto assets = MakeAssets(3, "http://host/each");
+    std::vector<int> done;
+    std::vector<S> finished;
+    op->ScheduleMany(
+        std::vector<std::shared_ptr<Entity>>(assets.begin(), assets.end()),
+        [&done, count = 0](S, const std::shared_ptr<Entity>&) mutable { done.push_back(++count); }, 1,
+        [&](S s) { finished.push_back(s); }, true);
+    Frames(6);
+    EXPECT_EQ(done, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(finished, std::vector<S>{S::Complete});
+}
+
 TEST_F(RequestOperatorTest, StopAllOnFailCancelsTheOthersAndFinishesOnce)
 {
     op->maxSimultaneousAssetsInProgress = 0;  // one asset at a time
