@@ -135,6 +135,10 @@ public:
     bool isPlaying() const { return !_paused && HasSound(); }
     /// Holds its clip or one-shots until `UnPause` (or `Play`, `Stop`).
     bool isPaused() const { return _paused && HasSound(); }
+    /// Its started clip or a one-shot still has samples to mix. The output plays ahead of the
+    /// frame-stepped state, so the last samples of a sound that ended in `isPlaying` may still be
+    /// mixed at this frame's end: a source let go before then cuts its sound short.
+    bool isSounding() const { return !_paused && ((_main.clip && !_main.done) || !_oneShots.empty()); }
     float time() const { return _time; }
     /// Moves the playback position of its clip (the state and what is heard); a negative time or
     /// one that is not a finite number is 0.

@@ -154,8 +154,10 @@ void ExtendedAudioSource::Update()
         }
     }
     // A source destroyed on its own leaves nothing to play: the sound ends as a finished one does.
+    // One that ended in its state ends once its last samples were mixed (the mix runs ahead of the
+    // state by up to a frame), not with a cut.
     Engine::AudioSource* source = Source();
-    if (!_finished && (source == nullptr || (!source->isPlaying() && !source->loop)))
+    if (!_finished && (source == nullptr || (!source->isPlaying() && !source->loop && !source->isSounding())))
     {
         _finished = true;
         AudioFinished.Invoke(this);

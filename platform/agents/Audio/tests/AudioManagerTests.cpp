@@ -197,6 +197,43 @@ TEST_F(AudioManagerTest, AClickStartedInsideAFrameIsHeardToItsEnd)
     }
 }
 
+// A click asked for between frames (a host's call, a script's press) is mixed from the next frame
+// on, while its state counts that frame's time too: the state ends a frame before the last of its
+// samples is mixed, and the sound's object must stay until they are, or the click is cut short
+// with a jump to silence.
+TEST_F(AudioManagerTest, AClickStartedBetweenFramesIsHeardToItsEnd)
+{
+    ASSERT_TRUE(click && click->data);
+    const double clickSeconds = static_cast<double>(click->samples()) / click->frequency;
+    for (const float frame : {1.0f / 30.0f, 0.033f, 0.05f})
+    {
+        SCOPED_TRACE(frame);
+        ZorvTesting::TempFolder folder("sfx-between");
+        const auto wav = folder.path() / "out.wav";
+        Engine::AudioSystem::Instance().SetOutput(
+            std::make_unique<Engine::WavFileAudioOutput>(wav, 48000, 1));
+        Engine::PlayerLoop::Instance().RunFrames(4, frame);
+        manager->PlaySfx(click);
+        Engine::PlayerLoop::Instance().RunFrames(12, frame);
+        EXPECT_EQ(Sounds(), 0u);
+        Engine::AudioSystem::Instance().SetOutput(nullptr);
+        std::ifstream in(wav, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
+        auto heard = Engine::AudioDecoder::Decode("out", bytes);
+        ASSERT_TRUE(heard);
+        long first = -1, last = -1;
+        for (std::size_t i = 0; i < heard->samples(); ++i)
+            if (std::fabs((*heard->data)[i]) > 1e-3f)
+            {
+                first = first < 0 ? static_cast<long>(i) : first;
+                last = static_cast<long>(i);
+            }
+        ASSERT_GE(first, 0) << "nothing was heard";
+        EXPECT_NEAR(static_cast<double>(last - first) / 48000.0, clickSeconds, 0.005);
+    }
+}
+
 // A fade asked for inside a frame before the scene's update (a tap's handler, a task's
 // continuation) takes its first step with the next frame, as one asked for between frames does:
 // the frame's time had passed before it began, and the sound is first heard from this frame's mix.
