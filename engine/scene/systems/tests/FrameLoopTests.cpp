@@ -38,6 +38,13 @@ protected:
     }
 };
 
+// Counts the clip events it receives.
+struct CountingReceiver : Component, IAnimationEventReceiver
+{
+    int calls = 0;
+    void OnAnimationEvent(const std::string&, const AnimationEvent&) override { ++calls; }
+};
+
 // The scene steps run inside the frame loop's phases: Start and Update, routines, tweens,
 // LateUpdate, deferred destroys, then end-of-frame routines.
 TEST_F(SceneFrameLoopTest, SceneStepsFollowTheFramePhases)
@@ -988,11 +995,6 @@ TEST_F(SceneFrameLoopTest, AStateBehaviourThatRemovesItselfRunsOnWithWhatItHolds
 // the events of a longer one that lie behind that point.
 TEST_F(SceneFrameLoopTest, AClipSwappedWhileItsStatePlaysPlaysOnFromTheSamePoint)
 {
-    struct Receiver : Component, IAnimationEventReceiver
-    {
-        int calls = 0;
-        void OnAnimationEvent(const std::string&, const AnimationEvent&) override { ++calls; }
-    };
     struct Case
     {
         const char* what;
@@ -1021,7 +1023,7 @@ TEST_F(SceneFrameLoopTest, AClipSwappedWhileItsStatePlaysPlaysOnFromTheSamePoint
         base->AddTransition({"Wave", "Idle", "", true, 1.0f});
         auto controller = std::make_shared<AnimatorOverrideController>(base);
         GameObject* go = GameObject::Create("Figure");
-        auto* receiver = go->AddComponent<Receiver>();
+        auto* receiver = go->AddComponent<CountingReceiver>();
         auto* animator = go->AddComponent<Animator>();
         animator->runtimeAnimatorController = controller;
         animator->Play("Wave");
@@ -1045,11 +1047,6 @@ TEST_F(SceneFrameLoopTest, AClipSwappedWhileItsStatePlaysPlaysOnFromTheSamePoint
 // time that is not finite starts the clip at 0 (an endless one would pass loops without end).
 TEST_F(SceneFrameLoopTest, AStatePlayedPastItsFirstLoopStartsInTheLoopItLandsIn)
 {
-    struct Receiver : Component, IAnimationEventReceiver
-    {
-        int calls = 0;
-        void OnAnimationEvent(const std::string&, const AnimationEvent&) override { ++calls; }
-    };
     struct Case
     {
         const char* what;
@@ -1079,7 +1076,7 @@ TEST_F(SceneFrameLoopTest, AStatePlayedPastItsFirstLoopStartsInTheLoopItLandsIn)
         auto controller = std::make_shared<AnimatorController>();
         controller->AddState("Walk", clip);
         GameObject* go = GameObject::Create("Walker");
-        auto* receiver = go->AddComponent<Receiver>();
+        auto* receiver = go->AddComponent<CountingReceiver>();
         auto* animator = go->AddComponent<Animator>();
         animator->runtimeAnimatorController = controller;
         animator->Play("Walk", 0, c.playedAt);

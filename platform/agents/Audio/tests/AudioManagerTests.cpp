@@ -59,6 +59,24 @@ protected:
     }
     void Frames(int n) { Engine::PlayerLoop::Instance().RunFrames(n, Dt); }
     std::size_t Sounds() const { return Engine::AudioSystem::Instance().LiveSources() - baseline; }
+    // Closes the output and tells how long what it wrote to `wav` (48 kHz) sounds, from its first
+    // sample that is not silent to its last (-1 when nothing was heard).
+    static double HeardSeconds(const std::filesystem::path& wav)
+    {
+        Engine::AudioSystem::Instance().SetOutput(nullptr);
+        std::ifstream in(wav, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
+        auto heard = Engine::AudioDecoder::Decode("out", bytes);
+        long first = -1, last = -1;
+        for (std::size_t i = 0; heard && i < heard->samples(); ++i)
+            if (std::fabs((*heard->data)[i]) > 1e-3f)
+            {
+                first = first < 0 ? static_cast<long>(i) : first;
+                last = static_cast<long>(i);
+            }
+        return first < 0 ? -1.0 : static_cast<double>(last - first) / 48000.0;
+    }
 
     std::unique_ptr<AudioManager> manager;
     std::shared_ptr<Engine::AudioClip> click;
@@ -179,21 +197,7 @@ TEST_F(AudioManagerTest, AClickStartedInsideAFrameIsHeardToItsEnd)
         Engine::PlayerLoop::Instance().RunFrames(15, frame);
         Engine::PlayerLoop::Instance().UnregisterSystem(system);
         EXPECT_EQ(Sounds(), 0u);
-        Engine::AudioSystem::Instance().SetOutput(nullptr);
-        std::ifstream in(wav, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                              std::istreambuf_iterator<char>()};
-        auto heard = Engine::AudioDecoder::Decode("out", bytes);
-        ASSERT_TRUE(heard);
-        long first = -1, last = -1;
-        for (std::size_t i = 0; i < heard->samples(); ++i)
-            if (std::fabs((*heard->data)[i]) > 1e-3f)
-            {
-                first = first < 0 ? static_cast<long>(i) : first;
-                last = static_cast<long>(i);
-            }
-        ASSERT_GE(first, 0) << "nothing was heard";
-        EXPECT_NEAR(static_cast<double>(last - first) / 48000.0, clickSeconds, 0.005);
+        EXPECT_NEAR(HeardSeconds(wav), clickSeconds, 0.005);
     }
 }
 
@@ -216,21 +220,7 @@ TEST_F(AudioManagerTest, AClickStartedBetweenFramesIsHeardToItsEnd)
         manager->PlaySfx(click);
         Engine::PlayerLoop::Instance().RunFrames(12, frame);
         EXPECT_EQ(Sounds(), 0u);
-        Engine::AudioSystem::Instance().SetOutput(nullptr);
-        std::ifstream in(wav, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                              std::istreambuf_iterator<char>()};
-        auto heard = Engine::AudioDecoder::Decode("out", bytes);
-        ASSERT_TRUE(heard);
-        long first = -1, last = -1;
-        for (std::size_t i = 0; i < heard->samples(); ++i)
-            if (std::fabs((*heard->data)[i]) > 1e-3f)
-            {
-                first = first < 0 ? static_cast<long>(i) : first;
-                last = static_cast<long>(i);
-            }
-        ASSERT_GE(first, 0) << "nothing was heard";
-        EXPECT_NEAR(static_cast<double>(last - first) / 48000.0, clickSeconds, 0.005);
+        EXPECT_NEAR(HeardSeconds(wav), clickSeconds, 0.005);
     }
 }
 

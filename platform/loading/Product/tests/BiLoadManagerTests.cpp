@@ -285,7 +285,24 @@ TEST(BiLoadManager, PerformanceConfigsNeedNoManagerAndFillTheCaches)
 
 namespace
 {
-using ManagerEndToEnd = ProductLoadFixture;
+class ManagerEndToEnd : public ProductLoadFixture
+{
+protected:
+    // Serves a copy of the samples in `temp` whose crate holds a loose bag of `bricks` (refs).
+    void ServeWithLooseBag(const ZorvTesting::TempFolder& temp, std::initializer_list<const char*> bricks)
+    {
+        const auto root = temp.path();
+        std::filesystem::copy(SampleDir(), root, std::filesystem::copy_options::recursive);
+        const auto model = root / "products/70001/models/CRATE1.kordl";
+        std::string bag = R"(<LooseBag uuid="CRATE1-loose" name="loose">)";
+        for (const char* brick : bricks)
+            bag += std::string(R"(<Brick brickRef=")") + brick + R"(" />)";
+        std::string text = ReadFile(model.string());
+        text.replace(text.find("</Bags>"), 7, bag + "</LooseBag></Bags>");
+        std::ofstream(model, std::ios::binary | std::ios::trunc) << text;
+        ServeFrom("file://" + root.string() + "/");
+    }
+};
 }  // namespace
 
 TEST_F(ManagerEndToEnd, LoadsTheSampleProductFromFileUrls)
@@ -610,15 +627,7 @@ TEST_F(ManagerEndToEnd, TheHttpsServiceAnswering204MeansTheProductDoesNotExist)
 TEST_F(ManagerEndToEnd, LooseBricksLeaveStickersOutAndLoadTheirDrafts)
 {
     ZorvTesting::TempFolder temp("manager-loose");
-    const auto root = temp.path();
-    std::filesystem::copy(SampleDir(), root, std::filesystem::copy_options::recursive);
-    const auto model = root / "products/70001/models/CRATE1.kordl";
-    std::string text = ReadFile(model.string());
-    text.replace(text.find("</Bags>"), 7,
-                 R"(<LooseBag uuid="CRATE1-loose" name="loose"><Brick brickRef="CRATE1-b1" />)"
-                 R"(<Brick brickRef="CRATE1-b8" /><Brick brickRef="CRATE1-b2" /></LooseBag></Bags>)");
-    std::ofstream(model, std::ios::binary | std::ios::trunc) << text;
-    ServeFrom("file://" + root.string() + "/");
+    ServeWithLooseBag(temp, {"CRATE1-b1", "CRATE1-b8", "CRATE1-b2"});
 
     BiLoadManager manager(LaunchOptions(), nullptr);
     auto accessor = LoadProduct(manager, "70001");
@@ -643,15 +652,7 @@ TEST_F(ManagerEndToEnd, LooseBricksLeaveStickersOutAndLoadTheirDrafts)
 TEST_F(ManagerEndToEnd, LooseBricksOfAProductDisposedWhileTheyLoadEndCancelled)
 {
     ZorvTesting::TempFolder temp("manager-loose-disposed");
-    const auto root = temp.path();
-    std::filesystem::copy(SampleDir(), root, std::filesystem::copy_options::recursive);
-    const auto model = root / "products/70001/models/CRATE1.kordl";
-    std::string text = ReadFile(model.string());
-    text.replace(text.find("</Bags>"), 7,
-                 R"(<LooseBag uuid="CRATE1-loose" name="loose"><Brick brickRef="CRATE1-b1" />)"
-                 R"(<Brick brickRef="CRATE1-b2" /></LooseBag></Bags>)");
-    std::ofstream(model, std::ios::binary | std::ios::trunc) << text;
-    ServeFrom("file://" + root.string() + "/");
+    ServeWithLooseBag(temp, {"CRATE1-b1", "CRATE1-b2"});
 
     for (const bool byManager : {false, true})
     {
@@ -689,15 +690,7 @@ TEST_F(ManagerEndToEnd, AProductLoadedAgainAfterTheExitsCacheClearTalliesItsAsse
 {
     using VEXO::ModelSDK::Assets::AssetSizeMonitor;
     ZorvTesting::TempFolder temp("manager-tally");
-    const auto root = temp.path();
-    std::filesystem::copy(SampleDir(), root, std::filesystem::copy_options::recursive);
-    const auto model = root / "products/70001/models/CRATE1.kordl";
-    std::string text = ReadFile(model.string());
-    text.replace(text.find("</Bags>"), 7,
-                 R"(<LooseBag uuid="CRATE1-loose" name="loose"><Brick brickRef="CRATE1-b1" />)"
-                 R"(<Brick brickRef="CRATE1-b2" /></LooseBag></Bags>)");
-    std::ofstream(model, std::ios::binary | std::ios::trunc) << text;
-    ServeFrom("file://" + root.string() + "/");
+    ServeWithLooseBag(temp, {"CRATE1-b1", "CRATE1-b2"});
 
     struct Tally
     {
