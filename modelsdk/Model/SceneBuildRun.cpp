@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/Exceptions.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/bundles/AssetBundle.h"
 #include "engine/web/Uri.h"
@@ -11,6 +12,7 @@
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Model/BrickDraft.h"
 #include "modelsdk/Model/BrickStore.h"
+#include "modelsdk/Model/CompoundEntityInstance.h"
 #include "modelsdk/Providers/AssetProvider.h"
 
 namespace VEXO::ModelSDK::Model
@@ -139,15 +141,33 @@ SceneBuildResult SceneBuildRun::Build(const std::filesystem::path& modelFile, co
     const auto built = std::chrono::steady_clock::now();
     result.loadSeconds = std::chrono::duration<double>(built - start).count();
     result.root = Engine::GameObject::Create(vxId.empty() ? "Model" : vxId);
-    for (QUIBLib::Brick* brick : result.draft->QuibModel->Bricks)
+    try
     {
-        result.bricks.push_back(brick);
-        auto draft = result.draft->GetBrickDraft(brick);
-        SceneBrick* made = nullptr;
-        if (draft != nullptr && draft->IsComplete())
-            made = SceneBrickFactory::CreateBrick(draft, brick, result.root->transform(), brick->PersistentId.value_or("brick"),
-                                                   nullptr, true, false, false);
-        result.sceneBricks.push_back(made);
+        for (QUIBLib::Brick* brick : result.draft->QuibModel->Bricks)
+        {
+            result.bricks.push_back(brick);
+            auto draft = result.draft->GetBrickDraft(brick);
+            SceneBrick* made = nullptr;
+            if (draft != nullptr && draft->IsComplete())
+                made = SceneBrickFactory::CreateBrick(draft, brick, result.root->transform(),
+                                                      brick->PersistentId.value_or("brick"), nullptr, true,
+                                                      false, false);
+            result.sceneBricks.push_back(made);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        // Nothing of the model stays: the bricks built so far (and the one being built, already
+        // under the root) give back their material references and go with the root.
+        for (SceneBrick* brick : result.root->GetComponentsInChildren<SceneBrick>(true))
+            CompoundEntityInstance::ReleasePartMaterialReferences(*brick);
+        Engine::DestroyImmediate(result.root);
+        Assets::AssetCache::PruneMaterialsCache();
+        result.root = nullptr;
+        result.bricks.clear();
+        result.sceneBricks.clear();
+        result.error = modelFile.string() + ": the model could not be built: " + Engine::ExceptionText(e);
+        return result;
     }
     result.buildSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();

@@ -35,7 +35,7 @@ struct SceneBuildResult
     /// One entry per brick of the model in order; null where the brick could not be built.
     std::vector<QUIBLib::Brick*> bricks;
     std::vector<SceneBrick*> sceneBricks;
-    std::string error;  // why the model did not load; empty when it did
+    std::string error;          // why the model did not load or build; empty when it did
     double loadSeconds = 0.0;   // the model draft through the request pipeline
     double buildSeconds = 0.0;  // the scene bricks
 };
@@ -67,7 +67,8 @@ public:
     /// The model-generator provider over the content folder.
     std::shared_ptr<ModelGeneratorAssetProvider> Provider() const;
     /// Loads `modelFile` (absolute) of product `sku`, model `vxId` and builds its bricks under a
-    /// root object named after the model.
+    /// root object named after the model. A build stopped by an exception leaves nothing of the
+    /// model in the scene: no root, no bricks, and `error` says why.
     SceneBuildResult Build(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId);
 
 private:

@@ -512,6 +512,49 @@ TEST_F(SceneBuildTest, AFailedBrickIsDestroyedAndGivesBackItsMaterialReferences)
     EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("23_ShinyPlastic"), expected);
 }
 
+namespace
+{
+// A component that cannot be copied: a geometry holding one cannot be instantiated, so setting
+// up a brick of it throws.
+class UncopyableGeometry : public Engine::Component
+{
+public:
+    UncopyableGeometry() = default;
+    UncopyableGeometry(const UncopyableGeometry&) = delete;
+    std::string GetTypeName() const override { return "UncopyableGeometry"; }
+};
+}  // namespace
+
+// A build stopped by an exception reports why and leaves nothing of the model in the scene: the
+// bricks built before give back their material references and go with the root.
+TEST_F(SceneBuildTest, ABuildStoppedByAnExceptionReportsItAndLeavesNothingBehind)
+{
+    const fs::path file = root / "model.kordl";
+    std::ofstream(file)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KORDL versionMajor=\"9\" versionMinor=\"3\" "
+           "name=\"T\"><Bricks>"
+        << Brick("first", "3004", 23) << Brick("second", "3001", 23)
+        << "</Bricks><BuildingInstructions /></KORDL>";
+    // Loaded once, so the build's load shares the cached geometry that is made to throw.
+    std::string error;
+    const auto loaded = run->Load(file, "70001", "T1", error);
+    ASSERT_NE(loaded, nullptr) << error;
+    auto geometry = std::dynamic_pointer_cast<Assets::BrickGeometryAsset>(
+        loaded->GetBrickDraft(loaded->QuibModel->Bricks.at(1))->GetDataEntities()->front());
+    ASSERT_TRUE(geometry && geometry->FbxGeometry);
+    geometry->FbxGeometry->AddComponent<UncopyableGeometry>();
+
+    SceneBuildResult result;
+    EXPECT_NO_THROW(result = run->Build(file, "70001", "T1"));
+    EXPECT_EQ(result.root, nullptr);
+    EXPECT_TRUE(result.sceneBricks.empty());
+    EXPECT_NE(result.error.find("could not be built"), std::string::npos) << result.error;
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
+    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<SceneBrick>(true).empty());
+    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<ScenePart>(true).empty());
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("23_ShinyPlastic"), 0);
+}
+
 TEST_F(SceneBuildTest, ReleasingBuiltBricksGivesBackEveryMaterialReferenceTheirSetupTook)
 {
     // A decorated surface first wears the shared untextured decoration material, then its own.
