@@ -191,6 +191,11 @@ void BrickTransformBackup::RecoverTransforms()
     for (const Record* record : moved)
         if (SceneBrick* brick = record->brick.Get())
             brick->transform()->SetSiblingIndex(record->siblingIndex);
+    // The bricks were measured where the snapshot had put them: the bounds they keep (read later
+    // without measuring again) are taken again where they stand now.
+    for (const Record& record : _backupData)
+        if (SceneBrick* brick = record.brick.Get())
+            brick->CalculateBounds(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -263,13 +268,17 @@ std::shared_ptr<Engine::RenderTexture> SingleBrickSnapshotController::TakeBrickS
 
     {
         SingleBrickBorrowScope borrowed(brick, Config, _explosionsManager, false);
-        Engine::Ref<Engine::Transform> turned(brick.transform());
+        Engine::Ref<SceneBrick> turned(&brick);
         const Engine::Quaternion rotation = brick.transform()->rotation();
         ScopeExit turnBack(
             [&]
             {
-                if (Engine::Transform* t = turned.Get())
-                    t->SetRotation(rotation);
+                if (SceneBrick* b = turned.Get())
+                {
+                    b->transform()->SetRotation(rotation);
+                    // Measured turned for the framing: the bounds it keeps are those of its own pose.
+                    b->CalculateBounds(true);
+                }
             });
         brick.transform()->SetRotation(_brickDefaultRotation);
         TakeScreenshot();

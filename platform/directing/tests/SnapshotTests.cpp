@@ -1123,6 +1123,68 @@ TEST_F(Snapshots, ABatchGivesEveryBrickBackItsLayerPoseParentAndMeshAlsoWhenTheR
     }
 }
 
+// The bounds a brick keeps (read without measuring again, as where the ground plane goes is found)
+// describe it where it stands in the model, not where a snapshot turned or lifted it for the render.
+TEST_F(Snapshots, BrickAndBatchSnapshotsLeaveEveryBricksBoundsWhereTheBrickStands)
+{
+    using Brick_t = VEXO::ModelSDK::Model::SceneBrick;
+    using Take = std::function<void(ImageService&, const std::vector<Brick_t*>&)>;
+    const struct
+    {
+        const char* name;
+        Take take;
+    } kinds[] = {
+        {"brick",
+         [](ImageService& s, const auto& b) {
+             s.GetBrickSnapshot(*b[0], nullptr, std::pair{64, 64});
+         }},
+        {"batch",
+         [](ImageService& s, const auto& b)
+         {
+             auto group = std::make_shared<BatchBrickEntry>(nullptr, std::vector<Brick_t*>{b[0], b[1]}, 1,
+                                                            ElementOverviewGroupType::SimpleBuild);
+             auto single = std::make_shared<BatchBrickEntry>(nullptr, std::vector<Brick_t*>{b[2]}, 1,
+                                                             ElementOverviewGroupType::SingleBrick);
+             s.GetBrickGroupBatchSnapshot({group, single}, std::nullopt, true);
+         }},
+    };
+    for (const auto& kind : kinds)
+        for (const bool throws : {false, true})
+        {
+            SCOPED_TRACE(std::string(kind.name) + (throws ? ", the render throws" : ", the render succeeds"));
+            bricks.clear();
+            seen = {};
+            auto* model = Engine::GameObject::Create("model");
+            Brick("a", {3, 1, 2}, {2, 1, 1}, model->transform());
+            Brick("b", {-4, 2, 0}, {1, 3, 1}, model->transform());
+            Brick("c", {0, -2, 6}, {1, 1, 4}, model->transform());
+            std::vector<Engine::Bounds> before;
+            for (auto* brick : bricks)
+            {
+                brick->transform()->SetRotation(Engine::Quaternion::Euler(10, 70, 5));
+                brick->CalculateBounds(true);
+                before.push_back(brick->GetBrickBounds());
+            }
+            throwOnRender = throws;
+            ImageService service = Service();
+            if (throws)
+                EXPECT_THROW(kind.take(service, bricks), std::runtime_error);
+            else
+                kind.take(service, bricks);
+            ASSERT_EQ(seen.renders, 1);
+            for (std::size_t i = 0; i < bricks.size(); ++i)
+            {
+                SCOPED_TRACE(bricks[i]->gameObject()->name);
+                const Engine::Bounds after = bricks[i]->GetBrickBounds();
+                EXPECT_LT(Engine::Vector3::Distance(after.center, before[i].center), 1e-3f);
+                EXPECT_LT(Engine::Vector3::Distance(after.extents, before[i].extents), 1e-3f);
+            }
+            throwOnRender = false;
+            Engine::DestroyImmediate(model);
+            Frame();
+        }
+}
+
 // A brick shown by two entries, or an entry listed twice, is lifted out and given back once: the
 // sticker gets its own mesh and enabled flag back, not the die cut it was shown with, and no
 // helper object of an assembly is left in the scene.
