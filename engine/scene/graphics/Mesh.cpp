@@ -67,12 +67,15 @@ const std::vector<int>& Mesh::GetTriangles(int subMesh) const
 
 void Mesh::SetTriangles(std::vector<int> triangles, int subMesh)
 {
-    if (subMesh < 0)
+    // A list may replace a sub-mesh or add the next one; an index further on is refused, as it
+    // would make that many empty sub-meshes first (and one past int's range none at all before
+    // the list was stored beyond them).
+    if (subMesh < 0 || subMesh > subMeshCount())
     {
         throw std::out_of_range("Mesh sub-mesh index out of range");
     }
     RequireWithinVertices(triangles);
-    if (subMesh >= subMeshCount())
+    if (subMesh == subMeshCount())
     {
         SetSubMeshCount(subMesh + 1);
     }

@@ -90,6 +90,8 @@ public:
     int subMeshCount() const { return static_cast<int>(_subMeshes.size()); }
     void SetSubMeshCount(int count);
     const std::vector<int>& GetTriangles(int subMesh) const;
+    /// Replaces sub-mesh `subMesh` or, one past the last, adds it; any other index and a list
+    /// naming a vertex the mesh lacks are refused (std::out_of_range) with the mesh unchanged.
     void SetTriangles(std::vector<int> triangles, int subMesh);
     /// Every sub-mesh's indices in sub-mesh order.
     std::vector<int> triangles() const;

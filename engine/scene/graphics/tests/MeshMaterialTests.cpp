@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
@@ -57,6 +59,27 @@ TEST(MeshMaterialTest, RefusedTrianglesLeaveEverySubMesh)
     mesh.SetTriangles({3, 2, 1});
     EXPECT_EQ(mesh.subMeshCount(), 1);
     EXPECT_EQ(mesh.triangles(), (std::vector<int>{3, 2, 1}));
+}
+
+TEST(MeshMaterialTest, TrianglesForASubMeshPastTheNextOneAreRefused)
+{
+    Mesh mesh;
+    mesh.SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)});
+    mesh.SetTriangles({0, 1, 2}, 0);
+    mesh.SetTriangles({2, 1, 0}, 1);  // the next sub-mesh is added
+    ASSERT_EQ(mesh.subMeshCount(), 2);
+    const uint64_t changes = mesh.changeCount();
+    // The last index used to overflow the new count and store the list far past the sub-meshes.
+    for (int subMesh : {3, 1000000000, std::numeric_limits<int>::max()})
+    {
+        EXPECT_THROW(mesh.SetTriangles({0, 1, 2}, subMesh), std::out_of_range) << subMesh;
+        ASSERT_EQ(mesh.subMeshCount(), 2) << subMesh;
+        EXPECT_EQ(mesh.GetTriangles(0), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(mesh.GetTriangles(1), (std::vector<int>{2, 1, 0}));
+        EXPECT_EQ(mesh.changeCount(), changes);
+    }
+    mesh.SetTriangles({1, 2, 0}, 2);
+    EXPECT_EQ(mesh.subMeshCount(), 3);
 }
 
 TEST(MeshMaterialTest, MaterialsAndRendererBounds)
