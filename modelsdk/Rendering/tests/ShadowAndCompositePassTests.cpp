@@ -278,6 +278,15 @@ protected:
         looks->CameraType = KRPCameraType::MainSceneCameraDP;
         return looks;
     }
+    /// A directional light casting `shadows`, made the main light of `looks`.
+    Engine::Light* MainLight(Looks* looks, Engine::LightShadows shadows)
+    {
+        auto* sun = Engine::GameObject::Create("Sun")->AddComponent<Engine::Light>();
+        sun->type = Engine::LightType::Directional;
+        sun->shadows = shadows;
+        looks->SetMainLight(sun->gameObject());
+        return sun;
+    }
     /// Two frames: the first makes the persistent textures, the second draws with them.
     void PersistentFrame()
     {
@@ -401,10 +410,7 @@ TEST_F(LooksFrameTest, TheGatesReadTheDeviceFactsAndTheMainLight)
     looks->silhouette = true;
     looks->ShadowStrength = 1.0f;
     quality->tier = PipelineQualityTier::Medium;
-    auto* sun = Engine::GameObject::Create("Sun")->AddComponent<Engine::Light>();
-    sun->type = Engine::LightType::Directional;
-    sun->shadows = Engine::LightShadows::Soft;
-    looks->SetMainLight(sun->gameObject());
+    auto* sun = MainLight(looks, Engine::LightShadows::Soft);
     AddBrick("Brick");
     PersistentFrame();
     EXPECT_TRUE(Ran("Silhouette"));
@@ -445,10 +451,7 @@ TEST_F(LooksFrameTest, ACameraWhoseListHasNoShadowPassDrawsWithoutTheShadowKeywo
     Looks* looks = MainCamera();
     looks->ShadowStrength = 1.0f;
     quality->tier = PipelineQualityTier::Medium;
-    auto* sun = Engine::GameObject::Create("Sun")->AddComponent<Engine::Light>();
-    sun->type = Engine::LightType::Directional;
-    sun->shadows = Engine::LightShadows::Soft;
-    looks->SetMainLight(sun->gameObject());
+    MainLight(looks, Engine::LightShadows::Soft);
     AddBrick("Brick");
     // Drawn after the main camera in the same frame; its pass list has no shadow pass.
     KRPCamera* other = AddCamera("Other", KRPCameraType::SnapshotCamera, 1.0f);

@@ -288,6 +288,20 @@ namespace
 class ManagerEndToEnd : public ProductLoadFixture
 {
 protected:
+    // Steps the load of `loader` (bounded) until its recipe was read and the sub-models' documents
+    // download, or the load ended.
+    template <class Loader, class Task>
+    void StepUntilTheRecipeIsRead(Loader& loader, const Task& task)
+    {
+        for (int i = 0; i < 1000 && !task.IsCompleted() && loader->CurrentSkuDraft()->SubModels().empty();
+             ++i)
+        {
+            _now += 0.01;
+            _transport.Pump(0.01);
+            _op->Update();
+            Engine::PlayerLoop::Instance().Tick(0.01f);
+        }
+    }
     // Serves a copy of the samples in `temp` whose crate holds a loose bag of `bricks` (refs).
     void ServeWithLooseBag(const ZorvTesting::TempFolder& temp, std::initializer_list<const char*> bricks)
     {
@@ -392,13 +406,7 @@ TEST_F(ManagerEndToEnd, ALoadCancelledWhileItsDocumentsDownloadLeavesNothingForT
     auto loader = Drive(manager.GetSkuLoader({}, "70001", "", ""));
     Engine::CancellationTokenSource source;
     auto task = loader->Load(source.Token(), &progress);
-    for (int i = 0; i < 1000 && !task.IsCompleted() && loader->CurrentSkuDraft()->SubModels().empty(); ++i)
-    {
-        _now += 0.01;
-        _transport.Pump(0.01);
-        _op->Update();
-        Engine::PlayerLoop::Instance().Tick(0.01f);
-    }
+    StepUntilTheRecipeIsRead(loader, task);
     const auto cancelled = loader->CurrentSkuDraft();
     ASSERT_EQ(cancelled->SubModels().size(), 4u) << "the recipe was not read before the load ended";
     ASSERT_FALSE(task.IsCompleted());
@@ -439,15 +447,8 @@ TEST_F(ManagerEndToEnd, ALoadWhoseLoaderIsDisposedEndsCancelled)
         auto manager = std::make_unique<BiLoadManager>(LaunchOptions(), nullptr);
         auto loader = Drive(manager->GetSkuLoader({}, "70001", "", ""));
         auto task = loader->Load(&progress);
-        for (int i = 0; c.afterRecipe && i < 1000 && !task.IsCompleted() &&
-                        loader->CurrentSkuDraft()->SubModels().empty();
-             ++i)
-        {
-            _now += 0.01;
-            _transport.Pump(0.01);
-            _op->Update();
-            Engine::PlayerLoop::Instance().Tick(0.01f);
-        }
+        if (c.afterRecipe)
+            StepUntilTheRecipeIsRead(loader, task);
         ASSERT_FALSE(task.IsCompleted());
         const auto draft = loader->CurrentSkuDraft();
         if (c.afterRecipe)
@@ -494,15 +495,8 @@ TEST_F(ManagerEndToEnd, ALoadWhoseDraftIsStoppedElsewhereEndsCancelled)
         auto task = loader->Load(&progress);
         // The first pass schedules the draft; after the recipe its documents download.
         _op->Update();
-        for (int i = 0;
-             afterRecipe && i < 1000 && !task.IsCompleted() && loader->CurrentSkuDraft()->SubModels().empty();
-             ++i)
-        {
-            _now += 0.01;
-            _transport.Pump(0.01);
-            _op->Update();
-            Engine::PlayerLoop::Instance().Tick(0.01f);
-        }
+        if (afterRecipe)
+            StepUntilTheRecipeIsRead(loader, task);
         ASSERT_FALSE(task.IsCompleted());
         const auto draft = loader->CurrentSkuDraft();
         ASSERT_TRUE(draft->IsDownloading());
