@@ -327,6 +327,8 @@ std::pair<VEXO::QUIBLib::Step*, VEXO::QUIBLib::EndOnHighView*> SubModelInfo::Get
 
 void SubModelInfo::Dispose()
 {
+    // The loads reading the models stop first, while what they hold is still there.
+    _released.Cancel();
     UnloadAndForget(KordlAsset);
     UnloadAndForget(ManifestAsset);
     UnloadAndForget(EnrichmentAsset);

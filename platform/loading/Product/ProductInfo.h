@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Cancellation.h"
 #include "engine/io/JsonSerializer.h"
 #include "instructions/Model/Model.h"
 #include "modelsdk/Assets/TextAssets.h"
@@ -140,6 +141,11 @@ public:
     VEXO::QUIBLib::BINode* GetEOAHBINode();
     std::pair<VEXO::QUIBLib::Step*, VEXO::QUIBLib::EndOnHighView*> GetEOAHViewAndStepInfo();
 
+    // Cancelled by `Dispose` before the documents' models are freed: a load still reading the
+    // instruction model (drafts holding its bricks) registers on it and stops its downloads there,
+    // before any of them reads a freed brick.
+    Engine::CancellationToken ReleasedToken() const { return _released.Token(); }
+
     virtual void Dispose();
 
 private:
@@ -150,6 +156,7 @@ private:
     DataModels::KordlVersion _kordlVersion;
     std::unique_ptr<MiscDataSubmodel> _miscData;
     std::unique_ptr<Enrichment::EnrichmentDataModel> _enrichmentData;
+    Engine::CancellationTokenSource _released;
 };
 
 class SkuInfo

@@ -92,10 +92,12 @@ bool TextureIsAvailable(const std::shared_ptr<Asset>& asset)
 
 // Loads compound entities (brick drafts) as one stop-on-failure batch. The callbacks hold no
 // entity: a compound entity keeps its handlers, so a handler that held it would keep it alive.
-// `released`, checked at every frame, tells that what the entities read went away meanwhile: the
-// batch is stopped then and the load ends as cancelled.
+// `released` tells that what the entities read went away meanwhile, and `releasedToken` is
+// cancelled when that happens: the batch is stopped right then (before the request pipeline runs
+// another stage of a draft over what went away) and the load ends as cancelled.
 Engine::Task<void> LoadCompoundEntities(SkuAssetAccessor::EntityList entities, Engine::CancellationToken ct,
-                                        std::function<bool()> released)
+                                        std::function<bool()> released,
+                                        Engine::CancellationToken releasedToken)
 {
     struct Outcome
     {
@@ -123,6 +125,7 @@ Engine::Task<void> LoadCompoundEntities(SkuAssetAccessor::EntityList entities, E
             VEXO::ModelSDK::RequestOperator::Instance().StopEntities(alive);
     };
     auto stop = ct.Register(stopAll);
+    auto stopOnRelease = releasedToken.Register(stopAll);
     while (!outcome->finished)
     {
         co_await Engine::Yield(Engine::PlayerLoopTiming::Update, ct);
@@ -133,6 +136,8 @@ Engine::Task<void> LoadCompoundEntities(SkuAssetAccessor::EntityList entities, E
         }
     }
     ct.ThrowIfCancellationRequested();
+    if (released && released())
+        throw Engine::OperationCanceledException();
     if (outcome->status != VEXO::ModelSDK::EntityStatus::Complete)
     {
         std::vector<std::shared_ptr<Entity>> failed;
@@ -275,10 +280,14 @@ Engine::Task<std::vector<VEXO::ModelSDK::Model::BrickInfo>> SkuAssetAccessor::Ge
     }
     // The product's owner may dispose the product while the drafts load (an experience ended
     // mid-load): the sub-model then lets its instruction model go, and with it every brick listed
-    // here. The load stops its drafts and ends as cancelled then, handing out none of them.
+    // here. The drafts are stopped inside that dispose (before the request pipeline runs another
+    // stage of one over a freed brick) and the load ends as cancelled, handing out none of them.
     const auto released = [subModel, experience] { return subModel->BuildingExperience() != experience; };
     if (!drafts.empty())
-        co_await LoadCompoundEntities(std::move(drafts), ct, released);
+    {
+        auto load = LoadCompoundEntities(std::move(drafts), ct, released, subModel->ReleasedToken());
+        co_await load;
+    }
     if (released())
         throw Engine::OperationCanceledException();
     co_return bricks;

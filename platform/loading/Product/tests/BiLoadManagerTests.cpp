@@ -670,6 +670,9 @@ TEST_F(ManagerEndToEnd, LooseBricksOfAProductDisposedWhileTheyLoadEndCancelled)
         else
             manager.SkuLoaders().front()->Dispose();
         ASSERT_EQ(crate->BuildingExperience(), nullptr);
+        // Stopped inside the dispose: the pipeline runs no further stage of a draft over the
+        // freed bricks before the load hears of it.
+        EXPECT_EQ(_op->TierCount(1), 0u);
         _op->Update();
         Engine::PlayerLoop::Instance().Tick(0.01f);
         ASSERT_TRUE(task.IsCompleted());
