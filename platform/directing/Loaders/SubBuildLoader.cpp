@@ -423,6 +423,14 @@ Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadSubBui
     { return heldSubModel->BuildingExperience() != experience; };
 
     auto loadTask = RequestOperatorAsync::LoadEntity(draft, cancellationToken);
+    // The draft is stopped inside that dispose, before the request pipeline runs another of its
+    // stages over the released bricks (the polls below come up to 100 ms later).
+    auto stopOnRelease = heldSubModel->ReleasedToken().Register(
+        [weak = std::weak_ptr<SubBuildDraft>(draft)]
+        {
+            if (auto locked = weak.lock(); locked && RequestOperator::HasInstance())
+                RequestOperator::Instance().StopEntities({locked});
+        });
     float reported = 0.0f;
     bool cancelled = false;
     while (!loadTask.IsCompleted())
