@@ -214,6 +214,12 @@ void TimelineSession::SetTotalStepCount(int totalStepCount)
 void TimelineSession::ManualExit()
 {
     Stop();
+    // Left during a pause: the end is reported now, so the record stored for a process that ends
+    // while paused would report it a second time at the next start.
+    if (std::exchange(_storedWhilePaused, false) && _persistence)
+    {
+        _persistence->Clear();
+    }
     InvokeSKUExit(ExitType::ManualExit);
 }
 
@@ -239,6 +245,7 @@ void TimelineSession::SaveSession()
     if (_persistence)
     {
         _persistence->Save(*_context);
+        _storedWhilePaused = true;
     }
 }
 
@@ -246,6 +253,7 @@ void TimelineSession::ResumeSession()
 {
     // Kept here: a handler of the end may drop the session, and the stored record goes either way.
     const std::shared_ptr<ITimelineSessionPersistence> persistence = _persistence;
+    _storedWhilePaused = false;
     const bool alive = (UtcNow() - _context->LastTouch).TotalSeconds() < BackgroundTimeoutInSeconds ||
                        InvokeSKUExit(ExitType::BackgroundIdle);
     if (persistence)

@@ -99,7 +99,8 @@ public:
 
     void SetStepInfo(const TimelineStepInfo& stepInfo);
     void SetTotalStepCount(int totalStepCount);
-    /// Stops listening, then ends the session as ManualExit. The session reports no end after that.
+    /// Stops listening, then ends the session as ManualExit. The session reports no end after that,
+    /// and the record its pause stored (when the app has not resumed since) is cleared.
     void ManualExit();
 
     const TimelineTrackingContext& Context() const { return *_context; }
@@ -151,6 +152,8 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     /// `ManualExit` ran: the session has reported its last end.
     bool _exited = false;
+    /// The app paused and has not resumed since: the record in the store is this session's.
+    bool _storedWhilePaused = false;
 };
 
 }  // namespace ZORVPlatform::Experience

@@ -241,6 +241,20 @@ TEST_F(BuildSessionTest, ManualExitReportsOnceAndStopsListening)
     EXPECT_FALSE(Engine::PlayerPrefs::HasKey(PrefboxTimelineSessionPersistence::Key));
 }
 
+// A session left while the app is paused has reported its end: the record its pause stored
+// must not be read at the next start and reported a second time.
+TEST_F(BuildSessionTest, ManualExitWhilePausedLeavesNoRecordForTheNextStart)
+{
+    NewSession();
+    Wait(5);
+    events->OnAppPause.Invoke(true);
+    ASSERT_TRUE(persistence->HasStored());
+    session->ManualExit();
+    EXPECT_EQ(exits, std::vector<ExitType>{ExitType::ManualExit});
+    EXPECT_FALSE(persistence->HasStored());
+    EXPECT_FALSE(TimelineSession::Factory::TryLoadPreviousBuildContextEvent().first);
+}
+
 // A manual exit is the session's last end: neither a second manual exit nor a step recorded late,
 // past the foreground time-out, reports the session once more.
 TEST_F(BuildSessionTest, NoEndIsReportedAfterTheManualExit)
