@@ -592,10 +592,14 @@ void SliderHandler::ShowBagsAnimation(Engine::GameObject& icon)
     const Engine::Vector2 rest = rect->anchoredPosition();
     rect->SetLocalScale({0.0f, 0.0f, 0.0f});
     rect->SetAnchoredPosition({rest.x, rest.y - rect->rect().height * 0.5f});
+    // Each motion carries the bounce itself: a sequence plays its timeline linearly.
+    auto grow = Engine::DOScale(rect, 1.0f, 0.25f);
+    grow->SetEase(Engine::Ease::OutBounce);
+    auto rise = Engine::DOAnchorPos(rect, rest, 0.25f);
+    rise->SetEase(Engine::Ease::OutBounce);
     auto sequence = Engine::Tweens::NewSequence();
-    sequence->Append(Engine::DOScale(rect, 1.0f, 0.25f));
-    sequence->Join(Engine::DOAnchorPos(rect, rest, 0.25f));
-    sequence->SetEase(Engine::Ease::OutBounce);
+    sequence->Append(grow);
+    sequence->Join(rise);
     sequence->SetTarget(rect);
 }
 

@@ -408,6 +408,30 @@ TEST_F(Slider, ABagIconShowsWhileTheHandleIsBackNearItHoweverSoonItReturns)
     }
 }
 
+TEST_F(Slider, ABagIconPopsInWithABouncingScaleAndRise)
+{
+    // The pop-in scales the icon up from 0 and raises it by half its height back into place,
+    // both eased OutBounce; sampled at a fifth and at a half of its 0.25 s.
+    Frames(1);
+    handler->ShowBags({{9, 3}});
+    Frames(2);
+    Engine::GameObject* icon = handler->BagGroups()[0][0].first;
+    auto* rect = icon->transform()->rectTransform();
+    const Engine::Vector2 rest = rect->anchoredPosition();
+    control->SetSliderValue(9);
+    ASSERT_TRUE(icon->activeSelf());
+    Engine::Tweens::Update(Engine::UpdateType::Normal, 0.0f, 0.0f);
+    float elapsed = 0.0f;
+    for (float t : {0.2f, 0.5f})
+    {
+        Engine::Tweens::Update(Engine::UpdateType::Normal, t * 0.25f - elapsed, t * 0.25f - elapsed);
+        elapsed = t * 0.25f;
+        const float eased = Engine::EaseFunction::Evaluate(Engine::Ease::OutBounce, t);
+        EXPECT_NEAR(icon->transform()->localScale().x, eased, 1e-3f) << t;
+        EXPECT_NEAR(rect->anchoredPosition().y, rest.y - 20.0f * (1.0f - eased), 1e-2f) << t;
+    }
+}
+
 TEST_F(Slider, FiveCloseBagsFanOutAtTheirAverageWithOneRangeLabel)
 {
     slider->SetMaxValue(40.0f);  // 12.5 per step
