@@ -592,6 +592,20 @@ struct ScreenCase
     int width, height;
     float pixelsPerPoint;
 };
+
+// The screen of the case, a canvas drawn at its density, and the loading screen shown on it.
+void ShowOn(const ScreenCase& c, Engine::CanvasScaler& scaler, LoadingScreenControl& control)
+{
+    Engine::DisplayInfo screen;
+    screen.width = c.width;
+    screen.height = c.height;
+    screen.density = c.pixelsPerPoint;
+    screen.orientation =
+        c.width > c.height ? Engine::ScreenOrientation::LandscapeLeft : Engine::ScreenOrientation::Portrait;
+    Engine::Screen::SetDisplay(screen);
+    scaler.scaleFactor = c.pixelsPerPoint;
+    control.ShowLoading(std::make_shared<Progress>(), [] {});
+}
 }  // namespace
 
 // A phone runs sideways only; its screen is some 390 points high.
@@ -606,15 +620,7 @@ TEST_F(LoadingScreenTest, TheBrickBarIsOnScreenOnADesktopAPhoneAndATablet)
     auto* scaler = view->gameObject()->AddComponent<Engine::CanvasScaler>();
     for (const ScreenCase& c : cases)
     {
-        Engine::DisplayInfo screen;
-        screen.width = c.width;
-        screen.height = c.height;
-        screen.density = c.pixelsPerPoint;
-        screen.orientation = c.width > c.height ? Engine::ScreenOrientation::LandscapeLeft
-                                                : Engine::ScreenOrientation::Portrait;
-        Engine::Screen::SetDisplay(screen);
-        scaler->scaleFactor = c.pixelsPerPoint;
-        control->ShowLoading(std::make_shared<Progress>(), [] {});
+        ShowOn(c, *scaler, *control);
         Frames(2);
         Engine::Canvas::ForceUpdateCanvases();
         for (auto* brick : view->emptyLoadingBricks)
@@ -653,15 +659,7 @@ TEST_F(LoadingScreenTest, TheProductAndPathPicturesFitTheScreenAtEveryCanvasScal
     for (const ScreenCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Engine::DisplayInfo screen;
-        screen.width = c.width;
-        screen.height = c.height;
-        screen.density = c.pixelsPerPoint;
-        screen.orientation = c.width > c.height ? Engine::ScreenOrientation::LandscapeLeft
-                                                : Engine::ScreenOrientation::Portrait;
-        Engine::Screen::SetDisplay(screen);
-        scaler->scaleFactor = c.pixelsPerPoint;
-        control->ShowLoading(std::make_shared<Progress>(), [] {});
+        ShowOn(c, *scaler, *control);
         Frames(2);
         control->SetProductImage(picture, 800, 400);
         Engine::Canvas::ForceUpdateCanvases();
