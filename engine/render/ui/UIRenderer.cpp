@@ -897,7 +897,9 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
             }
             else if (raw != nullptr)
             {
+                // By its instance id too: a new texture may be made where a destroyed one lay.
                 sig = Mix(sig, std::hash<const void*>()(raw->texture.get()));
+                sig = Mix(sig, raw->texture ? static_cast<size_t>(raw->texture->GetInstanceID()) : 0);
                 for (float f : {raw->uvRect.x, raw->uvRect.y, raw->uvRect.width, raw->uvRect.height})
                 {
                     sig = MixFloat(sig, f);

@@ -1083,6 +1083,35 @@ TEST_F(UIRender, ATextureDestroyedUnderAnUnchangedGraphicDrawsNothing)
     EXPECT_EQ(ui.stats().graphics, 0) << "the sprite's texture is gone";
 }
 
+// A raw image whose destroyed texture gave way to a new one made where it lay draws the new one:
+// the graphic is built again for the new texture, not kept as the empty one the destroyed texture
+// gave.
+TEST_F(UIRender, ARawImageGivenANewTextureWhereItsDestroyedOneLayDrawsTheNewOne)
+{
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* raw = Make<RawImage>("Raw", canvas, {50, 50}, {20, 20});
+    raw->texture = std::make_shared<Texture2D>(4, 4, TextureFormat::RGBA32, false);
+    raw->texture->ReleaseAsset();
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height);
+    ASSERT_EQ(ui.stats().graphics, 0);
+    const Texture* old = raw->texture.get();
+    raw->texture.reset();
+    std::vector<std::shared_ptr<Texture2D>> made;
+    while (made.size() < 64 && (made.empty() || made.back().get() != old))
+    {
+        made.push_back(std::make_shared<Texture2D>(4, 4, TextureFormat::RGBA32, false));
+    }
+    if (made.back().get() != old)
+    {
+        GTEST_SKIP() << "no new texture was made where the old one lay";
+    }
+    raw->texture = made.back();
+    ui.RecordOverlay(cmd, Width, Height);
+    EXPECT_EQ(ui.stats().graphics, 1);
+}
+
 TEST_F(UIRender, ATiledImageFarFromItsPivotDrawsAtMostItsTilesAndReturns)
 {
     // 128 one-unit tiles in a row whose left edge lies 2^30 units from its pivot, where floats
