@@ -163,7 +163,17 @@ void RightVsWrongPresentation::DisposeDynamicContent()
         wrongView->SetTexture(white);
 }
 
+RightVsWrongPresentation::~RightVsWrongPresentation()
+{
+    DropSequence();
+}
+
 void RightVsWrongPresentation::InternalOnDestroy()
+{
+    DropSequence();
+}
+
+void RightVsWrongPresentation::DropSequence()
 {
     if (_sequence != nullptr)
     {

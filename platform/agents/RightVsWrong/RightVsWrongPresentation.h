@@ -45,6 +45,9 @@ public:
 
     RightVsWrongPresentation() = default;
     RightVsWrongPresentation(const RightVsWrongPresentation& other);
+    /// Ends a show still held: a view whose object never became active is freed without
+    /// `OnDestroy`, and its sequence, never killed, would call the freed view back.
+    ~RightVsWrongPresentation() override;
     std::string GetTypeName() const override { return "RightVsWrongPresentation"; }
 
     // set in the template
@@ -79,6 +82,8 @@ private:
     void BuildSequence();
     void TweenShow(bool immediate, PAC::Callback onComplete);
     void EndRefresh();
+    /// Kills the show sequence without its completion and closes the frame-rate request.
+    void DropSequence();
 
     std::shared_ptr<Engine::Sequence> _sequence;
     bool _refreshOpen = false;

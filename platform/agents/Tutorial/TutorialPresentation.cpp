@@ -298,7 +298,17 @@ std::string TutorialPresentation::GetCurrentTutorialName()
     return _currentTutorial != nullptr ? _currentTutorial->Name : std::string();
 }
 
+TutorialPresentation::~TutorialPresentation()
+{
+    DropCurrentTutorial();
+}
+
 void TutorialPresentation::InternalOnDestroy()
+{
+    DropCurrentTutorial();
+}
+
+void TutorialPresentation::DropCurrentTutorial()
 {
     if (_currentTutorial != nullptr && _currentTutorial->Sequence != nullptr)
     {

@@ -26,6 +26,9 @@ public:
 
     TutorialPresentation() = default;
     TutorialPresentation(const TutorialPresentation& other);
+    /// Ends a tutorial still playing: a view whose object never became active is freed without
+    /// `OnDestroy`, and its endless hand loop would go on stepping the freed view and hands.
+    ~TutorialPresentation() override;
     std::string GetTypeName() const override { return "TutorialPresentation"; }
 
     // set in the template
@@ -54,6 +57,8 @@ private:
     void OnTutorialComplete(bool didFinish);
     void DeactivateHands();
     Engine::Vector2 ViewSize();
+    /// Kills the current tutorial's sequence without its end events and forgets the tutorial.
+    void DropCurrentTutorial();
 
     std::shared_ptr<TutorialAnimation> _currentTutorial;
     bool _markedForDeletion = false;

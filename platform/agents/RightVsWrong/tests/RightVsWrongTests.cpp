@@ -280,3 +280,39 @@ TEST_F(RightVsWrongTest, TheFrameRateRequestEndsOnDisposalAndWhenTheShowFails)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST_F(RightVsWrongTest, AShowOfAViewThatNeverWokeEndsWithTheView)
+{
+    // A view made under a switched-off canvas never wakes, and the engine tells a component that
+    // never woke nothing when it goes. Its show sequence, never killed, stayed with the tweens for
+    // good and called the freed view back when it ended.
+    auto* canvas = Engine::GameObject::CreateUI("HiddenCanvas");
+    canvas->SetActive(false);
+    auto* root = Engine::Instantiate(Engine::Resources::LoadTemplate(RightVsWrongPresentation::TemplatePath),
+                                     canvas->transform());
+    auto* hidden = root->GetComponent<RightVsWrongPresentation>();
+    auto hiddenRefresh = std::make_shared<ZORVPlatform::HighRefreshRateManager>();
+    hidden->SetHighRefreshRateManager(hiddenRefresh);
+    RightVsWrongOptions options;
+    options.ImageService = images;
+    options.ImageResolution = {480, 270};
+    auto hiddenControl = ZORVPlatform::PAC::MakeControl<RightVsWrongControl>(
+        hidden, std::make_unique<RightVsWrongAbstraction>(options), &parent);
+    int done = 0;
+    hiddenControl->Show(Step("h", 2), false, [&] { ++done; });
+    const std::shared_ptr<Engine::Sequence> sequence = hidden->ShowSequence();
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_TRUE(sequence->IsPlaying());
+    hiddenControl->Dispose();
+    hiddenControl.reset();
+    Engine::Destroy(canvas);
+    Run(0.04f);
+    EXPECT_FALSE(sequence->IsActive()) << "the show sequence outlived its view";
+    EXPECT_FALSE(hiddenRefresh->NeedsHighRefreshRate(HighRefreshRateType::TwoDimensional));
+    EXPECT_EQ(done, 0);
+}
+
+}  // namespace

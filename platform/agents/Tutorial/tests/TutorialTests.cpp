@@ -745,3 +745,25 @@ TEST_F(TutorialTest, ATutorialThatRanToItsEndStaysCountedAndIsNoLongerCurrent)
         EXPECT_EQ(Events(), expected);
     }
 }
+
+TEST_F(TutorialTest, ATutorialOfAViewThatNeverWokeEndsWithTheView)
+{
+    // A view made under a switched-off canvas never wakes, and the engine tells a component that
+    // never woke nothing when it goes. Its endless hand loop played on after the view and its hands
+    // were freed, calling into both every frame.
+    auto* canvas = Engine::GameObject::CreateUI("HiddenCanvas");
+    canvas->SetActive(false);
+    auto* root = Engine::Instantiate(Engine::Resources::LoadTemplate(TutorialPresentation::TemplatePath),
+                                     canvas->transform());
+    auto* hidden = root->GetComponent<TutorialPresentation>();
+    auto rotate = C::CreateRotateTutorialAnimation();
+    hidden->PlayTutorial(rotate);
+    Run(0.5f);
+    ASSERT_NE(rotate->Sequence, nullptr);
+    const std::shared_ptr<Engine::Sequence> sequence = rotate->Sequence;
+    ASSERT_TRUE(sequence->IsActive());
+    Engine::Destroy(canvas);
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    EXPECT_FALSE(sequence->IsActive()) << "the hands' sequence outlived its view";
+    EXPECT_EQ(rotate->Sequence, nullptr);
+}
