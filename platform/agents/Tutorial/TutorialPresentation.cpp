@@ -164,8 +164,10 @@ std::shared_ptr<Engine::Sequence> TutorialPresentation::GenerateSequenceForHand(
         }
         const bool pressed = slice.IsPressed();
         sliceSequence->OnUpdate([hand, pressed] { hand->SetPressed(pressed); });
-        sliceSequence->Append(Engine::DOAnchorPos(Rect(hand), target, slice.Duration));
-        sliceSequence->SetEase(slice.Ease);
+        // The motion carries the slice's ease itself: a sequence plays its timeline linearly.
+        auto move = Engine::DOAnchorPos(Rect(hand), target, slice.Duration);
+        move->SetEase(slice.Ease);
+        sliceSequence->Append(move);
         (loop != nullptr ? loop : handSequence)->Append(sliceSequence);
     }
     // A loop that no EndLoop closes is not part of the hand's sequence; left alone it would play on

@@ -767,3 +767,52 @@ TEST_F(TutorialTest, ATutorialOfAViewThatNeverWokeEndsWithTheView)
     EXPECT_FALSE(sequence->IsActive()) << "the hands' sequence outlived its view";
     EXPECT_EQ(rotate->Sequence, nullptr);
 }
+
+TEST_F(TutorialTest, EachHandMotionMovesWithItsSlicesEase)
+{
+    // A slice's ease shapes its motion; the built-in tables name one for every slice. Set on the
+    // slice's sequence, which plays its timeline linearly, it was never applied: every motion ran
+    // with the tweens' default ease instead.
+    Open("A");
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    const float width = view->GetRectTransform()->rect().width;
+    ASSERT_GT(width, 0.0f);
+    struct Row
+    {
+        const char* name;
+        std::shared_ptr<TutorialAnimation> (*make)();
+        bool left;
+        float start, duration, from, to;
+        Engine::Ease ease;
+    };
+    const Row rows[] = {
+        {"rotate to the middle", &C::CreateRotateTutorialAnimation, true, 0.575f, 0.45f, 0.6f, 0.5f,
+         Engine::Ease::InOutCubic},
+        {"rotate drag", &C::CreateRotateTutorialAnimation, true, 1.475f, 1.5f, 0.5f, 0.7f,
+         Engine::Ease::InOutSine},
+        {"zoom pinch", &C::CreateZoomTutorialAnimation, true, 1.25f, 1.2f, 0.55f, 0.45f,
+         Engine::Ease::Linear},
+        {"panel open", &C::CreateEopOpenTutorialAnimation, false, 0.5f, 0.45f, 0.35f, 0.2f,
+         Engine::Ease::InOutBounce},
+        {"panel close", &C::CreateEopCloseTutorialAnimation, false, 0.5f, 0.75f, 0.7f, 1.0f,
+         Engine::Ease::InOutQuad},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        view->PlayTutorial(row.make());
+        auto* hand = (row.left ? view->_firstHand : view->_secondHand)->GetComponent<Engine::RectTransform>();
+        Engine::Tweens::Update(Engine::UpdateType::Normal, 0.0f, 0.0f);
+        float elapsed = 0.0f;
+        for (float t : {0.25f, 0.5f, 0.75f})
+        {
+            const float at = row.start + t * row.duration;
+            Engine::Tweens::Update(Engine::UpdateType::Normal, at - elapsed, at - elapsed);
+            elapsed = at;
+            const float eased = Engine::EaseFunction::Evaluate(row.ease, t);
+            EXPECT_NEAR(hand->anchoredPosition().x, (row.from + (row.to - row.from) * eased) * width, 0.5f)
+                << t;
+        }
+        view->ForceEndCurrentTutorial();
+    }
+}
