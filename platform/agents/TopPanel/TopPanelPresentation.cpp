@@ -59,15 +59,19 @@ std::shared_ptr<Engine::Sequence> TopPanelPresentation::GenerateSequence()
     }
     auto sequence = Engine::Tweens::NewSequence();
     sequence->SetAutoKill(false);
+    // Each slide carries the ease itself: a sequence plays its timeline linearly.
     if (leftGroup != nullptr)
     {
-        sequence->Append(Engine::DOAnchorPosX(leftGroup, -(width * 0.5f) - _leftAnimationMargin, 1.0f));
+        auto left = Engine::DOAnchorPosX(leftGroup, -(width * 0.5f) - _leftAnimationMargin, 1.0f);
+        left->SetEase(Engine::Ease::InOutQuad);
+        sequence->Append(left);
     }
     if (rightGroup != nullptr)
     {
-        sequence->Join(Engine::DOAnchorPosX(rightGroup, _rightAnimationMargin + width * 0.5f, 1.0f));
+        auto right = Engine::DOAnchorPosX(rightGroup, _rightAnimationMargin + width * 0.5f, 1.0f);
+        right->SetEase(Engine::Ease::InOutQuad);
+        sequence->Join(right);
     }
-    sequence->SetEase(Engine::Ease::InOutQuad);
     sequence->Pause();
     sequence->OnUpdate([this] { TriggerHighRefreshRate(HighRefreshRateType::TwoDimensional); });
     return sequence;

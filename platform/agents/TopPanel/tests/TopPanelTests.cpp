@@ -15,24 +15,25 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/tween/Tween.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/ui/Selectable.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "platform/agents-framework/AreaRegistration.h"
+#include "platform/agents-framework/PAC/AgentFactory.h"
 #include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
 #include "platform/agents/AreaRegistration.h"
-#include "platform/agents-framework/PAC/AgentFactory.h"
 #include "platform/agents/AttentionPanel/AttentionPanelControl.h"
 #include "platform/agents/CameraActions/CameraActionsControl.h"
 #include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/TopPanel/TopPanelAbstraction.h"
-#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
-#include "platform/agents/Tutorial/TutorialAbstraction.h"
 #include "platform/agents/TopPanel/TopPanelControl.h"
 #include "platform/agents/TopPanel/TopPanelPresentation.h"
 #include "platform/agents/TopPanel/TopPanelToggleButton.h"
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
+#include "platform/agents/Tutorial/TutorialAbstraction.h"
 #include "platform/directing/AreaRegistration.h"
 #include "platform/loading/Quality/QualityManager.h"
 #include "testing/AgentFakes.h"
@@ -597,6 +598,41 @@ TEST_F(TopPanelTest, AnElementThatOutlivesTheBarNoLongerReachesItWhenItGoes)
     EXPECT_FALSE(staying.Destroyed) << "the disposed bar left its handler on the element";
     control.reset();
     staying.Dispose();
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(TopPanelTest, BothGroupsSlideEasedInAndOutEachWay)
+{
+    // The slide eases in and out (InOutQuad) over the animator's half second, hiding and showing.
+    // Set on the sequence, whose own ease is not applied, the groups slid with the tweens' default
+    // ease: fast off the mark and slowing down when hiding, and the other way round when showing.
+    const float half = BaseWidth() * 0.5f;
+    const float shownLeft = view->leftGroup->anchoredPosition().x;
+    const float shownRight = view->rightGroup->anchoredPosition().x;
+    for (const bool hide : {true, false})
+    {
+        SCOPED_TRACE(hide ? "hide" : "show");
+        hide ? control->Hide(nullptr) : control->Show(nullptr);
+        Engine::Tweens::Update(Engine::UpdateType::Normal, 0.0f, 0.0f);
+        float elapsed = 0.0f;
+        for (const float t : {0.25f, 0.5f, 0.75f})
+        {
+            const float at = t * 0.5f;
+            Engine::Tweens::Update(Engine::UpdateType::Normal, at - elapsed, at - elapsed);
+            elapsed = at;
+            const float p = Engine::EaseFunction::Evaluate(Engine::Ease::InOutQuad, hide ? t : 1.0f - t);
+            EXPECT_NEAR(view->leftGroup->anchoredPosition().x, shownLeft + (-half - shownLeft) * p, 0.5f)
+                << t;
+            EXPECT_NEAR(view->rightGroup->anchoredPosition().x, shownRight + (half - shownRight) * p, 0.5f)
+                << t;
+        }
+        Engine::Tweens::Update(Engine::UpdateType::Normal, 0.5f, 0.5f);
+    }
+    EXPECT_TRUE(control->IsShowing());
 }
 
 }  // namespace
