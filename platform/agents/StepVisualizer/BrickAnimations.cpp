@@ -302,6 +302,9 @@ void StepVisualizerPresentation::DoExpandAnimation(const Keyframes& keyframes)
         const float move = keyframe.IsInstant ? 0.0f : _customizationMovementDuration;
         const float pause = keyframe.IsInstant ? 0.0f : _customizationPauseDuration;
         Bricks shown = keyframe.Bricks;
+        // Where this keyframe begins: its parts move from there, with its callbacks. (Join would
+        // start them with the tween added last, the keyframe before's moves.)
+        const float begins = sequence->Duration(false);
         sequence->AppendCallback(
             [this, shown]
             {
@@ -324,8 +327,8 @@ void StepVisualizerPresentation::DoExpandAnimation(const Keyframes& keyframes)
                 continue;
             }
             Engine::Transform* partTransform = entry.Part->transform();
-            sequence->Join(Engine::DOMove(partTransform, entry.FinalPosition, move));
-            sequence->Join(Engine::DORotateQuaternion(partTransform, entry.FinalRotation, move));
+            sequence->Insert(begins, Engine::DOMove(partTransform, entry.FinalPosition, move));
+            sequence->Insert(begins, Engine::DORotateQuaternion(partTransform, entry.FinalRotation, move));
         }
         sequence->AppendInterval(pause);
     }

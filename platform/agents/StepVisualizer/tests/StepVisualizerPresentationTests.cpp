@@ -313,6 +313,39 @@ TEST_F(PresentationTest, ExpandAnimationSwitchesBricksAndEndsItsClip)
     EXPECT_EQ(OpenClips(), 0);
 }
 
+// Each keyframe's parts move as that keyframe begins (with its brick switch and camera move), after
+// the keyframes before it moved and paused, not all together with the first keyframe's moves.
+TEST_F(PresentationTest, ExpandAnimationMovesEachKeyframesPartsWhenItBegins)
+{
+    using ZORVPlatform::Agents::WhileBuildingBrowser::CustomizationAnimationKeyframe;
+    auto* firstObject = bricks[1]->transform()->GetChild(0)->gameObject();
+    auto* secondObject = bricks[2]->transform()->GetChild(0)->gameObject();
+    auto* firstPart = firstObject->AddComponent<VEXO::ModelSDK::Model::ScenePart>();
+    auto* secondPart = secondObject->AddComponent<VEXO::ModelSDK::Model::ScenePart>();
+    const float secondStartY = secondObject->transform()->position().y;
+    CustomizationAnimationKeyframe first;
+    first.Bricks = {bricks[1]};
+    first.CustomizeBrickAnimationData.push_back(
+        {Vector3{0.0f, 3.0f, 0.0f}, Engine::Quaternion::identity, firstPart});
+    CustomizationAnimationKeyframe second;
+    second.Bricks = {bricks[1], bricks[2]};
+    second.CustomizeBrickAnimationData.push_back(
+        {Vector3{0.0f, 5.0f, 0.0f}, Engine::Quaternion::identity, secondPart});
+    control->DoExpandAnimation({first, second});
+    // The first keyframe moves over 0.35 s and pauses 1 s; the second begins at 1.35 s.
+    Run(0.6f, 0.01f);
+    EXPECT_NEAR(firstObject->transform()->position().y, 3.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(secondObject->transform()->position().y, secondStartY);
+    EXPECT_EQ(bricks[2]->Visibility, V::Hidden);
+    Run(0.9f, 0.01f);
+    EXPECT_EQ(bricks[2]->Visibility, V::Visible);
+    const float y = secondObject->transform()->position().y;
+    EXPECT_GT(y, secondStartY);
+    EXPECT_LT(y, 5.0f);
+    Run(0.4f, 0.01f);
+    EXPECT_NEAR(secondObject->transform()->position().y, 5.0f, 1e-3f);
+}
+
 // Shadows fade in over a second, and switching them on again restarts from 0; a silhouette fade
 // over bricks that are not silhouettes changes only the camera's silhouette alpha.
 TEST_F(PresentationTest, ShadowsAndSilhouettesRamp)
