@@ -246,9 +246,12 @@ public:
         }
         return *this;
     }
+    /// Changes the start value; given before the first update, it is kept there instead of the
+    /// value the target has then.
     Tweener& ChangeStartValue(T newStartValue)
     {
         _startValue = newStartValue;
+        _hasStartValue = true;
         _changeValue = _endValue - _startValue;
         return *this;
     }
@@ -266,12 +269,18 @@ protected:
         if (_isFrom)
         {
             T from = _hasFromValue ? _fromValue : current;
-            _startValue = _relative ? current + from : from;
+            if (!_hasStartValue)
+            {
+                _startValue = _relative ? current + from : from;
+            }
             _endValue = current;
         }
         else
         {
-            _startValue = current;
+            if (!_hasStartValue)
+            {
+                _startValue = current;
+            }
             if (_relative)
             {
                 _endValue = current + _endValue;
@@ -306,6 +315,7 @@ private:
     bool _hasFromValue = false;
     T _fromEnd{};
     bool _hasFromEnd = false;
+    bool _hasStartValue = false;  // set by ChangeStartValue before the first update
     Lerp _lerp;
 };
 

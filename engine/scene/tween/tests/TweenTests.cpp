@@ -302,6 +302,42 @@ TEST_F(TweenTest, FromTweenPlaysBackToTheValueTheTargetHad)
     }
 }
 
+// A start value changed before the first update is where the tween starts, instead of the value
+// the target has at that update; changed later, the tween goes on from it to its end.
+TEST_F(TweenTest, AStartValueChangedBeforeTheFirstUpdateIsKept)
+{
+    struct Case
+    {
+        const char* name;
+        bool relative;
+        bool from;
+        float atHalf;
+    };
+    const Case cases[] = {
+        {"to", false, false, 7.5f},          // 5 -> 10
+        {"relative to", true, false, 6.5f},  // 5 -> 2 + 6
+        {"from", false, true, 3.5f},         // 5 -> 2 (the value it had)
+    };
+    for (const Case& c : cases)
+    {
+        Tweens::Clear();
+        float x = 2;
+        auto t = Linear(x, c.relative ? 6.0f : 10.0f, 1.0f);
+        t->SetRelative(c.relative);
+        if (c.from)
+            t->From(8.0f, false);
+        t->ChangeStartValue(5.0f);
+        Step(0.5f);
+        EXPECT_FLOAT_EQ(x, c.atHalf) << c.name;
+    }
+    float y = 0;
+    auto t = Linear(y, 10, 1.0f);
+    Step(0.5f);
+    t->ChangeStartValue(8.0f);
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(y, 9.5f);
+}
+
 TEST_F(TweenTest, ZeroDurationTweenCompletesAtItsFirstUpdate)
 {
     float x = 0;
