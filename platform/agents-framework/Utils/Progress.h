@@ -96,7 +96,8 @@ public:
     void StartUpdating(std::function<void()> updateAction,
                        Engine::PlayerLoopTiming updateTiming = Engine::PlayerLoopTiming::Update)
     {
-        _state->_updateAction = std::move(updateAction);
+        _state->_updateAction =
+            updateAction ? std::make_shared<std::function<void()>>(std::move(updateAction)) : nullptr;
         _state->_isRunning = true;
         // A pass still queued at this phase (also one left by a stop in this frame) carries the loop
         // on; a second one would run the action twice per frame for good. A pass queued at another
@@ -120,7 +121,10 @@ public:
 private:
     struct State
     {
-        std::function<void()> _updateAction;
+        // Held shared: each pass calls the action itself, so what it keeps in its captures carries
+        // over, and a pass keeps its own reference, so an action that replaces or disposes itself
+        // runs to its end.
+        std::shared_ptr<std::function<void()>> _updateAction;
         Engine::PlayerLoopTiming _updateTiming = Engine::PlayerLoopTiming::Update;
         bool _isRunning = false;
         // Whether a pass of the current generation is queued (at `_updateTiming`).
@@ -146,8 +150,8 @@ private:
                                                      QueuePass(state);
                                                      if (state->_updateAction)
                                                      {
-                                                         auto action = state->_updateAction;
-                                                         action();
+                                                         const auto action = state->_updateAction;
+                                                         (*action)();
                                                      }
                                                  });
     }

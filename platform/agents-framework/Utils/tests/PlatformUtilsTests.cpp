@@ -349,6 +349,62 @@ TEST_F(LoopUtilsTest, PlayerLoopUpdateRestartedAtAnotherPhaseRunsOnlyThere)
     }
 }
 
+TEST_F(LoopUtilsTest, PlayerLoopUpdateKeepsWhatTheActionHoldsFromOnePassToTheNext)
+{
+    // An action with state of its own (a count, a "once" flag) keeps it from frame to frame.
+    PlayerLoopUpdate updater;
+    std::vector<int> seen;
+    bool onceFired = false;
+    int onceCalls = 0;
+    updater.StartUpdating([&seen, count = 0]() mutable { seen.push_back(++count); });
+    Engine::PlayerLoop::Instance().RunFrames(3);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    updater.StartUpdating(
+        [&, fired = false]() mutable
+        {
+            if (!fired)
+            {
+                fired = true;
+                onceFired = true;
+                ++onceCalls;
+            }
+        });
+    Engine::PlayerLoop::Instance().RunFrames(3);
+    EXPECT_TRUE(onceFired);
+    EXPECT_EQ(onceCalls, 1);
+    updater.Dispose();
+}
+
+TEST_F(LoopUtilsTest, PlayerLoopUpdateActionThatReplacesOrDisposesItselfRunsOnWithWhatItHolds)
+{
+    for (const bool dispose : {false, true})
+    {
+        SCOPED_TRACE(dispose ? "disposes" : "replaces");
+        PlayerLoopUpdate updater;
+        std::vector<std::string> seen;
+        auto token = std::make_shared<int>(0);
+        const std::string name = "a name longer than any short string buffer";
+        updater.StartUpdating(
+            [&updater, &seen, dispose, name, token]
+            {
+                if (dispose)
+                {
+                    updater.Dispose();
+                }
+                else
+                {
+                    updater.StartUpdating([&seen] { seen.push_back("next"); });
+                }
+                seen.push_back(name + " " + (token.use_count() > 1 ? "held" : "lost"));
+            });
+        Engine::PlayerLoop::Instance().RunFrames(2);
+        const std::vector<std::string> expected = dispose ? std::vector<std::string>{name + " held"}
+                                                          : std::vector<std::string>{name + " held", "next"};
+        EXPECT_EQ(seen, expected);
+        updater.Dispose();
+    }
+}
+
 class PopupBuilderTest : public UtilsTest::UtilsFixture
 {
 protected:
