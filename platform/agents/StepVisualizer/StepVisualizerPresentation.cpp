@@ -167,9 +167,9 @@ void StepVisualizerPresentation::OnDisable()
 
 void StepVisualizerPresentation::Update()
 {
-    for (const auto& processor : std::vector<std::function<void()>>(_diagnosticsProcessor))
+    for (const auto& processor : std::vector<std::shared_ptr<std::function<void()>>>(_diagnosticsProcessor))
     {
-        processor();
+        (*processor)();
     }
     Presentation::Update();
 }
@@ -883,7 +883,7 @@ void StepVisualizerPresentation::SetDiagnosticsProcessor(std::function<void()> p
     _diagnosticsProcessor.clear();
     if (processor)
     {
-        _diagnosticsProcessor.push_back(std::move(processor));
+        _diagnosticsProcessor.push_back(std::make_shared<std::function<void()>>(std::move(processor)));
     }
 }
 

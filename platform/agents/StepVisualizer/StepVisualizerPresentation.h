@@ -352,7 +352,9 @@ private:
 
     Engine::Ref<Rendering::ODRController> _odrController;
     std::unique_ptr<Stickers::StickerManager> _stickerManager;
-    std::vector<std::function<void()>> _diagnosticsProcessor;
+    // Held shared: a frame calls the processor itself (what it keeps in its captures carries over)
+    // through its own reference (one that replaces or clears itself runs to its end).
+    std::vector<std::shared_ptr<std::function<void()>>> _diagnosticsProcessor;
     bool _shouldCreateBrickColliders = false;
     Bricks _shouldShowBricks;
     std::vector<std::shared_ptr<Engine::Sequence>> _brickAnimationsSequences;

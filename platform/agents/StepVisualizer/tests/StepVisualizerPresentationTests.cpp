@@ -781,4 +781,37 @@ TEST_F(PresentationTest, DarkeningDuringALighteningTakesOver)
     EXPECT_NEAR(camera->BloomIntensity, 1.0f, 1e-3f);
 }
 
+// The diagnostics processor runs each frame as it was set: what it keeps in its captures (a count)
+// carries over, and one that replaces itself or clears itself runs on with what it holds.
+TEST_F(PresentationTest, TheDiagnosticsProcessorKeepsWhatItHoldsAndMayReplaceItself)
+{
+    std::vector<int> counts;
+    view->SetDiagnosticsProcessor([&counts, count = 0]() mutable { counts.push_back(++count); });
+    Frame();
+    Frame();
+    Frame();
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
+
+    for (const bool clear : {false, true})
+    {
+        SCOPED_TRACE(clear ? "clears" : "replaces");
+        std::vector<std::string> seen;
+        auto token = std::make_shared<int>(0);
+        const std::string name = "a name longer than any short string buffer";
+        view->SetDiagnosticsProcessor(
+            [this, &seen, clear, name, token]
+            {
+                view->SetDiagnosticsProcessor(clear ? std::function<void()>()
+                                                    : [&seen] { seen.push_back("next"); });
+                seen.push_back(name + " " + (token.use_count() > 1 ? "held" : "lost"));
+            });
+        Frame();
+        Frame();
+        const std::vector<std::string> expected = clear ? std::vector<std::string>{name + " held"}
+                                                        : std::vector<std::string>{name + " held", "next"};
+        EXPECT_EQ(seen, expected);
+        view->SetDiagnosticsProcessor(nullptr);
+    }
+}
+
 }  // namespace StepVisualizerTests
