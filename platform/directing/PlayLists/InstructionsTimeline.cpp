@@ -219,15 +219,27 @@ void InstructionsTimeline::StopPlaying()
 namespace TimelinePlaying
 {
 
+const TimelinePlayer::BeforeStepChangeHandler& TimelinePlayer::BeforeStepChange() const
+{
+    static const BeforeStepChangeHandler none;
+    return _beforeStepChange ? *_beforeStepChange : none;
+}
+
+void TimelinePlayer::SetBeforeStepChange(BeforeStepChangeHandler handler)
+{
+    _beforeStepChange =
+        handler ? std::make_shared<const BeforeStepChangeHandler>(std::move(handler)) : nullptr;
+}
+
 // The handler may unsubscribe itself or destroy the player (a step view opening another path):
-// it runs from a copy, and the move goes to the list held here, not through the player.
+// the call keeps its own reference to it, and the move goes to the list held here, not through
+// the player.
 void TimelinePlayer::Move(const std::function<void(IInstructionsTimeline&)>& move)
 {
     const auto timeline = _timeline;
-    if (_beforeStepChange)
+    if (const auto handler = _beforeStepChange)
     {
-        const auto handler = _beforeStepChange;
-        handler(timeline->GetCurrentStep());
+        (*handler)(timeline->GetCurrentStep());
     }
     move(*timeline);
 }

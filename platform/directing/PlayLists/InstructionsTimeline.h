@@ -193,15 +193,17 @@ public:
     void OnStepRequest(int stepIndex) override;
     void OnNextStep() override;
     void OnPreviousStep() override;
-    const BeforeStepChangeHandler& BeforeStepChange() const override { return _beforeStepChange; }
-    void SetBeforeStepChange(BeforeStepChangeHandler handler) override { _beforeStepChange = std::move(handler); }
+    const BeforeStepChangeHandler& BeforeStepChange() const override;
+    void SetBeforeStepChange(BeforeStepChangeHandler handler) override;
 
 private:
     /// Reports the step being left, then applies the move to the list.
     void Move(const std::function<void(IInstructionsTimeline&)>& move);
 
     std::shared_ptr<IInstructionsTimeline> _timeline;
-    BeforeStepChangeHandler _beforeStepChange;
+    // Held shared: a move calls the handler itself (what it keeps in its captures carries over)
+    // through its own reference (one that unsubscribes itself or destroys the player runs to its end).
+    std::shared_ptr<const BeforeStepChangeHandler> _beforeStepChange;
 };
 
 }  // namespace TimelinePlaying

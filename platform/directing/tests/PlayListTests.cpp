@@ -143,6 +143,36 @@ TEST(PlayListPlayer, ReportsTheStepBeingLeftBeforeEachMove)
     EXPECT_EQ(list->PreviousCursor(), 3);
 }
 
+TEST(PlayListPlayer, AHandlerKeepsWhatItHoldsFromOneMoveToTheNext)
+{
+    // A handler with state of its own (a count, a "once" flag) keeps it across moves.
+    auto list = ListOf(4);
+    TimelinePlayer player(list);
+    std::vector<int> counts;
+    int onceCalls = 0;
+    player.SetBeforeStepChange([&counts, count = 0](const TimelineStepPtr&) mutable
+                               { counts.push_back(++count); });
+    player.OnNextStep();
+    player.OnNextStep();
+    player.OnPreviousStep();
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
+    player.SetBeforeStepChange(
+        [&onceCalls, fired = false](const TimelineStepPtr&) mutable
+        {
+            if (!fired)
+            {
+                fired = true;
+                ++onceCalls;
+            }
+        });
+    player.OnNextStep();
+    player.OnStepRequest(0);
+    EXPECT_EQ(onceCalls, 1);
+    EXPECT_TRUE(player.BeforeStepChange());
+    player.SetBeforeStepChange(nullptr);
+    EXPECT_FALSE(player.BeforeStepChange());
+}
+
 // A step view's handler may unsubscribe itself or replace the player (a new path opened from
 // the step being left): the running handler stays whole, and the move still reaches the list.
 TEST(PlayListPlayer, AHandlerMayUnsubscribeOrReplaceItsPlayer)
