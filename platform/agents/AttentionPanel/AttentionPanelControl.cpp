@@ -21,10 +21,9 @@ void AttentionPanelControl::OnConstruct()
         _rotateHandle = view->RotateButtonClicked.Add(
             [this]
             {
-                if (_rotateCallback)
+                if (const auto callback = _rotateCallback)
                 {
-                    auto callback = _rotateCallback;
-                    callback();
+                    (*callback)();
                 }
             });
     }

@@ -82,7 +82,10 @@ public:
     void SetAttentionIcons(AttentionIcon attentionIcons) override;
     void SetPosition(Engine::Vector3 position) override;
     void SetDefaultPosition() override;
-    void SetRotateCallback(std::function<void()> action) override { _rotateCallback = std::move(action); }
+    void SetRotateCallback(std::function<void()> action) override
+    {
+        _rotateCallback = action ? std::make_shared<const std::function<void()>>(std::move(action)) : nullptr;
+    }
     void Show(PAC::Callback onComplete) override;
     void ShowImmediate(PAC::Callback onComplete) override;
     void Hide(PAC::Callback onComplete) override;
@@ -93,7 +96,9 @@ protected:
     void OnDispose() override;
 
 private:
-    std::function<void()> _rotateCallback;
+    // Held shared: a tap calls the callback itself (what it keeps in its captures carries over)
+    // through its own reference (one that clears or replaces itself runs to its end).
+    std::shared_ptr<const std::function<void()>> _rotateCallback;
     Engine::EventHandle _rotateHandle = 0;
 };
 

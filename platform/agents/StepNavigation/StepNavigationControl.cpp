@@ -370,10 +370,9 @@ void StepNavigationControl::OnNextButtonClicked()
     {
         _audioManager->PlaySfx(view->GetNextButtonSound(), 0.0f, false);
     }
-    if (_nextButtonOverride)
+    if (const auto callback = _nextButtonOverride)
     {
-        auto callback = _nextButtonOverride;
-        callback();
+        (*callback)();
         return;
     }
     Notify(std::make_shared<NextButtonClickedEventArgument>());
@@ -386,10 +385,9 @@ void StepNavigationControl::OnBackButtonClicked()
     {
         _audioManager->PlaySfx(view->GetBackButtonSound(), 0.0f, false);
     }
-    if (_backButtonOverride)
+    if (const auto callback = _backButtonOverride)
     {
-        auto callback = _backButtonOverride;
-        callback();
+        (*callback)();
         return;
     }
     Notify(std::make_shared<BackButtonClickedEventArgument>());

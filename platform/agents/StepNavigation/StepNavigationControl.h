@@ -43,8 +43,8 @@ public:
     void SetSliderVisibility(bool isVisible) override;
     void SetPreviousButtonEnabled(bool enabled) override;
     void SetNextButtonEnabled(bool enabled) override;
-    void SetNextButtonOverride(Action callback) override { _nextButtonOverride = std::move(callback); }
-    void SetBackButtonOverride(Action callback) override { _backButtonOverride = std::move(callback); }
+    void SetNextButtonOverride(Action callback) override { _nextButtonOverride = Held(std::move(callback)); }
+    void SetBackButtonOverride(Action callback) override { _backButtonOverride = Held(std::move(callback)); }
     void SetProgressVisuals(ProgressVisuals progressVisuals) override;
     ProgressVisuals GetProgressVisuals() const override { return _progressVisuals; }
     void SetOccluded(const StepNavigationOcclusionSettings& occluded) override;
@@ -106,8 +106,14 @@ private:
     ProgressVisuals _progressVisuals = ProgressVisuals::None;
     Tracking::DragState _dragState;
     bool _nextOrPreviousButtonRepeatStarted = false;
-    Action _nextButtonOverride;
-    Action _backButtonOverride;
+    // Held shared: a click calls the override itself (what it keeps in its captures carries over)
+    // through its own reference (one that clears or replaces itself runs to its end).
+    static std::shared_ptr<const Action> Held(Action callback)
+    {
+        return callback ? std::make_shared<const Action>(std::move(callback)) : nullptr;
+    }
+    std::shared_ptr<const Action> _nextButtonOverride;
+    std::shared_ptr<const Action> _backButtonOverride;
     Subscriptions _subscriptions;
 };
 

@@ -92,6 +92,32 @@ TEST_F(AttentionPanelTest, TheFlagsPickTheIconsAndThePanelMovesAndComesBack)
     EXPECT_TRUE(parent.events.empty());
 }
 
+TEST_F(AttentionPanelTest, TheRotateCallbackKeepsWhatItHoldsFromOneTapToTheNext)
+{
+    // A callback with state of its own (a count) keeps it from tap to tap; one that clears itself
+    // runs on with what it holds.
+    auto* rotate = view->_rotationIcon->GetComponent<Mosskit::Button::ConfigurableButton>();
+    std::vector<int> counts;
+    control->SetRotateCallback([&counts, count = 0]() mutable { counts.push_back(++count); });
+    rotate->OnClick.Invoke();
+    rotate->OnClick.Invoke();
+    rotate->OnClick.Invoke();
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
+
+    std::vector<std::string> seen;
+    auto token = std::make_shared<int>(0);
+    const std::string name = "a name longer than any short string buffer";
+    control->SetRotateCallback(
+        [this, &seen, name, token]
+        {
+            control->SetRotateCallback(nullptr);
+            seen.push_back(name + " " + (token.use_count() > 1 ? "held" : "lost"));
+        });
+    rotate->OnClick.Invoke();
+    rotate->OnClick.Invoke();
+    EXPECT_EQ(seen, (std::vector<std::string>{name + " held"}));
+}
+
 TEST_F(AttentionPanelTest, ATapAfterTheDisposalRunsNoCallback)
 {
     // The owner's callback drives the owner's 3D view, which goes with the panel; the panel's

@@ -233,6 +233,38 @@ TEST_F(Control, ClicksPlayTheirSoundAndRaiseTheirEventUnlessAnOverrideRunsInstea
     EXPECT_EQ(parent->Count<NextButtonClickedEventArgument>(), 2);
 }
 
+TEST_F(Control, AButtonOverrideKeepsWhatItHoldsAndMayClearItself)
+{
+    // An override with state of its own (a count) keeps it from click to click; one that clears
+    // itself (a one-shot) runs on with what it holds, and the next click goes to the step view.
+    Make(ProgressVisuals::ProgressSlider, true);
+    control->Setup(0, 10, -1, true);
+    std::vector<int> counts;
+    control->SetNextButtonOverride([&counts, count = 0]() mutable { counts.push_back(++count); });
+    control->SetBackButtonOverride([&counts, count = 100]() mutable { counts.push_back(++count); });
+    for (int i = 0; i < 2; ++i)
+    {
+        view->_nextButton->OnClick.Invoke();
+        view->_previousButton->OnClick.Invoke();
+    }
+    EXPECT_EQ(counts, (std::vector<int>{1, 101, 2, 102}));
+
+    std::vector<std::string> seen;
+    auto token = std::make_shared<int>(0);
+    const std::string name = "a name longer than any short string buffer";
+    control->SetNextButtonOverride(
+        [this, &seen, name, token]
+        {
+            control->SetNextButtonOverride(nullptr);
+            seen.push_back(name + " " + (token.use_count() > 1 ? "held" : "lost"));
+        });
+    const int before = parent->Count<NextButtonClickedEventArgument>();
+    view->_nextButton->OnClick.Invoke();
+    view->_nextButton->OnClick.Invoke();
+    EXPECT_EQ(seen, (std::vector<std::string>{name + " held"}));
+    EXPECT_EQ(parent->Count<NextButtonClickedEventArgument>(), before + 1);
+}
+
 TEST_F(Control, HideWhileAButtonRepeatsKeepsTheBarAndCallsBackOnce)
 {
     Make(ProgressVisuals::ProgressSlider, true);
