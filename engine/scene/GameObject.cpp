@@ -311,8 +311,20 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays)
         throw std::invalid_argument("Cannot parent an object under itself or one of its descendants");
     }
     // An object goes with the subtree it is destroyed in, and one moved under an object being
-    // destroyed would be freed with it without its destroy hooks.
-    if (_destroying || (newParent != nullptr && newParent->_destroying))
+    // destroyed would be freed with it without its destroy hooks. That holds too below an object a
+    // destroy hook created there, which is not marked yet but goes with the subtree.
+    auto goesWithADestroy = [](const GameObject* go)
+    {
+        for (; go != nullptr; go = go->_parent)
+        {
+            if (go->_destroying)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (_destroying || goesWithADestroy(newParent))
     {
         detail::LogError("Cannot set the parent of '" + name + "' while " +
                          (_destroying ? std::string("it") : "its new parent '" + newParent->name + "'") +

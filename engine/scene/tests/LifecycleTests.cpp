@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "testing/EngineLogCapture.h"
 #include "testing/SceneFixture.h"
@@ -366,6 +367,61 @@ TEST_F(LifecycleTest, DestroyHooksCannotCarryObjectsIntoOrOutOfTheDestroyedSubtr
         Log().clear();
         DestroyImmediate(outside);
         EXPECT_EQ(Log(), (Strings{"Outside.OnDisable", "Outside.OnDestroy"})) << hook;
+    }
+}
+
+// An object a destroy hook creates below the object being destroyed goes with it: moving an object
+// from outside under it is refused too, as under the destroyed object itself, so the moved object
+// keeps its OnDestroy (it went with the subtree after its OnDisable, without one).
+TEST_F(LifecycleTest, ADestroyHookCannotMoveAnObjectUnderAnObjectItCreatedInTheSubtree)
+{
+    struct Mover : Component
+    {
+        std::string hook;
+        GameObject* outside = nullptr;
+        void OnDisable() override { Move("OnDisable"); }
+        void OnDestroy() override { Move("OnDestroy"); }
+        void Move(const std::string& now)
+        {
+            if (now != hook || outside == nullptr)
+            {
+                return;
+            }
+            GameObject* made = GameObject::Create("Made", transform());
+            GameObject* below = GameObject::Create("Below", made->transform());
+            GameObject* moved = std::exchange(outside, nullptr);
+            moved->SetParent(moved->name == "Deep" ? below : made);
+        }
+    };
+    for (const char* hook : {"OnDisable", "OnDestroy"})
+    {
+        for (const char* name : {"Outside", "Deep"})
+        {
+            GameObject* outside = GameObject::Create(name);
+            outside->AddComponent<HookRecorder>();
+            GameObject* doomed = GameObject::Create("Doomed");
+            auto* mover = doomed->AddComponent<Mover>();
+            mover->hook = hook;
+            mover->outside = outside;
+            Ref<GameObject> outsideRef(outside);
+            Log().clear();
+            ZorvTesting::EngineLogCapture capture;
+            DestroyImmediate(doomed);
+
+            ASSERT_TRUE(outsideRef) << hook << " " << name;
+            EXPECT_EQ(outside->parent(), nullptr) << hook << " " << name;
+            EXPECT_TRUE(outside->activeInHierarchy()) << hook << " " << name;
+            EXPECT_TRUE(Log().empty()) << hook << " " << name;
+            const std::string parent = std::string(name) == "Deep" ? "Below" : "Made";
+            EXPECT_EQ(capture.Messages(LogType::Error),
+                      (Strings{"Cannot set the parent of '" + std::string(name) + "' while its new parent '" +
+                               parent + "' is being destroyed"}))
+                << hook << " " << name;
+            Log().clear();
+            DestroyImmediate(outside);
+            EXPECT_EQ(Log(), (Strings{std::string(name) + ".OnDisable", std::string(name) + ".OnDestroy"}))
+                << hook << " " << name;
+        }
     }
 }
 
