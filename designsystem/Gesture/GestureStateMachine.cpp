@@ -90,6 +90,13 @@ void GestureStateMachine::SetGestureInput(const GestureInputData& input)
     }
     if (entry == inputs.end())
         inputs.emplace_back(input.PointerId, InputData(input));
+    else if (input.TouchType == GestureInputData::InputType::PointerDown)
+    {
+        // A new press of a pointer still active (its release never came) is a new touch: it
+        // starts afresh, not as part of the gesture the lost touch was in, whose end it would
+        // otherwise be taken for (no tap on its release).
+        entry->second = InputData(input);
+    }
     else
     {
         entry->second.previous = entry->second.current;

@@ -237,6 +237,57 @@ TEST_F(GestureTest, TheFingersOfAPanOrPinchTapNotWhenTheyLift)
     EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap"}));
 }
 
+TEST_F(GestureTest, AFingerPressedAgainAfterItsReleaseWentMissingTapsAsANewTouch)
+{
+    // A release the machine never got (its surface had no listener when the finger lifted) leaves
+    // the pointer active, marked as part of the gesture it was in. The next press of that pointer
+    // is a new touch: its release taps, and a tap after it counts as a double tap as usual.
+    struct Row
+    {
+        const char* name;
+        bool twoFingers;
+        std::vector<std::string> ended;  // heard at the new press
+    };
+    const std::vector<Row> rows = {
+        {"orbit", false, {"orbit-"}},
+        {"pan", true, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        GestureStateMachine machine;
+        GestureLog log(machine);
+        Vector2 a{100, 500}, b{100 + 0.5f * _cm, 500};
+        float t = 0.0f;
+        auto drag = [&](int id, Vector2& at)
+        {
+            at = {at.x, at.y + 30.0f};
+            t += 0.016f;
+            machine.SetGestureInput(Sample(id, Type::Drag, at, {0, 30}, t));
+        };
+        machine.SetGestureInput(Sample(0, Type::PointerDown, a, {}, t));
+        if (row.twoFingers)
+            machine.SetGestureInput(Sample(1, Type::PointerDown, b, {}, t));
+        for (int i = 0; i < 2; ++i)
+        {
+            drag(0, a);
+            if (row.twoFingers)
+                drag(1, b);
+        }
+        if (row.twoFingers)
+            machine.SetGestureInput(Sample(1, Type::PointerUp, b, {}, t));
+        log.Take();
+        // Finger 0 lifts unheard; later it comes down again and taps.
+        const Vector2 at{600, 100};
+        machine.SetGestureInput(Sample(0, Type::PointerDown, at, {}, t + 2.0f));
+        EXPECT_EQ(log.Take(), row.ended);
+        machine.SetGestureInput(Sample(0, Type::PointerUp, at, {}, t + 2.05f));
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch-"}));
+        Tap(machine, at, t + 2.2f);
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "double", "touch-"}));
+    }
+}
+
 TEST_F(GestureTest, AThirdFingerChangesNothingAndFarApartSamplesAreNoPinch)
 {
     GestureStateMachine machine;
