@@ -431,6 +431,9 @@ bool AudioDecoder::WriteWav(const std::filesystem::path& path, const AudioClip& 
     SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
     if (file == nullptr)
         return false;
+    // A clip may go past full scale (a float file's headroom): its samples are held at full scale,
+    // which the library otherwise wraps around into samples of the opposite sign.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     const auto frames = static_cast<sf_count_t>(clip.samples());
     const bool ok = sf_writef_float(file, clip.data->data(), frames) == frames;
     return sf_close(file) == 0 && ok;

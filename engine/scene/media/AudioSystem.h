@@ -132,7 +132,8 @@ struct AudioDecoder
     /// A clip with its samples, or null with `error` set (unreadable, too large, too long).
     static std::shared_ptr<AudioClip> Decode(const std::string& name, const std::vector<std::uint8_t>& bytes,
                                              std::string* error = nullptr);
-    /// Writes `clip`'s samples as 16-bit PCM WAV; false when the file can't be written.
+    /// Writes `clip`'s samples as 16-bit PCM WAV, those past full scale held there; false when the
+    /// file can't be written.
     static bool WriteWav(const std::filesystem::path& path, const AudioClip& clip);
 };
 

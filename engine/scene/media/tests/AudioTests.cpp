@@ -624,6 +624,24 @@ TEST_F(AudioTest, HugeSamplesOfAFilePlayClippedNotAsNaN)
               (std::vector<float>{1.5f, -2.0f, AudioDecoder::MaxSample, -AudioDecoder::MaxSample}));
 }
 
+// 16-bit PCM holds full scale at most: a clip with headroom past it (a float file's) is written
+// clipped there, not wrapped around into samples of the opposite sign.
+TEST_F(AudioTest, AClipPastFullScaleIsWrittenClipped)
+{
+    std::string error;
+    auto hot =
+        AudioDecoder::Decode("hot", FloatWav({1.5f, -2.0f, 16.0f, -16.0f, 0.5f, -0.25f}, Rate), &error);
+    ASSERT_TRUE(hot) << error;
+    const auto file = folder->path() / "hot.wav";
+    ASSERT_TRUE(AudioDecoder::WriteWav(file, *hot));
+    auto written = AudioDecoder::Decode("written", ReadBytes(file), &error);
+    ASSERT_TRUE(written) << error;
+    const std::vector<float> expected{1.0f, -1.0f, 1.0f, -1.0f, 0.5f, -0.25f};
+    ASSERT_EQ(written->data->size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR((*written->data)[i], expected[i], 1.0f / 16384.0f) << "sample " << i;
+}
+
 // The output plays in real time whatever the game's time scale is, so the playing state follows
 // the unscaled frame time: at a scale of 2 a one-second clip is still playing after 0.6 s, and at
 // a scale of 0 (a paused game) it still ends.
