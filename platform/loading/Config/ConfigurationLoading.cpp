@@ -514,6 +514,19 @@ std::optional<std::string> GlobalDataAccessorCache::NpsCardUrl(const VEXO::ZORV:
     {
         return url;
     }
+    // Launches whose locales differ only in letter case share their cached global data, so the
+    // card of a language is found in any case ("DE" finds "npscard_available_de").
+    if (!language.empty())
+    {
+        const std::string wanted = Engine::Text::ToLowerInvariant(prefix + language);
+        for (const auto& [name, url] : endpoints.endpoints())
+        {
+            if (Engine::Text::ToLowerInvariant(name) == wanted)
+            {
+                return url;
+            }
+        }
+    }
     return endpoints.FindEndpoint(prefix + "default");
 }
 

@@ -199,7 +199,8 @@ public:
     explicit GlobalDataAccessorCache(LoadFunction load);
 
     // The survey card of the configuration for a language ("npscard_available_<language>" or
-    // "npscard_taken_<language>", else the "default" one); none when neither is configured.
+    // "npscard_taken_<language>", the language in any letter case, else the "default" one); none
+    // when neither is configured.
     static std::optional<std::string> NpsCardUrl(const VEXO::ZORV::ZorvEndpoints& endpoints, bool free,
                                                  const std::string& language);
 

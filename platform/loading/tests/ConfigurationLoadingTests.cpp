@@ -311,6 +311,41 @@ TEST(GlobalDataCache, ReloadsForANewConfigurationAndParsesTheSwitches)
 // The exit of an experience releases the material library; a later launch with the same options is
 // served the global data from the cache, and the library it then uses must hold the downloaded
 // special bricks again.
+// The cache takes "EN-US" and "en-us" for one request, so both must pick the same survey cards:
+// the language of the card's name is compared without letter case, as the locale is.
+TEST(GlobalDataCache, TheSurveyCardOfALanguageIsFoundInAnyLetterCase)
+{
+    VEXO::ZORV::ZorvEndpoints endpoints(ServiceBackend::PRODUCTION);
+    endpoints.AddEndpoint("npscard_available_de", "https://cards.example/available_de.png");
+    endpoints.AddEndpoint("npscard_taken_de", "https://cards.example/taken_de.png");
+    endpoints.AddEndpoint("npscard_available_default", "https://cards.example/available.png");
+    endpoints.AddEndpoint("npscard_taken_default", "https://cards.example/taken.png");
+    struct Row
+    {
+        const char* language;
+        const char* available;
+        const char* taken;
+    };
+    for (const Row& row : {Row{"de", "available_de", "taken_de"}, Row{"DE", "available_de", "taken_de"},
+                           Row{"De", "available_de", "taken_de"}, Row{"fr", "available", "taken"},
+                           Row{"", "available", "taken"}})
+    {
+        SCOPED_TRACE(row.language);
+        EXPECT_EQ(GlobalDataAccessorCache::NpsCardUrl(endpoints, true, row.language),
+                  "https://cards.example/" + std::string(row.available) + ".png");
+        EXPECT_EQ(GlobalDataAccessorCache::NpsCardUrl(endpoints, false, row.language),
+                  "https://cards.example/" + std::string(row.taken) + ".png");
+    }
+
+    // A launch in "DE-DE" asks for the German cards (its cached data serve a later "de-de").
+    LoadArgs args;
+    args.Locale = "DE-DE";
+    ZorvAppSettings settings;
+    const GlobalDataAccessorCacheOptions options(&args, &settings);
+    EXPECT_EQ(GlobalDataAccessorCache::NpsCardUrl(endpoints, true, options.Language.value_or("")),
+              "https://cards.example/available_de.png");
+}
+
 TEST(GlobalDataCache, ALaunchServedFromTheCacheGivesTheLibraryInUseTheSpecialBricks)
 {
     using VEXO::ModelSDK::Assets::MaterialLibraryAsset;
