@@ -236,13 +236,17 @@ void Mesh::CombineMeshes(const std::vector<CombineInstance>& sources, bool merge
                 for (size_t i = 0; i < n; ++i)
                     uvs[c].push_back(i < m._uvs[c].size() ? m._uvs[c][i] : Vector2());
         // A sub-mesh naming vertices past its mesh (vertices set fewer since) adds nothing: offset,
-        // its indices would name the next source's vertices.
+        // its indices would name the next source's vertices. Indices after a sub-mesh's last whole
+        // triangle draw nothing and are left out: merged, they would pair with the next sub-mesh's
+        // indices and shift every triangle after them.
         auto append = [offset, &m](std::vector<int>& into, int subMesh)
         {
             if (!m.TrianglesWithinVertices(subMesh))
                 return;
-            for (int index : m.GetTriangles(subMesh))
-                into.push_back(index + offset);
+            const auto& triangles = m.GetTriangles(subMesh);
+            const size_t whole = triangles.size() - triangles.size() % 3;
+            for (size_t i = 0; i < whole; ++i)
+                into.push_back(triangles[i] + offset);
         };
         if (mergeSubMeshes)
         {

@@ -121,8 +121,9 @@ public:
     /// `mergeSubMeshes` all triangles form one sub-mesh, otherwise each source's sub-mesh
     /// `subMeshIndex` becomes a sub-mesh of its own. With `useMatrices` positions, normals and
     /// tangents go through each source's matrix. Sources without a mesh are skipped, and so are
-    /// sub-meshes whose triangles name vertices past their mesh (`TrianglesWithinVertices`). A result
-    /// above the 16-bit limit on a 16-bit mesh is refused (std::length_error, mesh unchanged).
+    /// sub-meshes whose triangles name vertices past their mesh (`TrianglesWithinVertices`); indices
+    /// after a sub-mesh's last whole triangle are left out. A result above the 16-bit limit on a
+    /// 16-bit mesh is refused (std::length_error, mesh unchanged).
     void CombineMeshes(const std::vector<CombineInstance>& sources, bool mergeSubMeshes = true, bool useMatrices = true);
     /// Area-weighted smooth normals from the triangles (vertices of no triangle get (0, 0, 0)).
     void RecalculateNormals();

@@ -360,6 +360,31 @@ TEST(MeshCombineTest, SubMeshesNamingVerticesPastTheirMeshAddNoTriangles)
     EXPECT_EQ(separate.GetTriangles(1), (std::vector<int>{3, 4, 5}));
 }
 
+// Indices after a sub-mesh's last whole triangle draw nothing; merged into one list they would
+// pair with the next sub-mesh's indices and shift every triangle after them.
+TEST(MeshCombineTest, IndicesAfterASubMeshsLastWholeTriangleAreLeftOut)
+{
+    auto ragged = std::make_shared<Mesh>();
+    ragged->SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)});
+    ragged->SetSubMeshCount(2);
+    ragged->SetTriangles({0, 1, 2, 3}, 0);
+    ragged->SetTriangles({1, 3, 2}, 1);
+    auto next = std::make_shared<Mesh>();
+    next->SetVertices({Vector3(5, 0, 0), Vector3(6, 0, 0), Vector3(5, 1, 0)});
+    next->SetTriangles({0, 1, 2, 0});
+
+    Mesh merged;
+    merged.CombineMeshes({{ragged, 0, Matrix4x4::identity}, {next, 0, Matrix4x4::identity}});
+    ASSERT_EQ(merged.subMeshCount(), 1);
+    EXPECT_EQ(merged.triangles(), (std::vector<int>{0, 1, 2, 1, 3, 2, 4, 5, 6}));
+
+    Mesh separate;
+    separate.CombineMeshes({{ragged, 0, Matrix4x4::identity}, {next, 0, Matrix4x4::identity}}, false);
+    ASSERT_EQ(separate.subMeshCount(), 2);
+    EXPECT_EQ(separate.GetTriangles(0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(separate.GetTriangles(1), (std::vector<int>{4, 5, 6}));
+}
+
 TEST(MeshStreamsTest, NormalsAndTangentsAreRecalculatedFromTheTriangles)
 {
     Mesh mesh;
