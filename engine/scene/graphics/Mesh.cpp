@@ -105,10 +105,12 @@ void Mesh::RequireWithinVertices(const std::vector<int>& triangles) const
 
 std::vector<int> Mesh::triangles() const
 {
+    // Read three by three, the list must not carry indices after a sub-mesh's last whole triangle:
+    // they draw nothing, and here they would pair with the next sub-mesh's indices.
     std::vector<int> all;
     for (const auto& sub : _subMeshes)
     {
-        all.insert(all.end(), sub.begin(), sub.end());
+        all.insert(all.end(), sub.begin(), sub.end() - static_cast<std::ptrdiff_t>(sub.size() % 3));
     }
     return all;
 }

@@ -93,7 +93,8 @@ public:
     /// Replaces sub-mesh `subMesh` or, one past the last, adds it; any other index and a list
     /// naming a vertex the mesh lacks are refused (std::out_of_range) with the mesh unchanged.
     void SetTriangles(std::vector<int> triangles, int subMesh);
-    /// Every sub-mesh's indices in sub-mesh order.
+    /// Every sub-mesh's whole triangles in sub-mesh order (indices after a sub-mesh's last whole
+    /// triangle draw nothing and are left out).
     std::vector<int> triangles() const;
     /// The whole mesh as one sub-mesh; a list naming a vertex the mesh lacks is refused
     /// (std::out_of_range) with every sub-mesh kept.

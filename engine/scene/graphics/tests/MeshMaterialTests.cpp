@@ -61,6 +61,20 @@ TEST(MeshMaterialTest, RefusedTrianglesLeaveEverySubMesh)
     EXPECT_EQ(mesh.triangles(), (std::vector<int>{3, 2, 1}));
 }
 
+// The one list is read three by three: indices after a sub-mesh's last whole triangle would pair
+// with the next sub-mesh's and shift every triangle after them.
+TEST(MeshMaterialTest, TheOneTriangleListLeavesOutIndicesAfterEachSubMeshsLastWholeTriangle)
+{
+    Mesh mesh;
+    mesh.SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)});
+    mesh.SetSubMeshCount(3);
+    mesh.SetTriangles({0, 1, 2, 3}, 0);
+    mesh.SetTriangles({3}, 1);
+    mesh.SetTriangles({1, 3, 2, 0, 1}, 2);
+    EXPECT_EQ(mesh.triangles(), (std::vector<int>{0, 1, 2, 1, 3, 2}));
+    EXPECT_EQ(mesh.GetTriangles(0), (std::vector<int>{0, 1, 2, 3}));  // each list stays as set
+}
+
 TEST(MeshMaterialTest, TrianglesForASubMeshPastTheNextOneAreRefused)
 {
     Mesh mesh;
