@@ -103,8 +103,10 @@ void LineRenderer::Rebuild() const
         float v = share;
         if (textureMode == LineTextureMode::Tile)
             v = std::abs(width) > 1e-6f ? distance[i] / std::abs(width) : 0.0f;
-        else if (textureMode == LineTextureMode::RepeatPerSegment || textureMode == LineTextureMode::DistributePerSegment)
+        else if (textureMode == LineTextureMode::RepeatPerSegment)
             v = static_cast<float>(i);
+        else if (textureMode == LineTextureMode::DistributePerSegment)
+            v = static_cast<float>(i) / static_cast<float>(n - 1);  // once, the points evenly spaced
         for (int side = 0; side < 2; ++side)
         {
             vertices.push_back(points[i]);

@@ -15,10 +15,10 @@ class Mesh;
 /// How a line's texture runs along it.
 enum class LineTextureMode
 {
-    Stretch = 0,           // once over the whole line (v from 0 to 1)
-    Tile = 1,              // once per world unit of length divided by the width
-    DistributePerSegment = 2,
-    RepeatPerSegment = 3,  // once per segment between two points
+    Stretch = 0,               // once over the whole line (v from 0 to 1)
+    Tile = 1,                  // once per world unit of length divided by the width
+    DistributePerSegment = 2,  // once over the whole line, the points taken as evenly spaced
+    RepeatPerSegment = 3,      // once per segment between two points
 };
 
 /// Draws a polyline through its positions as a strip that faces the camera. The strip is kept as a

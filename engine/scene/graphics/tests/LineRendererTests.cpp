@@ -1,6 +1,8 @@
 // The strip a line renderer draws: its box, which culling takes through the object's matrix.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "engine/math/Geometry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneRuntime.h"
@@ -66,6 +68,42 @@ TEST_F(LineRendererTest, TheBoxHoldsTheWidthInWorldUnitsOnAScaledObject)
     // The scale changes, the points stay: the box follows.
     object->transform()->SetLocalScale(Vector3(0.02f, 0.001f, 0.001f));
     expectBox("own space, scale changed");
+}
+
+// The texture's v along the line by mode: once over the length, once over the points as if they
+// were evenly spaced (point i of n at i / (n - 1)), or once per segment. Distributed per segment,
+// v ran once per segment as in the repeating mode.
+TEST_F(LineRendererTest, TextureModesSpreadTheTextureAlongTheLine)
+{
+    auto* object = GameObject::Create("Line");
+    auto* line = object->AddComponent<LineRenderer>();
+    line->useWorldSpace = false;
+    line->SetPositions({{0, 0, 0}, {1, 0, 0}, {5, 0, 0}});
+    const struct
+    {
+        LineTextureMode mode;
+        std::array<float, 3> v;
+    } cases[] = {
+        {LineTextureMode::Stretch, {0.0f, 0.2f, 1.0f}},
+        {LineTextureMode::DistributePerSegment, {0.0f, 0.5f, 1.0f}},
+        {LineTextureMode::RepeatPerSegment, {0.0f, 1.0f, 2.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        line->textureMode = c.mode;
+        const Mesh* mesh = line->DrawnMesh();
+        ASSERT_NE(mesh, nullptr);
+        const auto& uv = mesh->GetUVs(0);
+        ASSERT_EQ(uv.size(), 6u);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            for (size_t side = 0; side < 2; ++side)
+            {
+                EXPECT_NEAR(uv[2 * i + side].y, c.v[i], 1e-5f) << static_cast<int>(c.mode) << " point " << i;
+                EXPECT_EQ(uv[2 * i + side].x, static_cast<float>(side));
+            }
+        }
+    }
 }
 
 }  // namespace
