@@ -207,9 +207,14 @@ Engine::Toggle* ToggleGroupExtensions::Get(const Engine::ToggleGroup* grp, int i
 
 void ToggleGroupExtensions::SetActive(const Engine::ToggleGroup* grp, const std::string& toggleName)
 {
-    for (Engine::Toggle* toggle : GetToggles(grp))
+    // Handles: a toggle switched here (or one the group switches off) may have a listener that
+    // destroys other toggles of the group at once; those are passed over.
+    const std::vector<Engine::Toggle*> toggles = GetToggles(grp);
+    const std::vector<Engine::Ref<Engine::Toggle>> handles(toggles.begin(), toggles.end());
+    for (const Engine::Ref<Engine::Toggle>& handle : handles)
     {
-        if (toggle->gameObject()->name == toggleName)
+        Engine::Toggle* toggle = handle.Get();
+        if (toggle != nullptr && toggle->gameObject()->name == toggleName)
         {
             toggle->SetIsOn(true);
         }

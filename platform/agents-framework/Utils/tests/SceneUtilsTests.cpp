@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "UtilsTestSupport.h"
 #include "engine/scene/GameObject.h"
@@ -198,6 +200,45 @@ TEST_F(SceneUtilsTest, TogglesScenesClicksAndLayers)
     EXPECT_EQ(top->layer, 9);
     EXPECT_EQ(shown->layer, 9);
     EXPECT_EQ(hidden->layer, 0);
+}
+
+TEST_F(SceneUtilsTest, ToggleSwitchedOnByNameWhoseListenerDestroysAnotherOfTheGroupLeavesThatOneAlone)
+{
+    // Two toggles of one name: the first one switched on takes the second one down at once (a
+    // choice that rebuilds its options, say). The second is gone and is not switched on after it
+    // went; the first one stays on.
+    auto* groupObject = Engine::GameObject::CreateUI("group");
+    auto* group = groupObject->AddComponent<Engine::ToggleGroup>();
+    std::vector<Engine::Toggle*> toggles;
+    for (const char* name : {"Easy", "Hard", "Hard"})
+    {
+        auto* t =
+            Engine::GameObject::CreateUI(name, groupObject->transform())->AddComponent<Engine::Toggle>();
+        t->SetIsOnWithoutNotify(false);
+        t->SetGroup(group);
+        toggles.push_back(t);
+    }
+    toggles[0]->SetIsOnWithoutNotify(true);
+    Engine::Toggle* first = toggles[1];
+    Engine::GameObject* second = toggles[2]->gameObject();
+    int secondSwitched = 0;
+    toggles[2]->onValueChanged.AddListener([&](bool) { ++secondSwitched; });
+    first->onValueChanged.AddListener(
+        [&](bool on)
+        {
+            if (on && second != nullptr)
+            {
+                Engine::DestroyImmediate(std::exchange(second, nullptr));
+            }
+        });
+
+    ToggleGroupExtensions::SetActive(group, "Hard");
+
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(secondSwitched, 0);
+    EXPECT_TRUE(first->isOn());
+    EXPECT_FALSE(toggles[0]->isOn());
+    EXPECT_EQ(ToggleGroupExtensions::Count(group), 2);
 }
 
 TEST_F(SceneUtilsTest, ScenePathMatchesTheWholeSceneFileName)
