@@ -945,6 +945,10 @@ int main(int argc, char** argv)
     {
         Engine::PlayerLoop::Instance().RunRealTime(keepRunning);
     }
+    // However the run ended (the last report, the last capture, the script played, nothing to do,
+    // Ctrl-C), it has: an answer or a popup press that comes due in the frames below is not played
+    // into the module on its way out.
+    app.done = true;
     // The frames that let the last reports leave and the engine unload are no part of the run: a
     // capture due then would show the unloading screen. It is one the run ended before.
     const std::vector<Options::Capture> missedCaptures(

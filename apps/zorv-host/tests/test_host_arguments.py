@@ -284,6 +284,20 @@ class Runs(Host):
         names = [json.loads(line)["call"] for line in result.stdout.decode().splitlines()]
         self.assertEqual(names.count("OnSetLoadingScreenProductId"), 1, names)
 
+    def test_an_answer_due_after_a_run_that_had_nothing_to_do_is_not_played(self):
+        # A run without a launch, events or websocket ends once the module has loaded. The answer
+        # to "OnPluvoLoaded" came due in the frames after it: its start reached the module on its
+        # way out, whose unload then cut the launch short, and the run ended well.
+        start = {"call": "OnStartVanillaExperience", "args": [json.dumps({"productNumber": "70001"})]}
+        env = dict(os.environ, HOME=self.home)
+        result = subprocess.run([HOST, "--fixed-step", "33", "--script",
+                                 self.script({"answers": {"OnPluvoLoaded": start}})],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=120)
+        self.assertEqual(result.returncode, 1, result.stderr[-500:])
+        self.assertIn(b"script answer OnStartVanillaExperience to OnPluvoLoaded: the run ended before it",
+                      result.stderr)
+        self.assertNotIn(b"ExperienceManager.StartVanillaExperience", result.stderr)
+
     def test_an_event_due_in_the_frame_the_run_ended_is_not_played(self):
         # The co-build launch is refused while its start is played, which ends the run; the script's
         # start of the same frame was played after it, into the unloading module, and the run
