@@ -605,8 +605,10 @@ float Text::FitSize() const
     // Sizes from content are capped before they drive the search.
     const float largest = std::isfinite(fontSizeMax) ? std::clamp(fontSizeMax, 0.0f, MaxFontSize) : MaxFontSize;
     // Sizes below 0 measure as 0, so the search stops there: far below it, taking 1 away from a
-    // float no longer changes it.
-    const float lowest = std::max(fontSizeMin, -1.0f);
+    // float no longer changes it. A smallest size that is not a number bounds nothing, as one
+    // below 0 does (compared with it, every size would end the search before it began).
+    const float smallest = std::isnan(fontSizeMin) ? 0.0f : fontSizeMin;
+    const float lowest = std::max(smallest, -1.0f);
     for (float size = std::floor(largest); size > lowest; size -= 1.0f)
     {
         auto lines = Layout(_text, size, enableWordWrapping ? r.width : 0.0f);
@@ -620,7 +622,7 @@ float Text::FitSize() const
             return size;
         }
     }
-    return fontSizeMin;
+    return smallest;
 }
 
 float Text::fontSizeUsed() const

@@ -1553,6 +1553,33 @@ TEST_F(UIEventTest, AutoSizeInARectNothingFitsEndsAtTheSmallestSize)
     EXPECT_EQ(text->fontSizeUsed(), 0.0f);
 }
 
+// A smallest auto-size that is not a number bounds nothing, as one below 0 does: the search runs
+// from the largest size down to 0, and a rectangle nothing fits in ends at size 0.
+TEST_F(UIEventTest, AutoSizeWithASmallestSizeThatIsNotANumberStillFitsTheText)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {45, 40});
+    text->font = "Deterministic";
+    text->enableAutoSizing = true;
+    text->enableWordWrapping = false;
+    text->fontSizeMin = std::numeric_limits<float>::quiet_NaN();
+    text->fontSizeMax = 18;
+    text->SetText("Hello");  // 45 wide at 18, 22.5 at 10
+    struct Case
+    {
+        Vector2 size;
+        float used;
+    };
+    for (const Case& c : {Case{{45, 40}, 18}, Case{{22.5f, 40}, 10}, Case{{100, -10}, 0}})
+    {
+        text->rectTransform()->SetSizeDelta(c.size);
+        EXPECT_EQ(text->fontSizeUsed(), c.used) << c.size.x << " " << c.size.y;
+        text->ForceMeshUpdate();
+        EXPECT_EQ(text->sizeUsedByLines(), c.used) << c.size.x << " " << c.size.y;
+        EXPECT_FALSE(std::isnan(text->preferredWidth()));
+    }
+}
+
 // A font size that is not a number measures as size 0, as a negative one does, whatever the font:
 // a layout group sized by the text gets 0, not a height that is not a number.
 TEST_F(UIEventTest, AFontSizeThatIsNotANumberMeasuresAsNothing)
