@@ -602,8 +602,9 @@ float Text::FitSize() const
         return fontSize;
     }
     const Rect r = rect->rect();
-    // Sizes from content are capped before they drive the search.
-    const float largest = std::isfinite(fontSizeMax) ? std::clamp(fontSizeMax, 0.0f, MaxFontSize) : MaxFontSize;
+    // Sizes from content are capped before they drive the search; one that is not a number caps
+    // nothing (the clamp would let it through), minus infinity lies below every size.
+    const float largest = std::isnan(fontSizeMax) ? MaxFontSize : std::clamp(fontSizeMax, 0.0f, MaxFontSize);
     // Sizes below 0 measure as 0, so the search stops there: far below it, taking 1 away from a
     // float no longer changes it. A smallest size that is not a number bounds nothing, as one
     // below 0 does (compared with it, every size would end the search before it began).

@@ -1580,6 +1580,32 @@ TEST_F(UIEventTest, AutoSizeWithASmallestSizeThatIsNotANumberStillFitsTheText)
     }
 }
 
+// A largest auto-size below every size (minus infinity) caps the search at 0, as a negative one
+// does; only one that is not a number or plus infinity leaves the search uncapped.
+TEST_F(UIEventTest, AutoSizeWithALargestSizeOfMinusInfinityDoesNotGrowTheText)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {1000, 1000});
+    text->font = "Deterministic";
+    text->enableAutoSizing = true;
+    text->enableWordWrapping = false;
+    text->SetText("Hi");
+    struct Case
+    {
+        float largest;
+        float smallest;
+        float used;
+    };
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : {Case{-inf, 6, 6}, Case{-inf, -1, 0}, Case{-5, -1, 0}, Case{inf, 6, MaxFontSize},
+                          Case{std::numeric_limits<float>::quiet_NaN(), 6, MaxFontSize}})
+    {
+        text->fontSizeMax = c.largest;
+        text->fontSizeMin = c.smallest;
+        EXPECT_EQ(text->fontSizeUsed(), c.used) << c.largest << " " << c.smallest;
+    }
+}
+
 // A font size that is not a number measures as size 0, as a negative one does, whatever the font:
 // a layout group sized by the text gets 0, not a height that is not a number.
 TEST_F(UIEventTest, AFontSizeThatIsNotANumberMeasuresAsNothing)
