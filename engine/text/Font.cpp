@@ -101,12 +101,13 @@ public:
     }
     uint32_t GlyphIndex(char32_t c, bool) const override { return static_cast<uint32_t>(c); }
     /// A box as wide as 80 % of the advance and as high as the cap line (at least a pixel); blanks
-    /// and glyphs at no size draw nothing.
+    /// (controls and every space: the no-break, the typographic and the ideographic ones too) and
+    /// glyphs at no size draw nothing.
     GlyphBitmap Rasterize(uint32_t glyph, float pixelSize, bool bold) const override
     {
         GlyphBitmap bitmap;
         pixelSize = ClampSize(pixelSize);
-        if (pixelSize <= 0.0f || glyph == U' ' || glyph == U'\t' || glyph < 0x20)
+        if (pixelSize <= 0.0f || Blank(glyph))
         {
             return bitmap;
         }
@@ -116,6 +117,14 @@ public:
         bitmap.top = bitmap.height;
         bitmap.alpha.assign(static_cast<size_t>(bitmap.width) * bitmap.height, 255);
         return bitmap;
+    }
+
+private:
+    /// Controls and the space separators (U+1680, the ogham space mark, is drawn: it is a stroke).
+    static bool Blank(uint32_t c)
+    {
+        return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+               c == 0x205F || c == 0x3000;
     }
 };
 

@@ -432,6 +432,25 @@ TEST(Fonts, AGlyphAtNoSizeDrawsNothing)
     }
 }
 
+// The width model draws every space as a blank, as a face does: a no-break space (French
+// punctuation, a number and its unit) or a wide space left a filled box between the words.
+// Letters and symbols still draw their box.
+TEST(Fonts, TheWidthModelDrawsEverySpaceAsABlank)
+{
+    const auto& model = FontLibrary::Deterministic();
+    for (const char32_t c : {U' ', U'\t', U'\u00A0', U'\u2002', U'\u2009', U'\u202F', U'\u3000'})
+    {
+        const GlyphBitmap bitmap = model->Rasterize(model->GlyphIndex(c, false), 20.0f, false);
+        EXPECT_EQ(bitmap.width, 0) << static_cast<unsigned>(c);
+        EXPECT_TRUE(bitmap.alpha.empty()) << static_cast<unsigned>(c);
+    }
+    for (const char32_t c : {U'a', U'W', U'\u00E9', U'\u1680', U'%'})
+    {
+        EXPECT_GT(model->Rasterize(model->GlyphIndex(c, false), 20.0f, false).width, 0)
+            << static_cast<unsigned>(c);
+    }
+}
+
 // The atlas keeps a font's glyphs apart from those of a font made later at the same address (a
 // font replaced by loading assets again and freed): the later font's glyphs are its own.
 TEST(Fonts, AtlasGlyphsOfAFreedFontAreNotTakenForThoseOfALaterOne)
