@@ -90,9 +90,16 @@ void KRPCamera::DeparentMainLight()
     {
         return;
     }
+    // Already detached by an earlier call: its local pose is now its world pose, and taking that
+    // for the pose on the camera would put it back in the wrong place.
+    if (_mainLightDetached.Get() == light && light->transform()->parent() == nullptr)
+    {
+        return;
+    }
     _originalLightPosition = light->transform()->localPosition();
     _originalLightRotation = light->transform()->localRotation();
     light->SetParent(nullptr, true);
+    _mainLightDetached = Engine::Ref<Engine::GameObject>(light);
 }
 
 void KRPCamera::ReparentMainLight()
@@ -105,6 +112,7 @@ void KRPCamera::ReparentMainLight()
     light->SetParent(gameObject(), true);
     light->transform()->SetLocalPosition(_originalLightPosition);
     light->transform()->SetLocalRotation(_originalLightRotation);
+    _mainLightDetached.Reset();
 }
 
 Engine::Vector2 KRPCamera::BackgroundTextureScale()

@@ -225,7 +225,10 @@ public:
     /// The light the camera owns (destroyed with it); its object is the light's scene object.
     Engine::GameObject* MainLight() const { return _mainLight.Get(); }
     void SetMainLight(Engine::GameObject* light) { _mainLight = Engine::Ref<Engine::GameObject>(light); }
+    /// Detaches the main light, keeping its world pose and remembering its pose on the camera; a
+    /// light already detached so stays as it is.
     void DeparentMainLight();
+    /// Attaches a detached main light to the camera again at its remembered pose.
     void ReparentMainLight();
 
     /// The repeat count of the background texture over the factored screen, per axis.
@@ -296,6 +299,7 @@ private:
     Engine::Ref<Engine::GameObject> _mainLight;
     Engine::Vector3 _originalLightPosition;
     Engine::Quaternion _originalLightRotation = Engine::Quaternion::identity;
+    Engine::Ref<Engine::GameObject> _mainLightDetached;  // the light `DeparentMainLight` let loose
     Engine::Ref<Engine::Camera> _pluvoCamera;
     std::optional<BypassBackup> _bypassBackup;
 };

@@ -527,4 +527,32 @@ TEST_F(KRPCameraTest, TheMainLightLeavesAndComesBackWithItsLocalPoseAndDiesWithT
     EXPECT_FALSE(lightRef.IsAlive());
 }
 
+// Shadows are switched on again at each step that shows them: a second detach while the light is
+// already loose must not take its world pose for the pose it had on the camera.
+TEST_F(KRPCameraTest, DetachingTheMainLightAgainKeepsThePoseItHadOnTheCamera)
+{
+    auto* light = Engine::GameObject::Create("Light");
+    light->SetParent(object, false);
+    const Engine::Quaternion turned = Engine::Quaternion::Euler(0.0f, 30.0f, 0.0f);
+    light->transform()->SetLocalPosition({0.0f, 1.0f, 0.0f});
+    light->transform()->SetLocalRotation(turned);
+    krp->SetMainLight(light);
+    object->transform()->SetPositionAndRotation({5.0f, 0.0f, 0.0f},
+                                                Engine::Quaternion::Euler(0.0f, 90.0f, 0.0f));
+    krp->DeparentMainLight();
+    const Engine::Vector3 world = light->transform()->position();
+    krp->DeparentMainLight();
+    EXPECT_EQ(light->transform()->parent(), nullptr);
+    EXPECT_EQ(light->transform()->position(), world);
+    krp->ReparentMainLight();
+    EXPECT_EQ(light->transform()->parent(), object->transform());
+    EXPECT_EQ(light->transform()->localPosition(), Engine::Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(light->transform()->localRotation(), turned);
+    // Detached and brought back again, it leaves from and returns to the same pose.
+    krp->DeparentMainLight();
+    krp->ReparentMainLight();
+    EXPECT_EQ(light->transform()->localPosition(), Engine::Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(light->transform()->localRotation(), turned);
+}
+
 }  // namespace
