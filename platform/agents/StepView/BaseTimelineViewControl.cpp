@@ -480,15 +480,23 @@ void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline
     SetupStepNavigation();
     if (_timelinePlayer != nullptr)
         _timelinePlayer->SetBeforeStepChange(nullptr);
-    // A press whose cancelled change opened this path (from the handler of the step change that
-    // change reports) goes on with the old player when the opening returns: like the old
-    // selector, it stays until the next path is opened.
-    _replacedTimelinePlayer = std::move(_timelinePlayer);
+    // What the paths opened before used stays while a change still ends: a press whose cancelled
+    // change opened this path (from the handler of the step change that change reports) goes on
+    // with the old player when the opening returns, and the sequence the old selector built calls
+    // back into it until it has ended. That handler may open more than one path, so every
+    // replaced player and selector stays until a path is opened with no change under way; then
+    // only the latest are kept (the last sequence played still leaves its step through them).
+    if (_transitionSequencePlayer == nullptr || !_transitionSequencePlayer->IsPlaying())
+    {
+        _replacedTimelinePlayers.clear();
+        _replacedSequenceSelectors.clear();
+    }
+    if (_timelinePlayer != nullptr)
+        _replacedTimelinePlayers.push_back(std::move(_timelinePlayer));
     _timelinePlayer = std::make_unique<Directing::Timeline::TimelinePlaying::TimelinePlayer>(_timeline);
     _timelinePlayer->SetBeforeStepChange([this](const TimelineStepPtr& step) { OnBeforeStepChange(step.get()); });
-    // The sequence the old selector built may still be ending (a path opened from a handler of its
-    // step change) and calls back into it: the old selector stays until the next path is opened.
-    _replacedSequenceSelector = std::move(_transitionSequenceSelector);
+    if (_transitionSequenceSelector != nullptr)
+        _replacedSequenceSelectors.push_back(std::move(_transitionSequenceSelector));
     _transitionSequenceSelector = CreateSequenceTransitionSelector();
     _nextButtonClickHandler = CreateNextButtonClickHandler();
     _backButtonClickHandler = CreateBackButtonClickHandler();

@@ -190,8 +190,8 @@ protected:
     std::unique_ptr<INextButtonLookHandler> _nextButtonLookHandler;
     std::unique_ptr<InputLocker> _inputLocker;
     std::unique_ptr<ITransitionSequenceSelector> _transitionSequenceSelector;
-    /// The selector of the path opened before this one (see `OpenTimeline`).
-    std::unique_ptr<ITransitionSequenceSelector> _replacedSequenceSelector;
+    /// The selectors of the paths opened before this one (see `OpenTimeline`).
+    std::vector<std::unique_ptr<ITransitionSequenceSelector>> _replacedSequenceSelectors;
     // Shared so that a press keeps its handler while it runs: the step change it makes may open
     // another path (`OnBeforeStepChange`), which replaces both handlers.
     std::shared_ptr<INextButtonClickHandler> _nextButtonClickHandler;
@@ -204,8 +204,8 @@ protected:
     std::shared_ptr<Directing::Timeline::IExplosionsManager> _explosionsManager;
     std::shared_ptr<IInstructionsTimeline> _timeline;
     std::unique_ptr<ITimelinePlayer> _timelinePlayer;
-    /// The player of the path opened before this one (see `OpenTimeline`).
-    std::unique_ptr<ITimelinePlayer> _replacedTimelinePlayer;
+    /// The players of the paths opened before this one (see `OpenTimeline`).
+    std::vector<std::unique_ptr<ITimelinePlayer>> _replacedTimelinePlayers;
     std::unique_ptr<ITransitionSequencePlayer> _transitionSequencePlayer;
     TimelineStep* _stepDragStart = nullptr;
     /// The results of the tutorials shown on the current step.

@@ -2656,3 +2656,103 @@ TEST_F(StepViewTest, ABagOpenedStaysOpenedWhenAPathIsOpenedAgain)
         view = nullptr;
     }
 }
+
+/// A step view whose selectors say when they are destroyed while a sequence still plays.
+class CountingSelectorsView final : public BaseTimelineViewControl
+{
+public:
+    using BaseTimelineViewControl::BaseTimelineViewControl;
+    /// Selectors destroyed while the view's sequence player played (a sequence they built may
+    /// still be ending and call back into them).
+    std::shared_ptr<int> destroyedWhilePlaying = std::make_shared<int>(0);
+
+protected:
+    std::unique_ptr<ITransitionSequenceSelector> CreateSequenceTransitionSelector() override
+    {
+        class Forwarding final : public ITransitionSequenceSelector
+        {
+        public:
+            Forwarding(std::unique_ptr<ITransitionSequenceSelector> inner, std::function<bool()> playing,
+                       std::shared_ptr<int> count)
+                : _inner(std::move(inner)), _playing(std::move(playing)), _count(std::move(count))
+            {
+            }
+            ~Forwarding() override
+            {
+                if (_playing())
+                    ++*_count;
+            }
+            TransitionSequencePtr BuildSequence(TimelineStep* from, TimelineStep* to, bool instant) override
+            {
+                return _inner->BuildSequence(from, to, instant);
+            }
+            TransitionSequencePtr SelectChangeViewTransition(std::shared_ptr<ViewInfo> view) override
+            {
+                return _inner->SelectChangeViewTransition(std::move(view));
+            }
+            void Cleanup() override { _inner->Cleanup(); }
+
+        private:
+            std::unique_ptr<ITransitionSequenceSelector> _inner;
+            std::function<bool()> _playing;
+            std::shared_ptr<int> _count;
+        };
+        // The view's sequence player outlives no selector but the ones of a view being destroyed.
+        auto alive = _alive;
+        return std::make_unique<Forwarding>(
+            BaseTimelineViewControl::CreateSequenceTransitionSelector(),
+            [this, alive] { return *alive && SequencePlayer() != nullptr && SequencePlayer()->IsPlaying(); },
+            destroyedWhilePlaying);
+    }
+
+public:
+    ~CountingSelectorsView() override { *_alive = false; }
+
+private:
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// Paths opened one after the other from the report of a step change, whose sequence still ends
+// then (and calls back into the selector that built it), leave that selector alive until it has
+// ended; the last path opened plays from its start. The change reported ends by itself or is cut
+// short by a back press, which goes on with the player of its path.
+TEST_F(StepViewTest, PathsOpenedTwiceFromAStepChangeReportKeepTheEndingChangesSelector)
+{
+    const std::vector<std::pair<const char*, bool>> ends = {{"ends by itself", false}, {"cut by back", true}};
+    for (const auto& [name, cut] : ends)
+    {
+        SCOPED_TRACE(name);
+        auto made = MakeDerivedView<CountingSelectorsView>();
+        CountingSelectorsView& hub = *made;
+        OpenTheFirstBag();
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        const auto first = NewFirstPath();
+        const auto second = NewFirstPath();
+        bool opened = false;
+        root->onEvent = [&](const PAC::EventArgumentPtr& argument)
+        {
+            if (opened || dynamic_cast<StepChangedEventArgument*>(argument.get()) == nullptr)
+                return;
+            opened = true;
+            hub.OpenTimeline(first);
+            hub.OpenTimeline(second);
+            EXPECT_EQ(*hub.destroyedWhilePlaying, 0) << "a selector went while its change still ended";
+        };
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
+        if (cut)
+            Send(std::make_shared<BackButtonClickedEventArgument>());
+        Settle();
+        Frames(30);
+        root->onEvent = nullptr;
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(*hub.destroyedWhilePlaying, 0);
+        ASSERT_EQ(hub.Timeline(), second.get());
+        ExpectItPlaysFromItsStart();
+        hub.Dispose();
+        made.reset();
+        Frames(1);
+        view = nullptr;
+    }
+}
