@@ -509,6 +509,7 @@ void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline
                 [this](Tracking::StepTrackingContext& c) { UpdateStepTrackingContext(c); });
             tracking->SetContext(context);
         }
+        _stepTrackingContext = context;
     }
     DoInitialTransition();
 }
@@ -561,15 +562,19 @@ void BaseTimelineViewControl::OnDispose()
         context->FunctionArrowsManager->DestroyFunctionArrows();
     if (_stepVisualizer != nullptr)
         _stepVisualizer->HideBricks(0.0f, nullptr);
-    if (ITrackingService* tracking = Abstraction()->TrackingService())
+    // Only the context this view tracks its steps with goes: a view that never opened its path
+    // (its construction failed) leaves the one of the view still on screen alone.
+    if (ITrackingService* tracking = Abstraction()->TrackingService();
+        tracking != nullptr && _stepTrackingContext)
     {
         std::shared_ptr<Tracking::StepTrackingContext> context;
-        if (tracking->TryGetContext(context) && context != nullptr)
+        if (tracking->TryGetContext(context) && context == _stepTrackingContext)
         {
             context->Dispose();
             tracking->RemoveContext<Tracking::StepTrackingContext>();
         }
     }
+    _stepTrackingContext = nullptr;
 }
 
 // ---- event routing ----

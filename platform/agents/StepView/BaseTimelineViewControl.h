@@ -217,6 +217,8 @@ private:
     Engine::EventHandle _sequenceStarted = 0;
     Engine::EventHandle _sequenceCompleted = 0;
     Engine::EventHandle _franchiseChanged = 0;
+    /// The step tracking context this view made or took when it opened its path; none before.
+    std::shared_ptr<Tracking::StepTrackingContext> _stepTrackingContext;
     bool _disposing = false;
     /// Counts the paths opened, so that a jump sees an opening made while it ended a change (the
     /// same timeline opened again included).

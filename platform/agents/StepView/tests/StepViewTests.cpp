@@ -2756,3 +2756,30 @@ TEST_F(StepViewTest, PathsOpenedTwiceFromAStepChangeReportKeepTheEndingChangesSe
         view = nullptr;
     }
 }
+
+/// A step view one of whose children cannot be built.
+class ViewWithAFailingChild final : public BaseTimelineViewControl
+{
+public:
+    using BaseTimelineViewControl::BaseTimelineViewControl;
+
+protected:
+    void CreateTopPanel() override { throw std::runtime_error("the top panel could not be built"); }
+};
+
+// A view whose construction fails before it opened a path leaves the step tracking context of
+// the view on screen: that view goes on tracking its steps with it, and disposes it when it goes.
+TEST_F(StepViewTest, AViewThatFailsToBuildLeavesTheStepContextOfTheViewOnScreen)
+{
+    auto& hub = Open();
+    Settle();
+    std::shared_ptr<Tracking::StepTrackingContext> before;
+    ASSERT_TRUE(tracking->TryGetContext(before) && before != nullptr);
+    EXPECT_THROW(MakeDerivedView<ViewWithAFailingChild>(), std::runtime_error);
+    view = &hub;
+    std::shared_ptr<Tracking::StepTrackingContext> after;
+    EXPECT_TRUE(tracking->TryGetContext(after) && after == before);
+    Frames(1);
+    CloseView(hub);
+    EXPECT_FALSE(tracking->TryGetContext(after) && after != nullptr);
+}
