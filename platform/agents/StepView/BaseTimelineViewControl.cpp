@@ -761,7 +761,7 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
     else if (As<ExitTimelineEventArgument>(argument))
     {
         if (auto* kordl = dynamic_cast<DataModels::KordlStep*>(current); kordl != nullptr && kordl->HasCallout)
-            kordl->CurrentView = kordl->MainView;
+            ShowMainViewNextTime(*kordl);
     }
     else if (auto* e = As<PlayVideoEventArgument>(argument))
     {
@@ -984,11 +984,21 @@ void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transiti
     ToggleInput(true);
     if (auto* from = dynamic_cast<DataModels::KordlStep*>(context.FromStep);
         from != nullptr && from->HasCallout && context.ToStep != nullptr && from->Id != context.ToStep->Id)
-        from->CurrentView = from->MainView;
+        ShowMainViewNextTime(*from);
     if (_stepVisualizer != nullptr)
         _stepVisualizer->EnableInput();
     if (_stepNavigation != nullptr)
         _stepNavigation->EnableInput();
+}
+
+void BaseTimelineViewControl::ShowMainViewNextTime(DataModels::KordlStep& step)
+{
+    // Through the path, which keeps the view it shows for each step and puts those views back
+    // into the shared steps whenever it is opened again.
+    if (_timeline != nullptr)
+        _timeline->SetCurrentView(step, step.MainView);
+    else
+        step.CurrentView = step.MainView;
 }
 
 void BaseTimelineViewControl::ShowMultiBuildOf(const BiStep& step, const DataModels::MultiBuildStepData& data,

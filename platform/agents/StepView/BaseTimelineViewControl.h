@@ -143,6 +143,8 @@ protected:
                                           float duration);
     /// Moves the camera to another view of the current step (a callout and back).
     void PlayChangeViewTransition(std::shared_ptr<ViewInfo> viewInfo);
+    /// A callout step left on another view opens on its main view next time.
+    void ShowMainViewNextTime(DataModels::KordlStep& step);
     /// The multi-build widget on the copy `step` builds (`data` is the step's multi-build data).
     void ShowMultiBuildOf(const BiStep& step, const DataModels::MultiBuildStepData& data, bool immediate);
     void UpdateAttentionIcons(const InstructionsTransitionContext& context, bool timelineIsFinished);

@@ -2783,3 +2783,60 @@ TEST_F(StepViewTest, AViewThatFailsToBuildLeavesTheStepContextOfTheViewOnScreen)
     CloseView(hub);
     EXPECT_FALSE(tracking->TryGetContext(after) && after != nullptr);
 }
+
+// A callout step left on its callout view, by a step change or by closing the view, opens on its
+// main view next time, also once its path is opened again (the path's record of each step's view
+// brought the callout view back).
+TEST_F(CraneStepViewTest, ACalloutStepLeftOnItsCalloutViewOpensOnItsMainViewWhenThePathOpensAgain)
+{
+    const std::vector<std::pair<const char*, bool>> leaves = {{"next", false}, {"close", true}};
+    for (const auto& [name, close] : leaves)
+    {
+        SCOPED_TRACE(name);
+        auto made = MakeDerivedView<ReopeningSamePathView>();
+        ReopeningSamePathView& hub = *made;
+        Settle();
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        DataModels::KordlStep* callout = nullptr;
+        int index = -1;
+        const auto& steps = hub.Timeline()->Timeline();
+        for (std::size_t i = 0; i + 1 < steps.size() && callout == nullptr; ++i)
+        {
+            if (auto* k = dynamic_cast<DataModels::KordlStep*>(steps[i].get());
+                k != nullptr && !k->ExtraViews.empty())
+            {
+                callout = k;
+                index = static_cast<int>(i);
+            }
+        }
+        ASSERT_NE(callout, nullptr);
+        callout->HasCallout = true;
+        auto drag = std::make_shared<SliderDragEventArgument>();
+        drag->SliderIndex = index;
+        Send(drag);
+        Send(std::make_shared<SliderReleaseEventArgument>());
+        Settle();
+        auto* actions = dynamic_cast<Agents::CameraActions::CameraActionsControl*>(hub.CameraActions());
+        ASSERT_NE(actions, nullptr);
+        auto* buttons = dynamic_cast<Agents::CameraActions::CameraActionsPresentation*>(
+            actions->GetUIPresentationSortOrder());
+        ASSERT_NE(buttons, nullptr);
+        buttons->CalloutButtonClicked.Invoke();
+        Settle();
+        ASSERT_EQ(callout->CurrentView, callout->ExtraViews.front());
+        if (close)
+            Send(std::make_shared<ExitTimelineEventArgument>());
+        else
+            Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        EXPECT_EQ(callout->CurrentView, callout->MainView);
+        hub.Reopen();
+        Settle();
+        EXPECT_EQ(callout->CurrentView, callout->MainView) << "after the path opened again";
+        hub.Dispose();
+        made.reset();
+        Frames(1);
+        view = nullptr;
+    }
+}
