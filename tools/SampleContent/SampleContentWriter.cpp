@@ -107,6 +107,10 @@ const int kColours[] = {21, 23, 24, 26, 194, 1};
 // put on the "top" decoration surface every sample design has.
 constexpr const char* kDecorationBrief = "9001;1";
 
+// A sticker is a square of one stud's width, as thin as a foil.
+constexpr float kStickerSize = 0.8f;
+constexpr float kStickerThickness = 0.02f;
+
 struct BrickSpec
 {
     std::string uuid;
@@ -118,6 +122,8 @@ struct BrickSpec
     bool sticker = false;
     // The design's index in kDesigns (its geometry's size follows from it); -1 for a sticker.
     int designIndex = -1;
+    // For a sticker: the index of the brick it is stuck on (it lies on that brick's top face).
+    int stuckTo = -1;
     // Where the brick's base centre stands in the model frame.
     float x = 0.0f;
     float y = 0.0f;
@@ -174,8 +180,11 @@ ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCou
     if (brickCount >= 4)
     {
         m.bricks[1].decorated = true;
+        // The last brick is the sticker, stuck on top of the brick before it (where the stack has
+        // put it).
         BrickSpec& s = m.bricks[brickCount - 1];
         s.sticker = true;
+        s.stuckTo = brickCount - 2;
         s.designIndex = -1;
         s.design = "99001;1";
         s.itemNo = "9900101";
@@ -214,7 +223,7 @@ ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCou
 
 // The box a brick's geometry fills in the model frame (the geometry bundles give design i
 // 1 + i % 2 by 1 + i % 4 studs and 3 plates when i % 3 is 0, else 1; studs stand 0.17 above); a
-// sticker is a thin square on its brick.
+// sticker is a thin square on its brick (kStickerSize by kStickerThickness, as its sheet's shapes).
 struct Extent
 {
     float min[3] = {0, 0, 0};
@@ -224,9 +233,9 @@ struct Extent
     void Add(const BrickSpec& b)
     {
         const int i = b.designIndex;
-        const float halfWidth = i < 0 ? 0.4f : (1 + i % 2) * 0.4f;
-        const float halfDepth = i < 0 ? 0.4f : (1 + i % 4) * 0.4f;
-        const float height = i < 0 ? 0.02f : (i % 3 == 0 ? 3.0f : 1.0f) * 0.32f + 0.17f;
+        const float halfWidth = i < 0 ? kStickerSize * 0.5f : (1 + i % 2) * 0.4f;
+        const float halfDepth = i < 0 ? kStickerSize * 0.5f : (1 + i % 4) * 0.4f;
+        const float height = i < 0 ? kStickerThickness : (i % 3 == 0 ? 3.0f : 1.0f) * 0.32f + 0.17f;
         const float lo[3] = {b.x - halfWidth, b.y, b.z - halfDepth};
         const float hi[3] = {b.x + halfWidth, b.y + height, b.z + halfDepth};
         for (int k = 0; k < 3; ++k)
@@ -261,7 +270,11 @@ std::string KordlText(const ModelSpec& m, const std::string& sku)
         {
             x << "      <Part uuid=\"" << b.part << "\" partType=\"Sticker\" designID=\"" << b.design
               << "\" decoration=\"" << StickerDecorationName(sku) << ":front\">\n";
-            x << "        <Sticker anchor=\"0.5,0.5\" stuckToPartRef=\"" << m.bricks[0].part << "\" />\n";
+            x << "        <Sticker anchor=\"0.5,0.5\" stuckToPartRef=\""
+              << m.bricks[static_cast<size_t>(b.stuckTo)].part << "\" />\n";
+            // The part stands on its bone as any other: without one it would stand at the origin.
+            x << "        <Bone uuid=\"" << b.part << "-bone\" position=\"" << b.x << "," << b.y << "," << b.z
+              << "\" rotation=\"0,0,0,1\" />\n";
             x << "      </Part>\n";
         }
         else
@@ -775,14 +788,16 @@ bool WriteBundles(const fs::path& root, const std::string& rotationsXml)
     return ok;
 }
 
-// A flat sticker shape (one box mesh under "Shell") named as its bundle entry.
-std::unique_ptr<Engine::GameObject> StickerGeometry(const std::string& name, float bend)
+// A flat sticker shape (one box mesh under "Shell", a square of the sticker's size standing on y = 0
+// around its centre, so that on its part's bone it lies on the brick below) named as its bundle entry.
+std::unique_ptr<Engine::GameObject> StickerGeometry(const std::string& name, float thickness)
 {
     using VEXO::ModelSDK::Bundles::CommonParts;
     auto root = Engine::GameObject::CreateDetached(name);
     auto shell = Engine::GameObject::CreateDetached("Shell");
     shell->AddComponent<Engine::MeshFilter>()->sharedMesh =
-        CommonParts::MakeBox(Engine::Vector3(0.0f, bend * 0.5f, 0.0f), Engine::Vector3(1.6f, bend, 0.8f));
+        CommonParts::MakeBox(Engine::Vector3(0.0f, thickness * 0.5f, 0.0f),
+                             Engine::Vector3(kStickerSize, thickness, kStickerSize));
     shell->AddComponent<Engine::MeshRenderer>();
     root->AdoptDetachedChild(std::move(shell));
     return root;
@@ -826,7 +841,7 @@ bool WriteStickerSheets(const fs::path& root, const std::string& sku, const std:
         }
         for (const BrickSpec* b : stickers)
         {
-            writer.AddGeometry(b->uuid, *StickerGeometry(b->uuid, 0.05f));
+            writer.AddGeometry(b->uuid, *StickerGeometry(b->uuid, kStickerThickness));
         }
         const std::string decoration = StickerDecorationName(sku);
         writer.AddTexture(decoration, *CommonParts::MakeImage(decoration, 8, 8, Engine::Color(0, 0, 1, 1)));

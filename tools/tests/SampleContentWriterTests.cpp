@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "engine/io/Json.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/bundles/AssetBundle.h"
 #include "engine/scene/bundles/Gltf.h"
+#include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
+#include "instructions/BuildingExperienceFactory.h"
 #include "testing/TempFolder.h"
 #include "tools/SampleContent/SampleContentWriter.h"
 
@@ -295,6 +302,110 @@ TEST(SampleContentWriter, TheLargeModelHasNoEmptyBag)
         EXPECT_GE(bags, 1);
         EXPECT_LE(bags, 10);
         EXPECT_EQ(placed, static_cast<std::size_t>(bricks));
+    }
+}
+
+namespace
+{
+
+// The bounds of the "Shell" mesh of a geometry bundle's object, in the object's own frame.
+struct Bounds
+{
+    Engine::Vector3 min, max;
+};
+
+std::optional<Bounds> ShellBounds(const fs::path& bundleFile, const std::string& object)
+{
+    const std::string bytes = Bytes(bundleFile);
+    auto bundle = Engine::AssetBundle::LoadFromMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    if (bundle == nullptr)
+        return std::nullopt;
+    auto root = bundle->LoadGameObject(object);
+    Engine::Transform* shell = root ? root->transform()->Find("Shell") : nullptr;
+    auto* filter = shell ? shell->gameObject()->GetComponent<Engine::MeshFilter>() : nullptr;
+    if (filter == nullptr || filter->sharedMesh == nullptr || filter->sharedMesh->vertices().empty())
+        return std::nullopt;
+    Bounds b{filter->sharedMesh->vertices().front(), filter->sharedMesh->vertices().front()};
+    for (const auto& v : filter->sharedMesh->vertices())
+    {
+        b.min = Engine::Vector3(std::min(b.min.x, v.x), std::min(b.min.y, v.y), std::min(b.min.z, v.z));
+        b.max = Engine::Vector3(std::max(b.max.x, v.x), std::max(b.max.y, v.y), std::max(b.max.z, v.z));
+    }
+    return b;
+}
+
+// A geometry placed on a part's first bone as the scene building places it (the bone's position in
+// the engine's frame, mirrored across x = 0), read back in the model frame as min x, y, z, max x, y, z.
+std::array<float, 6> Placed(const VEXO::QUIBLib::Part& part, const Bounds& b)
+{
+    const auto p = part.Bones().front()->Transformation.Position.PluvoValue();
+    return {-(p.X + b.max.x), p.Y + b.min.y, p.Z + b.min.z, -(p.X + b.min.x), p.Y + b.max.y, p.Z + b.max.z};
+}
+
+}  // namespace
+
+// The sticker of each generated sub-model stands where the instruction file's own step box says
+// (a 0.8 x 0.8 square on top of the brick below it), placed by its bone with its deformed shape
+// from the model's sticker sheet, and lies on the top face of the part it names as stuck to.
+TEST(SampleContentWriter, EachStickerSitsOnItsBrickWhereItsStepBoxSays)
+{
+    ZorvTesting::TempFolder folder("samples-stickers");
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path()));
+    for (const std::string model : {"DOCK1", "CRATE1", "TUG1"})
+    {
+        SCOPED_TRACE(model);
+        const std::string kordl = Bytes(folder.path() / "products/70001/models" / (model + ".kordl"));
+        auto read = VEXO::QUIBLib::ModelFactory::Create(kordl);
+        ASSERT_NE(read, nullptr);
+        const VEXO::QUIBLib::Brick* sticker = nullptr;
+        for (const auto* brick : read->Bricks)
+            if (!brick->Parts.empty() && brick->Parts.front()->PartType == VEXO::QUIBLib::Part::Type::Sticker)
+                sticker = brick;
+        ASSERT_NE(sticker, nullptr);
+        const std::string uuid = sticker->PersistentId->Str();
+        const VEXO::QUIBLib::Part& part = *sticker->Parts.front();
+        ASSERT_FALSE(part.Bones().empty()) << "a part without a bone stands at the model's origin";
+
+        // The step that brings the sticker in frames it with its in-bricks box.
+        const auto in = kordl.find("<In brickRef=\"" + uuid + "\"");
+        ASSERT_NE(in, std::string::npos);
+        const auto step = kordl.rfind("<Step ", in);
+        const std::string box =
+            Attribute(kordl.substr(step, kordl.find('>', step) - step), "inBricksFitting");
+        std::array<float, 6> expected{};
+        ASSERT_EQ(std::sscanf(box.c_str(), "%f,%f,%f,%f,%f,%f", &expected[0], &expected[1], &expected[2],
+                              &expected[3], &expected[4], &expected[5]),
+                  6)
+            << box;
+
+        const auto deformed =
+            ShellBounds(folder.path() / "api/v1/stickersheets" / ("70001_" + model + "_70001"), uuid);
+        ASSERT_TRUE(deformed.has_value()) << "the deformed sticker " << uuid;
+        const auto placed = Placed(part, *deformed);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(placed[static_cast<std::size_t>(k)], expected[static_cast<std::size_t>(k)], 1e-3f)
+                << "bound " << k << " of the sticker against the step box " << box;
+
+        // The part it is stuck to: its body's top face holds the sticker's whole footprint.
+        const auto at = kordl.find("uuid=\"" + uuid + "\"");
+        const std::string stuckTo =
+            Attribute(kordl.substr(at, kordl.find("</Brick>", at) - at), "stuckToPartRef");
+        const VEXO::QUIBLib::Part* under = nullptr;
+        for (const auto* brick : read->Bricks)
+            for (const auto* p : brick->Parts)
+                if (p->PersistentId == stuckTo)
+                    under = p;
+        ASSERT_NE(under, nullptr) << stuckTo;
+        ASSERT_FALSE(under->Bones().empty());
+        const auto body = ShellBounds(folder.path() / "api/v1/bricks" / std::to_string(under->Design.Id),
+                                      std::to_string(under->Design.Id));
+        ASSERT_TRUE(body.has_value());
+        const auto top = Placed(*under, *body);
+        EXPECT_NEAR(placed[1], top[4], 1e-3f) << "the sticker lies on the top face of " << stuckTo;
+        EXPECT_GE(placed[0], top[0] - 1e-3f);
+        EXPECT_GE(placed[2], top[2] - 1e-3f);
+        EXPECT_LE(placed[3], top[3] + 1e-3f);
+        EXPECT_LE(placed[5], top[5] + 1e-3f);
     }
 }
 
