@@ -180,11 +180,9 @@ ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCou
     if (brickCount >= 4)
     {
         m.bricks[1].decorated = true;
-        // The last brick is the sticker, stuck on top of the brick before it (where the stack has
-        // put it).
+        // The last brick is the sticker, stuck on top of the brick it stands on (below).
         BrickSpec& s = m.bricks[brickCount - 1];
         s.sticker = true;
-        s.stuckTo = brickCount - 2;
         s.designIndex = -1;
         s.design = "99001;1";
         s.itemNo = "9900101";
@@ -216,7 +214,26 @@ ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCou
     {
         const int per = rest / alternatives;
         const int from = shared + (p - 1) * per;
-        m.paths.push_back(makePath(p, from, p == pathCount - 1 ? brickCount : from + per));
+        const int to = p == pathCount - 1 ? brickCount : from + per;
+        m.paths.push_back(makePath(p, from, to));
+        // An option is built instead of the others, on the finished base: its stack starts at the
+        // base's top (where the first option's does), not on the options written before it.
+        const float drop = m.bricks[static_cast<size_t>(from)].y - m.bricks[static_cast<size_t>(shared)].y;
+        for (int i = from; i < to; ++i)
+        {
+            m.bricks[static_cast<size_t>(i)].y -= drop;
+        }
+    }
+    if (brickCount >= 4)
+    {
+        // The brick below the sticker: the one before it in its own path's stack, or the base's last
+        // brick when the sticker starts an option.
+        const int last = brickCount - 1;
+        const bool startsOption =
+            alternatives > 0 && last >= shared &&
+            std::any_of(m.paths.begin() + 1, m.paths.end(),
+                        [&](const PathSpec& path) { return path.steps.front().front() == last; });
+        m.bricks[static_cast<size_t>(last)].stuckTo = startsOption ? shared - 1 : last - 1;
     }
     return m;
 }

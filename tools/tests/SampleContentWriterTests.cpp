@@ -10,6 +10,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/io/Json.h"
 #include "engine/scene/GameObject.h"
@@ -346,15 +348,19 @@ std::array<float, 6> Placed(const VEXO::QUIBLib::Part& part, const Bounds& b)
 
 // The sticker of each generated sub-model stands where the instruction file's own step box says
 // (a 0.8 x 0.8 square on top of the brick below it), placed by its bone with its deformed shape
-// from the model's sticker sheet, and lies on the top face of the part it names as stuck to.
+// from the model's sticker sheet, and lies on the top face of the part it names as stuck to. The
+// large product of four bricks has its sticker alone in its last option, on the base.
 TEST(SampleContentWriter, EachStickerSitsOnItsBrickWhereItsStepBoxSays)
 {
     ZorvTesting::TempFolder folder("samples-stickers");
-    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path()));
-    for (const std::string model : {"DOCK1", "CRATE1", "TUG1"})
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path(), 4));
+    for (const auto& [product, model] : {std::pair<std::string, std::string>{"70001", "DOCK1"},
+                                         {"70001", "CRATE1"},
+                                         {"70001", "TUG1"},
+                                         {"79999", "BIG1"}})
     {
         SCOPED_TRACE(model);
-        const std::string kordl = Bytes(folder.path() / "products/70001/models" / (model + ".kordl"));
+        const std::string kordl = Bytes(folder.path() / "products" / product / "models" / (model + ".kordl"));
         auto read = VEXO::QUIBLib::ModelFactory::Create(kordl);
         ASSERT_NE(read, nullptr);
         const VEXO::QUIBLib::Brick* sticker = nullptr;
@@ -378,8 +384,8 @@ TEST(SampleContentWriter, EachStickerSitsOnItsBrickWhereItsStepBoxSays)
                   6)
             << box;
 
-        const auto deformed =
-            ShellBounds(folder.path() / "api/v1/stickersheets" / ("70001_" + model + "_70001"), uuid);
+        const auto deformed = ShellBounds(
+            folder.path() / "api/v1/stickersheets" / (product + "_" + model + "_" + product), uuid);
         ASSERT_TRUE(deformed.has_value()) << "the deformed sticker " << uuid;
         const auto placed = Placed(part, *deformed);
         for (int k = 0; k < 6; ++k)
@@ -406,6 +412,56 @@ TEST(SampleContentWriter, EachStickerSitsOnItsBrickWhereItsStepBoxSays)
         EXPECT_GE(placed[2], top[2] - 1e-3f);
         EXPECT_LE(placed[3], top[3] + 1e-3f);
         EXPECT_LE(placed[5], top[5] + 1e-3f);
+    }
+}
+
+// The alternatives of a choice are built instead of one another, each on the finished base: the
+// first brick of every option stands on the top face of the base's last brick, not on top of the
+// options written before it (the tug's second option floated a whole option's height above the base).
+TEST(SampleContentWriter, EachAlternativeStandsOnTheBase)
+{
+    ZorvTesting::TempFolder folder("samples-options");
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path()));
+    const std::string kordl = Bytes(folder.path() / "products/70001/models/TUG1.kordl");
+    auto read = VEXO::QUIBLib::ModelFactory::Create(kordl);
+    ASSERT_NE(read, nullptr);
+    auto part = [&](const std::string& brickUuid) -> const VEXO::QUIBLib::Part*
+    {
+        for (const auto* brick : read->Bricks)
+            if (brick->PersistentId == brickUuid && !brick->Parts.empty())
+                return brick->Parts.front();
+        return nullptr;
+    };
+    // The bricks each building instruction brings in, in order.
+    std::vector<std::vector<std::string>> paths;
+    for (auto at = kordl.find("<BuildingInstruction "); at != std::string::npos;
+         at = kordl.find("<BuildingInstruction ", at + 1))
+    {
+        const auto end = kordl.find("</BuildingInstruction>", at);
+        paths.emplace_back();
+        for (auto in = kordl.find("<In brickRef=\"", at); in < end;
+             in = kordl.find("<In brickRef=\"", in + 1))
+        {
+            const auto begin = in + std::string("<In brickRef=\"").size();
+            paths.back().push_back(kordl.substr(begin, kordl.find('"', begin) - begin));
+        }
+    }
+    ASSERT_EQ(paths.size(), 3u) << "the base and two options";
+    ASSERT_FALSE(paths[0].empty());
+    const auto* last = part(paths[0].back());
+    ASSERT_TRUE(last != nullptr && !last->Bones().empty());
+    const auto body = ShellBounds(folder.path() / "api/v1/bricks" / std::to_string(last->Design.Id),
+                                  std::to_string(last->Design.Id));
+    ASSERT_TRUE(body.has_value());
+    const float baseTop = Placed(*last, *body)[4];
+    for (std::size_t p = 1; p < paths.size(); ++p)
+    {
+        SCOPED_TRACE("option " + std::to_string(p));
+        ASSERT_FALSE(paths[p].empty());
+        const auto* first = part(paths[p].front());
+        ASSERT_TRUE(first != nullptr && !first->Bones().empty()) << paths[p].front();
+        EXPECT_NEAR(first->Bones().front()->Transformation.Position.Value.Y, baseTop, 1e-3f)
+            << paths[p].front();
     }
 }
 
