@@ -67,12 +67,11 @@ std::string BrickStore::DraftKey(const QUIBLib::Brick& brick)
     if (!brick.Parts.empty() && brick.Parts.front() != nullptr &&
         brick.Parts.front()->PartType == QUIBLib::Part::Type::Sticker)
         return "sticker:" + ModelSDK::BrickExtensions::ResourceTag(brick);
+    // The geometries the draft lists come from the parts, not from the brick's design: a brick of
+    // the same design with other parts (or none) needs another draft.
     std::string key = std::to_string(brick.Design.Id);
-    for (const QUIBLib::Part* part : brick.Parts)
-    {
-        if (part && part->Variant && part->Variant->Id != 0)
-            key += "_" + std::to_string(part->Variant->Id);
-    }
+    for (const auto& [id, revision] : Model::BrickDraft::GeometryDescriptions(brick))
+        key += "/" + id;
     if (brick.DecorationBrief.Id != 0)
         key += "#" + std::to_string(brick.DecorationBrief.Id);
     return key;

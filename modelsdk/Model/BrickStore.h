@@ -29,11 +29,13 @@ public:
     static bool GetBrickDraft(const std::string& nos, std::shared_ptr<Model::BrickDraft>& outDraft);
     static void ClearStore();
     static std::size_t Count();
-    // The tag bricks share a draft under: the resource tag, except that the decoration-brief id is
-    // set apart from the design and variant ids, so that design 300 with brief 1 and design 3001
-    // without a brief do not share geometry, and that a sticker brick's persistent id (free text
-    // of the model file) is set apart from the design keys, so that a sticker with the id "3001"
-    // is no brick of design 3001.
+    // The tag bricks share a draft under: the resource tag, except that it names the geometry of
+    // every part (variant and design ids, as the draft lists them), so that a brick of one design
+    // with other parts, or none, does not give its draft to the bricks of that design; that the
+    // decoration-brief id is set apart from the geometry ids, so that design 300 with brief 1 and
+    // design 3001 without a brief do not share geometry; and that a sticker brick's persistent id
+    // (free text of the model file) is set apart from the design keys, so that a sticker with the
+    // id "3001" is no brick of design 3001.
     static std::string DraftKey(const QUIBLib::Brick& brick);
 };
 

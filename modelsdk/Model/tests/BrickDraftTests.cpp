@@ -169,6 +169,56 @@ TEST_F(BrickDraftTest, BricksOfOneLookShareADraftAndTheBriefIsNotMixedIntoTheDes
     EXPECT_EQ(draft->GetDataEntities()->size(), 2u);
 }
 
+// Bricks share a draft only when it holds what each of them needs: a brick of the same design
+// whose parts are other parts (none at all, or another design's) does not hand its draft, which
+// lacks the geometry of those parts, to the bricks of that design that come after it.
+TEST_F(BrickDraftTest, BricksOfOneDesignWithOtherPartsShareNoDraft)
+{
+    auto part = [](const std::string& uuid, const std::string& design)
+    {
+        return "<Part uuid=\"" + uuid + "\" designID=\"" + design +
+               ";1\" materials=\"1:ShinyPlastic\"><Bone uuid=\"" + uuid +
+               "-b\" position=\"0,0,0\" rotation=\"0,0,0,1\" /></Part>";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string oddParts;  // of a brick of design 3069 listed with a plain brick of that design
+    };
+    const std::vector<Case> cases = {
+        {"no parts", ""},
+        {"a part of another design", part("po", "3004")},
+        {"a second part", part("po", "3069") + part("pq", "3004")},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string odd =
+            "<Brick uuid=\"odd\" designID=\"3069;1\" itemNos=\"1\">" + c.oddParts + "</Brick>";
+        const std::string plain =
+            "<Brick uuid=\"plain\" designID=\"3069;1\" itemNos=\"1\">" + part("pp", "3069") + "</Brick>";
+        for (const bool oddFirst : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.name) + (oddFirst ? ", listed first" : ", listed last"));
+            const std::string text = R"(<?xml version="1.0" encoding="utf-8"?>
+<KORDL versionMajor="9" versionMinor="3" name="T"><Bricks>)" +
+                                     (oddFirst ? odd + plain : plain + odd) + "</Bricks></KORDL>";
+            auto draft = std::make_shared<ModelDraft>(provider, text, true);
+            ASSERT_TRUE(draft->QuibModel);
+            ASSERT_EQ(draft->QuibModel->Bricks.size(), 2u);
+            ASSERT_EQ(Load(draft), S::Complete);
+            // Every brick's draft holds the geometry of each of its parts.
+            for (const QUIBLib::Brick* brick : draft->QuibModel->Bricks)
+            {
+                const auto brickDraft = draft->GetBrickDraft(brick);
+                ASSERT_NE(brickDraft, nullptr);
+                for (const auto& [id, revision] : BrickDraft::GeometryDescriptions(*brick))
+                    EXPECT_NE(brickDraft->GetBundleAssetWithID(id), nullptr)
+                        << brick->PersistentId.value_or("") << " lacks geometry " << id;
+            }
+        }
+    }
+}
+
 // A sticker brick shares drafts by its persistent id, free text of the model file: one that reads
 // like another brick's design id is still no brick of that design.
 TEST_F(BrickDraftTest, AStickerWhosePersistentIdReadsLikeADesignIdSharesNoDraftWithThatDesign)
