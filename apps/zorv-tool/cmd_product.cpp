@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "Command.h"
@@ -246,9 +247,17 @@ int Load(const Options& o)
         size_t bags = 0;
         if (experience)
         {
+            // The bricks of the sub-model, each once: a brick placed in several steps, or built by
+            // several instructions (alternative builds of one set), is still one brick, and an
+            // instruction's configured copy stands for the brick it copies.
+            std::unordered_set<const VEXO::QUIBLib::Brick*> distinct;
             for (auto* instruction : experience->BuildingInstructions)
                 if (instruction && instruction->RootSubBuild)
-                    bricks += VEXO::ModelSDK::SubBuildExtensions::GetBricks(instruction->RootSubBuild).size();
+                    for (const auto* brick :
+                         VEXO::ModelSDK::SubBuildExtensions::GetBricks(instruction->RootSubBuild))
+                        if (brick)
+                            distinct.insert(brick->OriginalBrick ? brick->OriginalBrick : brick);
+            bricks = distinct.size();
             if (experience->Bags)
                 bags = experience->Bags->Numbered.size();
         }

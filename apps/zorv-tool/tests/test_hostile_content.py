@@ -174,6 +174,23 @@ class HostileContent(unittest.TestCase):
         run, opened = self.load("--content", self.served)
         self.assertEqual(opened, [], "files outside the content folder were opened: " + run.stderr)
 
+    def test_a_brick_placed_twice_is_counted_once(self):
+        # TUG1's first brick placed again in the same step and in another instruction's step: the
+        # sub-model still holds the 20 bricks its file lists.
+        path = os.path.join(self.served, "products", PRODUCT, "models", "TUG1.kordl")
+        with open(path, encoding="utf-8") as f:
+            model = f.read()
+        again = '<In brickRef="TUG1-b1" />'
+        for step in ('<In brickRef="TUG1-b2" /></Step>', '<In brickRef="TUG1-b17" /></Step>'):
+            self.assertIn(step, model)
+            model = model.replace(step, again + step)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(model)
+        run, _ = self.load("--content", self.served)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        bricks = {sub["vxid"]: sub["bricks"] for sub in json.loads(run.stdout)["subModels"]}
+        self.assertEqual(bricks, {"TUG1": 20, "DOCK1": 14, "CRATE1": 8, "CRANE1": 10})
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 3:
