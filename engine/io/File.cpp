@@ -11,6 +11,7 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include "engine/io/IOError.h"
@@ -187,11 +188,20 @@ std::string ReadAllText(const fs::path& path)
 namespace
 {
 
+// The permission bits of a file written by ReplaceAtomically: by default those of the regular file
+// it replaces, else the default mode. A copy gives its source's bits for a file that replaces none;
+// a move gives them always, as a rename would.
+struct NewFileMode
+{
+    std::optional<mode_t> source;
+    bool sourceWins = false;
+};
+
 // Writes a new file next to `path` with `fill(fd)`, flushes it and renames it over `path`. Without
 // `replace`, the finished file is linked in under `path` instead, which fails when a file appeared
 // there meanwhile: a check beforehand alone would let a writer that came between be replaced.
 template <class Fill>
-void ReplaceAtomically(const fs::path& path, Fill&& fill, bool replace = true)
+void ReplaceAtomically(const fs::path& path, Fill&& fill, bool replace = true, const NewFileMode& mode = {})
 {
     RefusePathWithNul(path, "Cannot write");
     const fs::path folder = path.parent_path();
@@ -215,8 +225,16 @@ void ReplaceAtomically(const fs::path& path, Fill&& fill, bool replace = true)
             struct stat replaced
             {
             };
-            if (::lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
-                ::fchmod(fd.get(), replaced.st_mode & 0777) != 0)
+            std::optional<mode_t> bits = mode.sourceWins ? mode.source : std::nullopt;
+            if (!bits && ::lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+            {
+                bits = replaced.st_mode;
+            }
+            if (!bits)
+            {
+                bits = mode.source;
+            }
+            if (bits && ::fchmod(fd.get(), *bits & 0777) != 0)
             {
                 throw MakeIOException(errno, "Cannot write", path.string());
             }
@@ -417,7 +435,9 @@ void Delete(const fs::path& path)
     }
 }
 
-void Copy(const fs::path& from, const fs::path& to, bool overwrite)
+namespace
+{
+void CopyFile(const fs::path& from, const fs::path& to, bool overwrite, bool sourceModeWins)
 {
     RefusePathWithNul(from, "Cannot copy");
     RefusePathWithNul(to, "Cannot copy to");
@@ -433,6 +453,17 @@ void Copy(const fs::path& from, const fs::path& to, bool overwrite)
     if (source.get() < 0)
     {
         throw MakeIOException(errno, "Cannot open", from.string());
+    }
+    // The copy is as private as its source: made with the default mode, a copy of a file only its
+    // owner could read was readable by everyone.
+    struct stat st
+    {
+    };
+    NewFileMode mode;
+    mode.sourceWins = sourceModeWins;
+    if (::fstat(source.get(), &st) == 0)
+    {
+        mode.source = st.st_mode;
     }
     // Streamed, so large files (videos) are not held in memory.
     ReplaceAtomically(
@@ -458,7 +489,13 @@ void Copy(const fs::path& from, const fs::path& to, bool overwrite)
                 WriteFully(fd, buffer, static_cast<size_t>(n), to);
             }
         },
-        overwrite);
+        overwrite, mode);
+}
+}  // namespace
+
+void Copy(const fs::path& from, const fs::path& to, bool overwrite)
+{
+    CopyFile(from, to, overwrite, false);
 }
 
 void Move(const fs::path& from, const fs::path& to, bool overwrite)
@@ -483,7 +520,8 @@ void Move(const fs::path& from, const fs::path& to, bool overwrite)
     }
     // Another file system: a copy and a delete. Without overwrite the copy is linked in, so a file
     // that appears at the target while it is written fails the move instead of being replaced.
-    Copy(from, to, overwrite);
+    // The moved file keeps its permission bits, as a rename keeps them.
+    CopyFile(from, to, overwrite, true);
     Delete(from);
 }
 

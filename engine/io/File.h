@@ -48,7 +48,8 @@ void Sync(const std::filesystem::path& path);
 
 // Deleting a missing file is not an error.
 void Delete(const std::filesystem::path& path);
-// Fails when the target exists unless `overwrite`.
+// Fails when the target exists unless `overwrite`. A copy to a new name takes its source's
+// permission bits (a file it replaces keeps its own); a moved file keeps its bits.
 void Copy(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite = false);
 void Move(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite = false);
 

@@ -299,6 +299,69 @@ TEST(Files, AReplacedFileKeepsItsPermissions)
     EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 3u);  // no temporary file left
 }
 
+// A copy to a new name takes the permission bits of the file it copies, and a move keeps them
+// also where it is a copy and a delete (to another file system), as a rename keeps them: made
+// with the default mode, a copy of a file only its owner could read was readable by everyone.
+TEST(Files, ACopyToANewNameOrAMoveKeepsTheSourcesPermissions)
+{
+    TempFolder tmp;
+    auto mode = [](const fs::path& path)
+    {
+        struct stat st
+        {
+        };
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    struct stat here
+    {
+    };
+    struct stat there
+    {
+    };
+    const bool otherFileSystem = ::stat(tmp.path().c_str(), &here) == 0 && ::stat("/dev/shm", &there) == 0 &&
+                                 here.st_dev != there.st_dev && ::access("/dev/shm", W_OK) == 0;
+    const fs::path other = fs::path("/dev/shm") / ("zorv-mode-" + std::to_string(::getpid()));
+    struct RemoveOther
+    {
+        fs::path folder;
+        ~RemoveOther()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removeOther{other};
+    if (otherFileSystem)
+    {
+        fs::create_directories(other);
+    }
+    for (const int kept : {0600, 0640, 0444, 0755})
+    {
+        SCOPED_TRACE(kept);
+        const fs::path source = tmp / ("source-" + std::to_string(kept));
+        Engine::File::WriteAllText(source, "private");
+        ASSERT_EQ(::chmod(source.c_str(), static_cast<mode_t>(kept)), 0);
+        Engine::File::Copy(source, tmp / ("copy-" + std::to_string(kept)));
+        EXPECT_EQ(mode(tmp / ("copy-" + std::to_string(kept))), kept);
+        if (otherFileSystem)
+        {
+            for (const bool overwrite : {false, true})
+            {
+                const fs::path moved = tmp / ("moved-" + std::to_string(kept));
+                Engine::File::Copy(source, moved);
+                const fs::path target = other / ("moved-" + std::to_string(kept));
+                if (overwrite)
+                {
+                    Engine::File::WriteAllText(target, "old");  // the default mode
+                }
+                Engine::File::Move(moved, target, overwrite);
+                EXPECT_EQ(Engine::File::ReadAllText(target), "private");
+                EXPECT_EQ(mode(target), kept) << overwrite;
+                Engine::File::Delete(target);
+            }
+        }
+    }
+}
+
 TEST(Files, CopyWithoutOverwriteKeepsAFileThatAppearedMeanwhile)
 {
     // Another writer (a second save of a picture under the same name) creates the target while

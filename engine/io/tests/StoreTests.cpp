@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <thread>
 
@@ -159,6 +161,22 @@ TEST(KeyValueStore, DamagedFileIsMovedAsideNotOverwritten)
     store.SetInt("b", 1);
     store.Save();
     EXPECT_EQ(Engine::KeyValueStore(file).GetInt("b"), 1);
+}
+
+// The copy kept beside a preferences file that only its owner may read is as private as the file.
+TEST(KeyValueStore, TheCopyKeptAsideIsAsPrivateAsTheFile)
+{
+    TempFolder tmp;
+    const fs::path file = tmp / "prefs.json";
+    Engine::File::WriteAllText(file, R"({"strings":{"a":"secret"},"bools":{"b":true}})");
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ZorvTesting::EngineLogCapture log;
+    Engine::KeyValueStore store(file);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat((tmp / "prefs.json.corrupt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Entries of a type the store doesn't hold are left out, with a warning, and the file as it was is
