@@ -39,6 +39,12 @@ std::vector<std::shared_ptr<DataDiskCache>> g_retired;
 std::mutex g_retiredCachesMutex;
 std::vector<std::shared_ptr<DataDiskCache::DiskCacheType>> g_retiredCaches;
 
+// Set while the folder's lock could not be taken at the last start: the folder is held by another
+// process for longer than the wait. The next starts try the lock once without waiting, so that each
+// caller asking for the cache meanwhile (every asset's request, on the main thread) fails at once
+// instead of waiting the whole time again; the first start that takes the lock clears it.
+std::atomic<bool> g_folderHeldElsewhere{false};
+
 std::mutex g_settingsMutex;
 CachePreferences g_preferences;
 
@@ -224,7 +230,21 @@ void DataDiskCache::Initialize()
     // its version file written over by a first start at the same moment. (A link to a stale cache
     // is only unlinked, which leaves what it names as it is.)
     const auto takeLease = [&folder]
-    { return Detail::AcquireFolder(Detail::FullPath(folder), FolderLockWaitMilliseconds.load()); };
+    {
+        try
+        {
+            auto taken =
+                Detail::AcquireFolder(Detail::FullPath(folder),
+                                      g_folderHeldElsewhere.load() ? 0 : FolderLockWaitMilliseconds.load());
+            g_folderHeldElsewhere.store(false);
+            return taken;
+        }
+        catch (...)
+        {
+            g_folderHeldElsewhere.store(true);
+            throw;
+        }
+    };
     std::shared_ptr<Detail::FolderLease> lease;
     if (!throughLink)
         lease = takeLease();
@@ -260,6 +280,11 @@ void DataDiskCache::Initialize()
         }
         Engine::File::WriteAllText(versionFile, prefs.CacheVersion);
     }
+
+    // A link to a current cache: the folder it names is taken here too, so the disk cache below
+    // shares this lease instead of waiting for the folder on its own.
+    if (!lease)
+        lease = takeLease();
 
     // Only now, in the cache's own folder (a link to a stale cache is gone by here, and what it
     // named was not looked into): whatever is named "Images" goes, looked at without following a

@@ -161,6 +161,44 @@ TEST_F(DataDiskCacheTest, AStaleFolderAnotherProcessHoldsIsWaitedForNotEmptied)
     EXPECT_EQ(DataDiskCache::Instance()->LoadRawBytes("http://host/b"), B("beta"));
 }
 
+// A folder another process keeps holding is waited for once: while it is still held, the next
+// asks (each asset's request asks on the main thread) fail at once instead of waiting it out
+// again each; once it is let go, the next ask starts the cache, and the wait is back.
+TEST_F(DataDiskCacheTest, AFolderAnotherProcessKeepsHoldingIsWaitedForOnlyOnce)
+{
+    DataDiskCache::Instance()->SaveRawData("http://host/a", B("alpha"));
+    DataDiskCache::DestroyInstance();
+    const auto folder = root.path() / "datacache";
+    auto held = Engine::FileLock::TryAcquire(folder);
+    ASSERT_TRUE(held);
+    const FolderLockWait wait(3000);
+    const auto failsAfter = []
+    {
+        const auto start = std::chrono::steady_clock::now();
+        try
+        {
+            DataDiskCache::Instance();
+            ADD_FAILURE() << "a start went on in a folder another process holds";
+        }
+        catch (const Engine::IOException& e)
+        {
+            EXPECT_NE(std::string(e.what()).find("is in use by another process"), std::string::npos)
+                << e.what();
+        }
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(failsAfter(), std::chrono::milliseconds(2500));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LT(failsAfter(), std::chrono::milliseconds(1500));
+
+    held.reset();
+    EXPECT_EQ(DataDiskCache::Instance()->LoadRawBytes("http://host/a"), B("alpha"));
+    DataDiskCache::DestroyInstance();
+    held = Engine::FileLock::TryAcquire(folder);
+    ASSERT_TRUE(held);
+    EXPECT_GE(failsAfter(), std::chrono::milliseconds(2500));
+}
+
 // Whatever is named "Images" in the folder goes at the start, and only it: a link is unlinked (its
 // target, outside the cache, is left as it is), a file is deleted, a real folder is deleted with
 // its content. A link to a folder made every start fail ("Not a folder"), for ever.
