@@ -67,8 +67,42 @@ int Run(const std::vector<std::string>& args)
     if (words.empty() || dir.empty())
         return Usage();
     const std::string& command = words[0];
-    if (command == "put" && !Engine::Directory::Exists(dir))
-        Engine::Directory::CreateDirectory(dir);
+    // A put makes its folder, but only for a store it goes on with: the words and the bytes to
+    // store are checked first, so a refused put leaves no folder behind.
+    std::ifstream file;
+    if (command == "put")
+    {
+        if (words.size() != 3)
+            return Usage();
+        if (words[2] != "-")
+        {
+            // The bytes are stored as they are read: a device (/dev/zero never ends, and filled
+            // the disk) or a FIFO (it waits for a writer) is refused before it is opened, and a
+            // folder, which opens but cannot be read, is named. A missing file is named by the open.
+            std::error_code ec;
+            const auto kind = std::filesystem::status(words[2], ec).type();
+            if (kind == std::filesystem::file_type::directory)
+            {
+                std::fprintf(stderr, "zorv-tool cache: %s: is a folder\n", words[2].c_str());
+                return 1;
+            }
+            if (kind != std::filesystem::file_type::regular &&
+                kind != std::filesystem::file_type::not_found && !ec)
+            {
+                std::fprintf(stderr, "zorv-tool cache: %s: not a file (standard input is given as -)\n",
+                             words[2].c_str());
+                return 1;
+            }
+            file.open(words[2], std::ios::binary);
+            if (!file)
+            {
+                std::fprintf(stderr, "zorv-tool cache: cannot read '%s'\n", words[2].c_str());
+                return 1;
+            }
+        }
+        if (!Engine::Directory::Exists(dir))
+            Engine::Directory::CreateDirectory(dir);
+    }
 
     Cache cache(dir, std::make_shared<Plodd::DiskCache::LruCachePolicy<std::string>>(), capacity);
     cache.ClearFilesOnDispose = false;
@@ -138,26 +172,7 @@ int Run(const std::vector<std::string>& args)
         }
         else
         {
-            // The bytes are stored as they are read: a device (/dev/zero never ends, and filled
-            // the disk) or a FIFO (it waits for a writer) is refused before it is opened. A missing
-            // file or a folder is named by the read.
-            std::error_code ec;
-            const auto kind = std::filesystem::status(words[2], ec).type();
-            if (kind != std::filesystem::file_type::regular &&
-                kind != std::filesystem::file_type::directory &&
-                kind != std::filesystem::file_type::not_found && !ec)
-            {
-                std::fprintf(stderr, "zorv-tool cache: %s: not a file (standard input is given as -)\n",
-                             words[2].c_str());
-                return 1;
-            }
-            std::ifstream in(words[2], std::ios::binary);
-            if (!in)
-            {
-                std::fprintf(stderr, "zorv-tool cache: cannot read '%s'\n", words[2].c_str());
-                return 1;
-            }
-            stored = cache.TrySetValue(words[1], in);
+            stored = cache.TrySetValue(words[1], file);
         }
         if (!stored)
         {

@@ -332,6 +332,31 @@ class Arguments(Work):
         self.assertEqual(piped.returncode, 0, piped.stderr)
         self.assertEqual(self.cache_keys(cache), ["a", "b"])
 
+    def test_a_refused_store_makes_no_cache_folder(self):
+        # A put makes its DIR, but only for a store it goes on with: a word too few or too many, or a
+        # FILE that is missing, a folder or a device, made the whole DIR path and left it behind.
+        value = self.path("value.txt")
+        with open(value, "w") as f:
+            f.write("hello\n")
+        folder = self.path("folder")
+        os.mkdir(folder)
+        cases = [(["put", "k"], 2, b"usage: zorv-tool cache"),
+                 (["put", "k", value, "extra"], 2, b"usage: zorv-tool cache"),
+                 (["put", "k", self.path("missing.txt")], 1, b"cannot read"),
+                 (["put", "k", folder], 1, b"folder: is a folder"),
+                 (["put", "k", "/dev/zero"], 1, b"/dev/zero: not a file")]
+        for words, status, message in cases:
+            with self.subTest(words=" ".join(os.path.basename(word) for word in words)):
+                cache = self.path(os.path.join("new", "cache"))
+                result = self.tool("cache", *words, "--dir", cache)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(self.path("new")))
+        cache = self.path(os.path.join("new", "cache"))
+        stored = self.tool("cache", "put", "k", value, "--dir", cache)
+        self.assertEqual(stored.returncode, 0, stored.stderr)
+        self.assertEqual(self.cache_keys(cache), ["k"])
+
     def test_a_step_to_render_is_a_number_from_one(self):
         out = self.path("step.png")
         for step in ["-3", "2abc", "0", ""]:
