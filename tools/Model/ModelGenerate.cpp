@@ -147,18 +147,29 @@ ModelGenerateResult GenerateModel(const ModelGenerateOptions& options, Engine::W
     }
 
     // The output folder is made once the model is built: a model that fails leaves nothing.
+    const fs::path texturesFolder = options.out / Model::TextureExporter::FolderName;
+    // The outermost folder this run makes: a texture export or a picture that fails removes it
+    // again with what was written into it, so a failed run leaves no output either.
+    fs::path made;
+    for (fs::path folder = texturesFolder; !folder.empty(); folder = folder.parent_path())
+    {
+        std::error_code unknown;
+        if (fs::symlink_status(folder, unknown).type() != fs::file_type::not_found ||
+            folder == folder.parent_path())
+            break;
+        made = folder;
+    }
     std::error_code ec;
-    fs::create_directories(options.out / Model::TextureExporter::FolderName, ec);
+    fs::create_directories(texturesFolder, ec);
     if (ec)
     {
         Engine::DestroyImmediate(root);
-        result.error = "cannot make " + (options.out / Model::TextureExporter::FolderName).string() + ": " +
-                       ec.message();
+        result.error = "cannot make " + texturesFolder.string() + ": " + ec.message();
         return result;
     }
     try
     {
-        auto exporter = Model::TextureExporter::ExportTextures(*root, options.out / Model::TextureExporter::FolderName);
+        auto exporter = Model::TextureExporter::ExportTextures(*root, texturesFolder);
         while (exporter.MoveNext())
         {
         }
@@ -177,6 +188,12 @@ ModelGenerateResult GenerateModel(const ModelGenerateOptions& options, Engine::W
             result.picture = picture;
     }
     Engine::DestroyImmediate(root);
+    if (!result.error.empty() && !made.empty())
+    {
+        std::error_code ignored;
+        fs::remove_all(made, ignored);
+        result.textures.clear();
+    }
     return result;
 }
 

@@ -427,6 +427,27 @@ class PipelineAsset(Work):
                 self.assertEqual(result.stdout, b"")
                 self.assertFalse(os.path.exists(out))
 
+    def test_a_picture_that_fails_leaves_no_generated_folder(self):
+        # The textures were exported before the picture was drawn: a picture that failed left the
+        # folder made for them, with them, behind a status of 1. A folder that was there stays.
+        def empty_main_list(settings):
+            for entry in settings["RenderPassCameraConfigurations"]:
+                entry["RenderPasses"] = []
+
+        model = os.path.join(os.path.dirname(SAMPLE_MODEL), "TUG1.kordl")
+        resources = self.resources_with(empty_main_list)
+        kept = self.path("kept")
+        os.mkdir(kept)
+        for out in [self.path(os.path.join("new", "generated")), kept]:
+            with self.subTest(out=os.path.basename(out)):
+                result = self.tool("model", "generate", model, "--out", out, "--size", "32x24", "--resources",
+                                   resources)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(b"SnapshotCamera has no render passes", result.stderr)
+                self.assertEqual(result.stdout, b"")
+        self.assertFalse(os.path.exists(self.path("new")))
+        self.assertEqual(os.listdir(kept), [])
+
     def test_the_written_asset_renders(self):
         out = self.path("fine.png")
         result = self.render(self.resources_with(lambda settings: None), out)
