@@ -6,9 +6,15 @@ namespace ZORVPlatform::DataStorage
 PlatformAppSettingsController::PlatformAppSettingsController(std::shared_ptr<IPersistence> persistence,
                                                              DefaultFactory defaultSettings)
     : SettingsController(std::move(persistence),
-                         defaultSettings
-                             ? std::move(defaultSettings)
-                             : DefaultFactory([] { return std::make_shared<PlatformUserSettings>(); }))
+                         // No factory, or one that gives nothing, means the plain defaults: every
+                         // getter and setter goes through the record, so it is never left unset.
+                         DefaultFactory(
+                             [factory = std::move(defaultSettings)]
+                             {
+                                 std::shared_ptr<PlatformUserSettings> settings =
+                                     factory ? factory() : nullptr;
+                                 return settings ? settings : std::make_shared<PlatformUserSettings>();
+                             }))
 {
     _relay = SettingsSaved.Add([this](const PlatformUserSettings& settings)
                                { OwnSettingsSaved.Invoke(settings); });

@@ -215,6 +215,29 @@ TEST_F(PersistenceTest, PreferredPartsPanelState)
     EXPECT_TRUE(controller->GetShouldShowFullScreenElementOverview());
 }
 
+// The manager's defaults come from an overridable hook; one that gives nothing must not leave the
+// user-settings controller without a record: the root reads the sound switches right after loading,
+// and every getter and setter goes through the record.
+TEST_F(PersistenceTest, UserSettingsFactoryGivingNothingFallsBackToPlainDefaults)
+{
+    PlatformAppSettingsController controller(PersistenceFactory::CreatePrefboxPersistence(),
+                                             [] { return std::shared_ptr<PlatformUserSettings>(); });
+    ASSERT_NE(controller.DataModel(), nullptr);  // before any load
+    EXPECT_TRUE(controller.Load());              // nothing stored yet
+    ASSERT_NE(controller.DataModel(), nullptr);
+    EXPECT_TRUE(controller.GetMusicStatus());
+    EXPECT_TRUE(controller.GetSfxStatus());
+    EXPECT_TRUE(controller.GetVideoAudioStatus());
+    EXPECT_TRUE(controller.GetVideoSubtitlesStatus());
+    EXPECT_EQ(controller.GetElementOverviewPreferredState(), ElementOverviewState::Fullscreen);
+
+    controller.SetMusicStatus(false);
+    controller.Save();
+    EXPECT_EQ(PlayerPrefs::GetString("Default_PlatformUserSettings"),
+              R"({"music":false,"sfx":true,"videoAudio":true,"brickPreview":true,)"
+              R"("elementOverviewPreferredState":2,"videoSubtitles":true})");
+}
+
 TEST_F(PersistenceTest, SaveRaisesAfterStoringOncePerSaveAndReplace)
 {
     auto controller = NewSettingsController(PersistenceFactory::CreatePrefboxPersistence());
