@@ -724,6 +724,12 @@ void StepVisualizerControl::SetupAllowedGestures(Gestures gestures)
             Notify(Make<ShowHideControlEventArgument>(true));
         }
     }
+    // A tap still waiting out the double-tap window is a single tap no longer allowed: it neither
+    // replays nor picks when the window ends.
+    if (!HasGesture(gestures, Gestures::SingleTap))
+    {
+        CancelSingleTaps();
+    }
     for (Engine::EventHandle h : _gestureSubscriptions)
     {
         events.PanEvent.Remove(h);

@@ -343,6 +343,56 @@ TEST_F(ControlTest, AGestureNoLongerAllowedWhileItRunsGivesTheOverlayBack)
     }
 }
 
+// A tap whose action still waits out the double-tap window when single taps stop being allowed
+// (the screen moved on to a phase without them) neither picks a brick nor replays the animations
+// when the window ends; a set that still allows single taps keeps it.
+TEST_F(ControlTest, APendingTapActsOnlyWhileSingleTapsStayAllowed)
+{
+    struct Case
+    {
+        const char* name;
+        Gestures allowed;
+        int picks;
+    };
+    const std::vector<Case> cases = {
+        {"none", Gestures::None, 0},
+        {"double tap only", Gestures::DoubleTap, 0},
+        {"orbit and pinch",
+         static_cast<Gestures>(static_cast<std::int32_t>(Gestures::Swipe) |
+                               static_cast<std::int32_t>(Gestures::Pinch)),
+         0},
+        {"single tap kept",
+         static_cast<Gestures>(static_cast<std::int32_t>(Gestures::SingleTap) |
+                               static_cast<std::int32_t>(Gestures::Pan)),
+         1},
+        {"all", Gestures::All, 1},
+    };
+    bool first = true;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BeginCase(first);
+        Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+        control->ToggleColliders(true);
+        control->ShowBricks(bricks, 0.0f, nullptr);
+        parent.events.clear();
+        const Vector3 brickScreen = view->_camera->WorldToScreenPoint(Vector3::zero);
+        const Vector2 at{brickScreen.x, brickScreen.y};
+        auto& recognizer = control->GestureRecognizer();
+        const float now = Engine::Time::time();
+        recognizer.SetGestureInput(
+            GestureInputData(at, Vector2{}, 0, GestureInputData::InputType::PointerDown, now));
+        recognizer.SetGestureInput(
+            GestureInputData(at, Vector2{}, 0, GestureInputData::InputType::PointerUp, now));
+        ASSERT_EQ(control->PendingSingleTaps(), 2u);
+        Run(0.2f);
+        control->SetupAllowedGestures(c.allowed);
+        Run(0.6f);
+        EXPECT_EQ(parent.Count<BrickTappedEventArgument>(), c.picks);
+        EXPECT_EQ(control->PendingSingleTaps(), 0u);
+    }
+}
+
 // With no gestures allowed nothing acts, but every touch sample still interrupts a hand tutorial;
 // a tutorial of another type than Scene is left alone.
 TEST_F(ControlTest, NoGesturesStillInterruptTutorials)
