@@ -151,7 +151,8 @@ Vector2 Rect::PointToNormalized(Vector2 point) const
 
 std::string Rect::ToString() const
 {
-    char buffer[128];
+    // Room for four values of 39 digits before the point (the float range) with their labels.
+    char buffer[256];
     std::snprintf(buffer, sizeof buffer, "(x:%.2f, y:%.2f, width:%.2f, height:%.2f)", x, y, width, height);
     return buffer;
 }

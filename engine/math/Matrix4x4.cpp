@@ -293,7 +293,8 @@ Vector3 Matrix4x4::MultiplyVector(Vector3 v) const
 
 std::string Matrix4x4::ToString() const
 {
-    char buffer[512];
+    // Room for sixteen elements of 39 digits before the point (the float range) and their tabs.
+    char buffer[1024];
     std::snprintf(buffer, sizeof buffer,
                   "%.5f\t%.5f\t%.5f\t%.5f\n%.5f\t%.5f\t%.5f\t%.5f\n%.5f\t%.5f\t%.5f\t%.5f\n%.5f\t%.5f\t%.5f\t%.5f\n",
                   m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33);

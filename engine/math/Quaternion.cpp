@@ -344,7 +344,8 @@ Vector3 operator*(Quaternion q, Vector3 v)
 
 std::string Quaternion::ToString() const
 {
-    char buffer[128];
+    // Room for four components of 39 digits before the point (the float range) with their marks.
+    char buffer[256];
     std::snprintf(buffer, sizeof buffer, "(%.5f, %.5f, %.5f, %.5f)", x, y, z, w);
     return buffer;
 }

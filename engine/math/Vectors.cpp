@@ -48,7 +48,8 @@ float AngleInDouble(std::initializer_list<float> from, std::initializer_list<flo
 
 std::string Format(const char* format, double a, double b, double c = 0.0, double d = 0.0)
 {
-    char buffer[128];
+    // Room for four components of 39 digits before the point (the float range) with their marks.
+    char buffer[256];
     std::snprintf(buffer, sizeof buffer, format, a, b, c, d);
     return buffer;
 }

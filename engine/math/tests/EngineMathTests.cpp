@@ -778,3 +778,42 @@ TEST(GeometryUtility, FrustumPlanesFaceInwards)
     EXPECT_FALSE(GeometryUtility::TestPlanesAABB(planes, Bounds(Vector3(0, 0, 5), Vector3::one)));
     EXPECT_FALSE(GeometryUtility::TestPlanesAABB(planes, Bounds(Vector3(40, 0, -10), Vector3::one)));
 }
+
+// ---- Text ---------------------------------------------------------------------------------------
+
+TEST(MathText, ValuesAtTheEdgeOfTheFloatRangeAreWrittenWhole)
+{
+    // Each of these values is 39 digits before the point: the texts run far past the length of
+    // ordinary ones, and must still hold every component and their closing mark.
+    const float big = -std::numeric_limits<float>::max();
+    char number[64];
+    std::snprintf(number, sizeof number, "%.2f", big);
+    const std::string n2 = number;
+    std::snprintf(number, sizeof number, "%.5f", big);
+    const std::string n5 = number;
+
+    EXPECT_EQ(Vector2(big, big).ToString(), "(" + n2 + ", " + n2 + ")");
+    EXPECT_EQ(Vector3(big, big, big).ToString(), "(" + n2 + ", " + n2 + ", " + n2 + ")");
+    EXPECT_EQ(Vector4(big, big, big, big).ToString(), "(" + n2 + ", " + n2 + ", " + n2 + ", " + n2 + ")");
+    EXPECT_EQ(Quaternion(big, big, big, big).ToString(), "(" + n5 + ", " + n5 + ", " + n5 + ", " + n5 + ")");
+    EXPECT_EQ(Rect(big, big, big, big).ToString(),
+              "(x:" + n2 + ", y:" + n2 + ", width:" + n2 + ", height:" + n2 + ")");
+    Bounds bounds;
+    bounds.center = Vector3(big, big, big);
+    bounds.extents = Vector3(big, big, big);
+    const std::string v3 = "(" + n2 + ", " + n2 + ", " + n2 + ")";
+    EXPECT_EQ(bounds.ToString(), "Center: " + v3 + ", Extents: " + v3);
+
+    Matrix4x4 m;
+    std::string row = n5 + "\t" + n5 + "\t" + n5 + "\t" + n5 + "\n";
+    for (int i = 0; i < 16; ++i)
+    {
+        m[i] = big;
+    }
+    EXPECT_EQ(m.ToString(), row + row + row + row);
+
+    // Ordinary values keep their text.
+    EXPECT_EQ(Vector3(1.0f, -2.5f, 0.25f).ToString(), "(1.00, -2.50, 0.25)");
+    EXPECT_EQ(Quaternion::identity.ToString(), "(0.00000, 0.00000, 0.00000, 1.00000)");
+    EXPECT_EQ(Rect(1, 2, 3, 4).ToString(), "(x:1.00, y:2.00, width:3.00, height:4.00)");
+}
