@@ -483,7 +483,13 @@ Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadSubBui
     // The download's own error, when it failed.
     (void)loadTask.Result();
     if (progress)
+    {
         progress->Report(1.0f);
+        // The receiver may dispose the product on hearing the load is done: the accessor below
+        // reads the instruction model, which is gone then.
+        if (released())
+            throw Engine::OperationCanceledException();
+    }
 
     std::vector<Brick*> keys;
     keys.reserve(draft->BricksMap.size());

@@ -448,6 +448,35 @@ TEST_F(SampleTimelines, AProductDisposedWhileASubBuildLoadsEndsTheLoadCancelled)
     EXPECT_EQ(std::count(loadProgress.values.begin(), loadProgress.values.end(), 1.0f), 0);
 }
 
+// A receiver that disposes the product when the load reports it is done (a loading screen that
+// closes the experience at 100 %) releases the instruction model before the accessor is built: the
+// load ends cancelled instead of handing out an accessor over the released bricks.
+TEST_F(SampleTimelines, AProductDisposedByTheFinalProgressReportEndsTheLoadCancelled)
+{
+    ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
+    auto product = LoadProduct(manager, "70001");
+    ASSERT_TRUE(product);
+    const auto& subModel = product->SkuInfo()->SubModels.front();
+    auto loader = std::dynamic_pointer_cast<SBL::SubBuildLoader>(product->GetSubBuildLoader(subModel));
+    ASSERT_TRUE(loader);
+    auto* instruction = subModel->BuildingExperience()->BuildingInstructions.front();
+    struct DisposeWhenDone : Engine::IProgress<float>
+    {
+        ZORVPlatform::BiLoadManager* manager = nullptr;
+        int finals = 0;
+        void Report(float value) override
+        {
+            if (value == 1.0f && finals++ == 0)
+                manager->Dispose();
+        }
+    } receiver;
+    receiver.manager = &manager;
+    auto load = loader->LoadSubBuild(instruction->RootSubBuild, instruction->VisibilityRanges, {}, &receiver);
+    EXPECT_THROW(Drive(std::move(load)), Engine::OperationCanceledException);
+    EXPECT_EQ(receiver.finals, 1);
+    EXPECT_EQ(subModel->BuildingExperience(), nullptr);
+}
+
 TEST_F(SampleTimelines, AnUnknownSubBuildNameFailsWithTheProductFailurePopup)
 {
     ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
