@@ -382,7 +382,8 @@ Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadSubBui
     SubBuild* subBuildToLoad, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
     Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress)
 {
-    if (!subBuildToLoad)
+    // Without a sub-model there is no product to read the bags, enrichment and version from.
+    if (!subBuildToLoad || !_args.SubModel)
     {
         VEXOLogger::LogWarning(kLoadersCategory, "Problem loading steps for path");
         throw SkuLoadFailedException();

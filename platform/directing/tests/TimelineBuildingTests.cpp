@@ -577,6 +577,28 @@ TEST(SubBuildDraftBricks, OnlyBricksOfOneLookShareADraft)
     EXPECT_EQ(draft->BricksMap.at(plain)->Brick, plain);
 }
 
+// A loader made without a sub-model (the load manager passes on what it is given) has no product
+// to read the bags, enrichment and version from: loading a sub-build fails as a missing sub-build
+// does, with the product failure popup.
+TEST(SubBuildLoaderWithoutSubModel, LoadingASubBuildFailsWithTheProductFailurePopup)
+{
+    TimelineTest::ModelBuilder model;
+    auto* root = model.NewSubBuild("root", "root");
+    model.In(model.AddStep(root, "a"), model.NewBrick("a", 3001));
+    SBL::SubBuildLoader loader(ZORVPlatform::SubBuildLoaderArgs{});
+    auto load = loader.LoadSubBuildAccessor(root, {}, {}, nullptr);
+    ASSERT_TRUE(load.IsCompleted());
+    try
+    {
+        (void)load.Result();
+        FAIL() << "loaded a sub-build without a sub-model";
+    }
+    catch (const ZORVPlatform::PlatformLoadingException& error)
+    {
+        EXPECT_EQ(error.PopUpId, "SkuFailedPopup");
+    }
+}
+
 // ---- small trees --------------------------------------------------------------------------------
 
 // A builder whose bricks are plain scene bricks (no downloads); optionally a stage throws.
