@@ -1,5 +1,6 @@
 #include "modelsdk/Bundles/Writer/BundleWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "engine/io/File.h"
 #include "engine/io/Json.h"
 #include "engine/io/Path.h"
+#include "engine/io/TextEncoding.h"
 #include "engine/io/ZipArchive.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/bundles/Gltf.h"
@@ -27,6 +29,12 @@ void BundleWriter::Add(const std::string& name, Engine::BundleEntryType type, co
     {
         throw std::invalid_argument("Bundle entry name '" + name + "' is not a safe file name");
     }
+    // bundle.json is JSON text: a name that is not UTF-8 could not be written into it.
+    if (!Engine::Text::IsValidUtf8(name))
+    {
+        throw std::invalid_argument("Bundle entry name '" + Engine::Path::CleanFileName(name, '?') +
+                                    "' is not UTF-8 text");
+    }
     // Paths are made by the writer, one folder per kind, so names never collide across kinds.
     const char* folder = type == Engine::BundleEntryType::Geometry  ? "geometry/"
                          : type == Engine::BundleEntryType::Texture ? "textures/"
@@ -42,7 +50,32 @@ void BundleWriter::Add(const std::string& name, Engine::BundleEntryType type, co
                                         "'");
         }
     }
+    // The archive holds bundle.json, a folder entry per kind used and a file per entry; the reader
+    // refuses an archive of more entries than that bound whole, so the entry that would pass it
+    // is refused here instead of every entry being lost.
+    size_t archiveEntries = _items.size() + 2;
+    for (const auto kind :
+         {Engine::BundleEntryType::Geometry, Engine::BundleEntryType::Texture, Engine::BundleEntryType::Text})
+    {
+        if (kind == type ||
+            std::any_of(_items.begin(), _items.end(), [&](const Item& i) { return i.type == kind; }))
+            ++archiveEntries;
+    }
+    if (archiveEntries > Engine::ZipReader::kMaxEntries)
+    {
+        throw std::invalid_argument("Bundle entry '" + name + "' is one more than a bundle can hold (" +
+                                    std::to_string(Engine::ZipReader::kMaxEntries) + " archive entries)");
+    }
     _items.push_back({name, type, std::move(path), std::move(bytes)});
+}
+
+BundleWriter::BundleWriter(std::string bundleName) : _name(std::move(bundleName))
+{
+    if (!Engine::Text::IsValidUtf8(_name))
+    {
+        throw std::invalid_argument("Bundle name '" + Engine::Path::CleanFileName(_name, '?') +
+                                    "' is not UTF-8 text");
+    }
 }
 
 void BundleWriter::AddGeometry(const std::string& name, const Engine::GameObject& root)

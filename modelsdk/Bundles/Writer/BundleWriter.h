@@ -18,11 +18,12 @@ namespace VEXO::ModelSDK::Bundles
 
 /// Writes bundles of our own format (see `Engine::AssetBundle`): geometry templates as glTF
 /// binary, textures as PNG, text assets as they are. Entry names must be safe file names, each
-/// taken once per kind (an entry whose file another one already has is refused).
+/// taken once per kind (an entry whose file another one already has is refused); names are
+/// UTF-8 text, and a bundle holds no more entries than its reader opens.
 class BundleWriter
 {
 public:
-    explicit BundleWriter(std::string bundleName) : _name(std::move(bundleName)) {}
+    explicit BundleWriter(std::string bundleName);
 
     void AddGeometry(const std::string& name, const Engine::GameObject& root);
     void AddTexture(const std::string& name, const Engine::Texture2D& texture);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -105,6 +107,43 @@ TEST(BundleWriterTest, ASecondEntryOfOneNameAndKindIsRefused)
     EXPECT_EQ(bundle->LoadText("t")->text, "first");
     EXPECT_NE(bundle->LoadTexture("d"), nullptr);
     EXPECT_NE(bundle->LoadGameObject("g"), nullptr);
+}
+
+// A bundle the writer accepts opens: more entries than a bundle archive may hold are refused as
+// they are added (the reader refuses such an archive whole, so the written bundle could never be
+// read), and so are names that are not UTF-8 text (bundle.json could not hold them).
+TEST(BundleWriterTest, EntriesNoReaderCouldTakeAreRefusedWhenAdded)
+{
+    BundleWriter writer("crowded");
+    writer.AddRaw("g", Engine::BundleEntryType::Geometry, {1, 2});
+    writer.AddTexture("d", *CommonParts::MakeImage("d", 4, 4, Engine::Color(1, 0, 0, 1)));
+    size_t accepted = 2;
+    for (int i = 0; i < 4200; ++i, ++accepted)
+    {
+        try
+        {
+            writer.AddText("t" + std::to_string(i), "x");
+        }
+        catch (const std::invalid_argument&)
+        {
+            break;
+        }
+    }
+    EXPECT_GT(accepted, 4000u);
+    EXPECT_LT(accepted, 4200u);
+    std::shared_ptr<Engine::AssetBundle> bundle;
+    ASSERT_NO_THROW(bundle = Engine::AssetBundle::Open(writer.ToBytes()));
+    EXPECT_EQ(bundle->Entries().size(), accepted);
+    EXPECT_EQ(bundle->LoadText("t0")->text, "x");
+
+    BundleWriter names("names");
+    for (const std::string bad : {"\xFF", "a\xC3", "\xC0\xAF", "\xED\xA0\x80"})
+    {
+        EXPECT_THROW(names.AddText(bad, "x"), std::invalid_argument);
+    }
+    EXPECT_THROW(BundleWriter("\xFF").AddText("a", "x"), std::invalid_argument);
+    names.AddText("\xE2\x82\xAC", "euro");
+    EXPECT_EQ(Engine::AssetBundle::Open(names.ToBytes())->LoadText("\xE2\x82\xAC")->text, "euro");
 }
 
 // A geometry tree reads back with its names, poses and meshes, sub-meshes without triangles and
