@@ -1,5 +1,7 @@
 #include "instructions/Internal/DeepClone.h"
 
+#include <string>
+
 #include "instructions/Exceptions.h"
 
 namespace VEXO::QUIBLib
@@ -9,6 +11,12 @@ ModelArena& CloneContext::Arena()
     if (!_arena)
         throw QuibException("A copy of model objects needs the model's arena");
     return *_arena;
+}
+
+void CloneContext::TooDeep()
+{
+    throw QuibException("A copy of model objects reaches more than " + std::to_string(MaxDepth) +
+                        " objects deep");
 }
 
 std::shared_ptr<IDeepCloneable> CloneContext::CloneShared(const std::shared_ptr<IDeepCloneable>& source)

@@ -37,8 +37,15 @@ public:
         const ModelObject* key = source;
         if (auto it = _models.find(key); it != _models.end())
             return static_cast<T*>(it->second);
+        const Nested nested(*this);
         return static_cast<T*>(static_cast<ModelObject*>(source->CloneObject(*this)));
     }
+
+    // Model objects copied inside one another at most this deep. Each is copied inside the call
+    // for the object that refers to it; a model's own tree is a few hundred deep at most (its
+    // sub-builds and explodes nest 64 deep), but references that lead out of it (a multi-build's
+    // master elsewhere) can chain through any number of objects, which would run out of stack.
+    static constexpr size_t MaxDepth = 2048;
 
     // Shallow copy of `source` in the arena, recorded before its members are copied.
     template <class T>
@@ -77,7 +84,27 @@ public:
     }
 
 private:
+    // One level of Clone: fails past MaxDepth.
+    class Nested
+    {
+    public:
+        explicit Nested(CloneContext& context) : _context(context)
+        {
+            if (_context._depth == MaxDepth)
+                TooDeep();
+            ++_context._depth;
+        }
+        ~Nested() { --_context._depth; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        CloneContext& _context;
+    };
+    [[noreturn]] static void TooDeep();
+
     ModelArena* _arena;
+    size_t _depth = 0;
     std::unordered_map<const ModelObject*, ModelObject*> _models;
     std::unordered_map<const IDeepCloneable*, std::shared_ptr<IDeepCloneable>> _shared;
 };

@@ -332,6 +332,42 @@ TEST(DerivedDataTest, NestedMultiBuildExpansionIsBounded)
     EXPECT_EQ(error, "The multi-build expansion makes more than 1048576 copied objects");
 }
 
+// `count` steps of the root, each holding one sub-build whose step places a multi-build of the next
+// step's sub-build: a copy of one of them follows the masters out of the sub-build, through the
+// whole chain.
+std::string ChainedMastersDoc(int count)
+{
+    std::string steps;
+    for (int k = 0; k < count; ++k)
+    {
+        steps += "<Step refID=\"" + std::to_string(100000 + k) + "\"><SubBuild refID=\"" +
+                 std::to_string(200000 + k) + "\"><Step refID=\"" + std::to_string(300000 + k) + "\">";
+        if (k + 1 < count)
+            steps += "<MultiBuild masterSubBuildRef=\"" + std::to_string(200000 + k + 1) + "\"/>";
+        steps += "</Step></SubBuild></Step>";
+    }
+    return StepsDoc(7, 0, steps);
+}
+
+TEST(DerivedDataTest, AChainOfMastersOutsideTheCopyIsBoundedInDepth)
+{
+    // A short chain expands: every sub-build after the first is named once, so it gets one copy.
+    Experience small =
+        Read(ChainedMastersDoc(6), BuildingExperienceFactory::Options::DuplicateMultibuildMaster);
+    ASSERT_EQ(small.Root().Steps.size(), 6u);
+    EXPECT_EQ(small.Root().Steps[0]->SubBuilds.size(), 1u);
+    for (size_t k = 1; k < 6; ++k)
+        EXPECT_EQ(small.Root().Steps[k]->SubBuilds.size(), 2u) << k;
+
+    // A long one would copy one object inside the copy of another, tens of thousands deep, until
+    // the stack ran out: the read fails instead.
+    const std::string deep = ChainedMastersDoc(50000);
+    EXPECT_NO_THROW(Read(deep));
+    const std::string error = ErrorOf<FormatException>(
+        [&] { Read(deep, BuildingExperienceFactory::Options::DuplicateMultibuildMaster); });
+    EXPECT_EQ(error, "A copy of model objects reaches more than 2048 objects deep");
+}
+
 TEST(DerivedDataTest, AnIncompleteHandMadeModelFailsWithoutCrashing)
 {
     auto arena = std::make_shared<ModelArena>();
