@@ -336,9 +336,11 @@ namespace
 // group: one that a later path reaches again (P -> G, G -> S, B -> X with X in G: the walk
 // gives S 2 and X 3). A group's successors come after all it holds, so this pass raises
 // such levels, and only those: over the flow's points in topological order, each point gets
-// the highest of its own level (an instruction's start: the walk's level) and those of the
-// points before it, one more past a dependency. Where the walk's levels already agree
-// nothing moves. Dependencies in a cycle (an invalid flow) leave the walk's levels as they are.
+// the highest level of the instructions done by then, and an instruction starts one past what
+// is done before it (or at the walk's level, when that is higher). A node that records nothing
+// (a choice, an empty group) adds no level, as in the walk. Where the walk's levels already
+// agree nothing moves. Dependencies in a cycle (an invalid flow) leave the walk's levels as they
+// are.
 void RaiseLevelsPastWhatLeadsToThem(
     const GraphNode* root,
     std::vector<BiDependencyHelper::BuildingInstructionWithBiFlowDependencyLevel>& kept,
@@ -370,17 +372,22 @@ void RaiseLevelsPastWhatLeadsToThem(
         return it == byId.end() ? nullptr : &kept[it->second];
     };
     constexpr int none = INT32_MIN;
-    std::vector<int> level(points.links.Points(), none);
+    std::vector<int> walked(points.links.Points(), none);  // an instruction's start: the walk's level
     for (const auto& [node, n] : points.index)
         if (const auto* record = recordOf(node))
-            level[2 * n] = record->Level;
+            walked[2 * n] = record->Level;
+    // The highest level among the instructions done by each point; at an instruction's start,
+    // the instruction's own level.
+    std::vector<int> level(points.links.Points(), none);
     for (size_t from : *order)
-        if (level[from] != none)
-            for (size_t k = points.links.first[from]; k < points.links.first[from + 1]; ++k)
-            {
-                const size_t to = points.links.to[k];
-                level[to] = std::max(level[to], level[from] + (FlowPoints::IsDependency(from, to) ? 1 : 0));
-            }
+    {
+        if (walked[from] != none)
+            level[from] = std::max(walked[from], level[from] == none ? none : level[from] + 1);
+        if (level[from] == none)
+            continue;
+        for (size_t k = points.links.first[from]; k < points.links.first[from + 1]; ++k)
+            level[points.links.to[k]] = std::max(level[points.links.to[k]], level[from]);
+    }
     for (const auto& [node, n] : points.index)
         if (auto* record = recordOf(node))
             record->Level = std::max(record->Level, level[2 * n]);

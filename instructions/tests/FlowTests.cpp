@@ -602,17 +602,19 @@ TEST(BuildOrderTest, LevelsAndOrder)
         {"group arrived at again inside a cycle",
          {Bi("S"), Bi("X"), Bi("Y"), Bi("Z")},
          N("S") + "<GraphNode uuid=\"G\">" + N("X") + "</GraphNode>" + N("Y") +
-             "<ChoiceNode uuid=\"C\"><BINode uuid=\"Y2\" buildingInstructionRef=\"Y\"/><GraphNode uuid=\"H\">" +
-             N("Z") + "</GraphNode></ChoiceNode>" + Dep("C", "Y") + Dep("C", "G") + Dep("C", "G") + Dep("X", "Y2") +
-             Dep("X", "Y") + Dep("Y", "C") + Dep("S", "G") + Dep("S", "Y") + Dep("S", "G"),
+             "<ChoiceNode uuid=\"C\"><BINode uuid=\"Y2\" buildingInstructionRef=\"Y\"/><GraphNode "
+             "uuid=\"H\">" +
+             N("Z") + "</GraphNode></ChoiceNode>" + Dep("C", "Y") + Dep("C", "G") + Dep("C", "G") +
+             Dep("X", "Y2") + Dep("X", "Y") + Dep("Y", "C") + Dep("S", "G") + Dep("S", "Y") + Dep("S", "G"),
          {{"S", 0}, {"Y", 2}, {"X", 3}}},
         // A choice reached through a group after the group's dependency, and later as a start of
-        // its own: it is walked at the higher of the two levels.
+        // its own: it is walked once, and as it records nothing its successor follows the highest
+        // record, A's.
         {"a choice in a group, and a start",
          {Bi("A"), Bi("X"), Bi("Y")},
          N("A") + "<GraphNode uuid=\"G1\"><GraphNode uuid=\"G4\"><ChoiceNode uuid=\"C5\">" + N("X") +
              "</ChoiceNode></GraphNode></GraphNode>" + N("Y") + Dep("A", "G4") + Dep("C5", "Y"),
-         {{"A", 0}, {"Y", 2}}},
+         {{"A", 0}, {"Y", 1}}},
         // A dependency between a node and a group that holds it says nothing on their order, in
         // whichever order the dependencies are written; walked, it raised the levels of what the
         // group holds (to 2 and 3 for two instructions).
@@ -631,6 +633,29 @@ TEST(BuildOrderTest, LevelsAndOrder)
          "<GraphNode uuid=\"G1\"><GraphNode uuid=\"G2\">" + N("A") + "</GraphNode>" + N("B") +
              "</GraphNode>" + Dep("G1", "G2") + Dep("G2", "B") + Dep("B", "G1"),
          {{"A", 0}, {"B", 1}}},
+        // A node that records nothing between two dependencies (a choice, an empty group, a node
+        // naming no instruction) adds no level of its own: D follows A as Z does, and comes
+        // first among the two, as the walk meets it first (D was raised to 2, after Z).
+        {"a choice between two dependencies",
+         {Bi("A"), Bi("X"), Bi("D"), Bi("Z")},
+         N("A") + "<ChoiceNode uuid=\"C\">" + N("X") + "</ChoiceNode>" + N("D") + N("Z") + Dep("A", "C") +
+             Dep("C", "D") + Dep("A", "Z"),
+         {{"A", 0}, {"D", 1}, {"Z", 1}}},
+        {"an empty group between two dependencies",
+         {Bi("A"), Bi("D"), Bi("Z")},
+         N("A") + "<GraphNode uuid=\"E\"/>" + N("D") + N("Z") + Dep("A", "E") + Dep("E", "D") + Dep("A", "Z"),
+         {{"A", 0}, {"D", 1}, {"Z", 1}}},
+        {"two choices between three dependencies",
+         {Bi("A"), Bi("X"), Bi("Y"), Bi("D")},
+         N("A") + "<ChoiceNode uuid=\"C1\">" + N("X") + "</ChoiceNode><ChoiceNode uuid=\"C2\">" + N("Y") +
+             "</ChoiceNode>" + N("D") + Dep("A", "C1") + Dep("C1", "C2") + Dep("C2", "D"),
+         {{"A", 0}, {"D", 1}}},
+        // What the group holds still comes between: B after A, C after B.
+        {"a group of one instruction between two dependencies",
+         {Bi("A"), Bi("B"), Bi("C"), Bi("Z")},
+         N("A") + "<GraphNode uuid=\"G\">" + N("B") + "</GraphNode>" + N("C") + N("Z") + Dep("A", "G") +
+             Dep("G", "C") + Dep("A", "Z"),
+         {{"A", 0}, {"B", 1}, {"Z", 1}, {"C", 2}}},
     };
     for (const Case& c : cases)
     {
