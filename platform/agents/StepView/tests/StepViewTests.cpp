@@ -1754,6 +1754,21 @@ class CraneStepViewTest : public StepViewTest
 {
 protected:
     std::string SubModelFile() const override { return "CRANE1.kordl"; }
+
+    // The first step of the path with an extra view (the crane's callout step), before the last
+    // one when asked, and its index; none and -1 without one.
+    static std::pair<DataModels::KordlStep*, int> FirstStepWithAnExtraView(BaseTimelineViewControl& hub,
+                                                                           bool beforeTheLast)
+    {
+        const auto& steps = hub.Timeline()->Timeline();
+        for (std::size_t i = 0; i + (beforeTheLast ? 1 : 0) < steps.size(); ++i)
+        {
+            if (auto* k = dynamic_cast<DataModels::KordlStep*>(steps[i].get());
+                k != nullptr && !k->ExtraViews.empty())
+                return {k, static_cast<int>(i)};
+        }
+        return {nullptr, -1};
+    }
 };
 
 /// A right-versus-wrong step shows its two views rendered through the step camera, each at a quarter of
@@ -1964,18 +1979,9 @@ TEST_F(CraneStepViewTest, TheCalloutButtonMovesToTheCalloutViewAndBackAndStaysSh
     auto& hub = Open();
     Send(std::make_shared<NextButtonClickedEventArgument>());
     Settle();
-    DataModels::KordlStep* callout = nullptr;
-    int index = -1;
-    const auto& steps = hub.Timeline()->Timeline();
-    for (std::size_t i = 0; i < steps.size() && callout == nullptr; ++i)
-    {
-        if (auto* k = dynamic_cast<DataModels::KordlStep*>(steps[i].get());
-            k != nullptr && !k->ExtraViews.empty())
-        {
-            callout = k;
-            index = static_cast<int>(i);
-        }
-    }
+    const auto found = FirstStepWithAnExtraView(hub, false);
+    DataModels::KordlStep* callout = found.first;
+    const int index = found.second;
     ASSERT_NE(callout, nullptr);
     callout->HasCallout = true;
     auto drag = std::make_shared<SliderDragEventArgument>();
@@ -2037,17 +2043,9 @@ TEST_F(CraneStepViewTest, EveryChangeLeavesTheFunctionArrowsOfTheViewReachedOnce
     auto& hub = Open();
     Settle();
     const auto& steps = hub.Timeline()->Timeline();
-    DataModels::KordlStep* callout = nullptr;
-    int index = -1;
-    for (std::size_t i = 0; i + 1 < steps.size() && callout == nullptr; ++i)
-    {
-        if (auto* k = dynamic_cast<DataModels::KordlStep*>(steps[i].get());
-            k != nullptr && !k->ExtraViews.empty())
-        {
-            callout = k;
-            index = static_cast<int>(i);
-        }
-    }
+    const auto found = FirstStepWithAnExtraView(hub, true);
+    DataModels::KordlStep* callout = found.first;
+    const int index = found.second;
     ASSERT_NE(callout, nullptr);
     // The step's two views as views with arrows of their own.
     VEXO::QUIBLib::StraightFunctionArrow first, second, third;
@@ -2798,18 +2796,9 @@ TEST_F(CraneStepViewTest, ACalloutStepLeftOnItsCalloutViewOpensOnItsMainViewWhen
         Settle();
         Send(std::make_shared<NextButtonClickedEventArgument>());
         Settle();
-        DataModels::KordlStep* callout = nullptr;
-        int index = -1;
-        const auto& steps = hub.Timeline()->Timeline();
-        for (std::size_t i = 0; i + 1 < steps.size() && callout == nullptr; ++i)
-        {
-            if (auto* k = dynamic_cast<DataModels::KordlStep*>(steps[i].get());
-                k != nullptr && !k->ExtraViews.empty())
-            {
-                callout = k;
-                index = static_cast<int>(i);
-            }
-        }
+        const auto found = FirstStepWithAnExtraView(hub, true);
+        DataModels::KordlStep* callout = found.first;
+        const int index = found.second;
         ASSERT_NE(callout, nullptr);
         callout->HasCallout = true;
         auto drag = std::make_shared<SliderDragEventArgument>();
