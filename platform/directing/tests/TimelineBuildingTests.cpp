@@ -72,6 +72,26 @@ protected:
         Engine::UninstallSceneSystems();
         ProductLoadFixture::TearDown();
     }
+
+    // The sample product loaded by the manager, its first sub-model and that sub-model's loader
+    // (none when the product or the loader could not be had).
+    struct FirstSubModel
+    {
+        std::shared_ptr<ZORVPlatform::SkuAssetAccessor> product;
+        std::shared_ptr<ZORVPlatform::SubModelInfo> subModel;
+        std::shared_ptr<SBL::SubBuildLoader> loader;
+    };
+    FirstSubModel LoadFirstSubModel(ZORVPlatform::BiLoadManager& manager)
+    {
+        FirstSubModel first;
+        first.product = LoadProduct(manager, "70001");
+        if (!first.product || first.product->SkuInfo()->SubModels.empty())
+            return first;
+        first.subModel = first.product->SkuInfo()->SubModels.front();
+        first.loader =
+            std::dynamic_pointer_cast<SBL::SubBuildLoader>(first.product->GetSubBuildLoader(first.subModel));
+        return first;
+    }
 };
 
 TEST_F(SampleTimelines, EverySubModelBuildsATimelineOfAllItsInstructionsWithNamedHiddenBricks)
@@ -432,11 +452,10 @@ TEST_F(SampleTimelines, ALoaderLetGoWhileItsLoadRunsStillCompletesTheLoad)
 TEST_F(SampleTimelines, AProductDisposedWhileASubBuildLoadsEndsTheLoadCancelled)
 {
     ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
-    auto product = LoadProduct(manager, "70001");
-    ASSERT_TRUE(product);
-    const auto& subModel = product->SkuInfo()->SubModels.front();
-    auto loader = std::dynamic_pointer_cast<SBL::SubBuildLoader>(product->GetSubBuildLoader(subModel));
-    ASSERT_TRUE(loader);
+    const FirstSubModel first = LoadFirstSubModel(manager);
+    ASSERT_TRUE(first.loader);
+    const auto& subModel = first.subModel;
+    const auto& loader = first.loader;
     auto* instruction = subModel->BuildingExperience()->BuildingInstructions.front();
     ProductTest::RecordedProgress loadProgress;
     auto load =
@@ -454,11 +473,10 @@ TEST_F(SampleTimelines, AProductDisposedWhileASubBuildLoadsEndsTheLoadCancelled)
 TEST_F(SampleTimelines, AProductDisposedByTheFinalProgressReportEndsTheLoadCancelled)
 {
     ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
-    auto product = LoadProduct(manager, "70001");
-    ASSERT_TRUE(product);
-    const auto& subModel = product->SkuInfo()->SubModels.front();
-    auto loader = std::dynamic_pointer_cast<SBL::SubBuildLoader>(product->GetSubBuildLoader(subModel));
-    ASSERT_TRUE(loader);
+    const FirstSubModel first = LoadFirstSubModel(manager);
+    ASSERT_TRUE(first.loader);
+    const auto& subModel = first.subModel;
+    const auto& loader = first.loader;
     auto* instruction = subModel->BuildingExperience()->BuildingInstructions.front();
     struct DisposeWhenDone : Engine::IProgress<float>
     {
