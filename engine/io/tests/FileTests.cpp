@@ -41,6 +41,43 @@ IOErrorKind KindOf(const std::function<void()>& action)
     }
     return IOErrorKind::Other;
 }
+
+// A folder on a file system other than the one `near` is on (/dev/shm, when it is another and
+// writable), made for one test and removed with its content at its end; none where there is no
+// such file system.
+class OtherFileSystemFolder
+{
+public:
+    OtherFileSystemFolder(const fs::path& near, const std::string& name)
+    {
+        struct stat here
+        {
+        };
+        struct stat there
+        {
+        };
+        if (::stat(near.c_str(), &here) == 0 && ::stat("/dev/shm", &there) == 0 &&
+            here.st_dev != there.st_dev && ::access("/dev/shm", W_OK) == 0)
+        {
+            _path = fs::path("/dev/shm") / (name + "-" + std::to_string(::getpid()));
+            fs::create_directories(_path);
+        }
+    }
+    ~OtherFileSystemFolder()
+    {
+        std::error_code ignored;
+        if (!_path.empty())
+            fs::remove_all(_path, ignored);
+    }
+    OtherFileSystemFolder(const OtherFileSystemFolder&) = delete;
+    OtherFileSystemFolder& operator=(const OtherFileSystemFolder&) = delete;
+
+    explicit operator bool() const { return !_path.empty(); }
+    const fs::path& path() const { return _path; }
+
+private:
+    fs::path _path;
+};
 }  // namespace
 
 TEST(Files, WriteReadReplaceAndMetadata)
@@ -312,28 +349,9 @@ TEST(Files, ACopyToANewNameOrAMoveKeepsTheSourcesPermissions)
         };
         return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
     };
-    struct stat here
-    {
-    };
-    struct stat there
-    {
-    };
-    const bool otherFileSystem = ::stat(tmp.path().c_str(), &here) == 0 && ::stat("/dev/shm", &there) == 0 &&
-                                 here.st_dev != there.st_dev && ::access("/dev/shm", W_OK) == 0;
-    const fs::path other = fs::path("/dev/shm") / ("zorv-mode-" + std::to_string(::getpid()));
-    struct RemoveOther
-    {
-        fs::path folder;
-        ~RemoveOther()
-        {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } removeOther{other};
-    if (otherFileSystem)
-    {
-        fs::create_directories(other);
-    }
+    const OtherFileSystemFolder otherFolder(tmp.path(), "zorv-mode");
+    const bool otherFileSystem = static_cast<bool>(otherFolder);
+    const fs::path& other = otherFolder.path();
     for (const int kept : {0600, 0640, 0444, 0755})
     {
         SCOPED_TRACE(kept);
@@ -385,28 +403,12 @@ TEST(Files, CopyWithoutOverwriteKeepsAFileThatAppearedMeanwhile)
 TEST(Files, MoveWithoutOverwriteToAnotherFileSystemKeepsAFileThatAppearedMeanwhile)
 {
     TempFolder tmp;
-    struct stat here
-    {
-    };
-    struct stat there
-    {
-    };
-    if (::stat(tmp.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
-        here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0)
+    const OtherFileSystemFolder otherFolder(tmp.path(), "zorv-move");
+    if (!otherFolder)
     {
         GTEST_SKIP() << "no second file system to move to";
     }
-    const fs::path other = fs::path("/dev/shm") / ("zorv-move-" + std::to_string(::getpid()));
-    fs::create_directories(other);
-    struct RemoveOther
-    {
-        fs::path folder;
-        ~RemoveOther()
-        {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } removeOther{other};
+    const fs::path& other = otherFolder.path();
     Engine::File::WriteAllText(tmp / "a.png", "A");
     Engine::File::SetBeforeReplaceHookForTests([](const fs::path& target)
                                                { std::ofstream(target, std::ios::binary) << "B"; });
