@@ -152,12 +152,16 @@ Engine::Transform* SnapshotRowPacker::PreProcessEntry(BatchBrickEntry& entry)
 {
     // An entry listed twice is lifted out once: a second helper would be left behind, and a
     // second record of its swapped meshes would put the die cut back in place of the brick's own.
-    if (!_liftedEntries.insert(&entry).second)
+    const auto [lifted, first] = _liftedEntries.try_emplace(&entry);
+    if (!first)
         return entry.GroupRoot;
     if (entry.Bricks.size() > 1)
         entry.GroupRoot = Engine::GameObject::Create("GroupPositionHelper")->transform();
     if (entry.GroupRoot != nullptr)
     {
+        lifted->second.Helper = Engine::Ref<Engine::Transform>(entry.GroupRoot);
+        for (SceneBrick* brick : entry.Bricks)
+            lifted->second.Bricks.emplace_back(brick);
         Engine::Vector3 mean = Engine::Vector3::zero;
         for (SceneBrick* brick : entry.Bricks)
             mean = mean + brick->transform()->position();
@@ -316,11 +320,17 @@ void SnapshotRowPacker::PostProcessEntry(BatchBrickEntry& entry)
 {
     if (entry.GroupRoot != nullptr)
     {
-        Engine::Transform* parent = entry.GroupRoot->parent();
-        for (SceneBrick* brick : entry.Bricks)
-            if (brick != nullptr && brick->transform()->parent() == entry.GroupRoot)
-                brick->transform()->SetParent(parent, true);
-        Engine::Destroy(entry.GroupRoot->gameObject());
+        // A helper or brick destroyed meanwhile (the whole model, say) is not touched again.
+        const auto lifted = _liftedEntries.find(&entry);
+        Engine::Transform* root = lifted != _liftedEntries.end() ? lifted->second.Helper.Get() : nullptr;
+        if (root != nullptr)
+        {
+            Engine::Transform* parent = root->parent();
+            for (const auto& ref : lifted->second.Bricks)
+                if (SceneBrick* brick = ref.Get(); brick != nullptr && brick->transform()->parent() == root)
+                    brick->transform()->SetParent(parent, true);
+            Engine::Destroy(root->gameObject());
+        }
         entry.GroupRoot = nullptr;
     }
     auto found = _processingCollection.find(&entry);

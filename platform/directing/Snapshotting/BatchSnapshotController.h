@@ -116,9 +116,17 @@ private:
     void PlaceFinalObjects();
     void PostProcessEntry(BatchBrickEntry& entry);
 
+    // An entry lifted out: its helper and bricks as handles, since a handler of the render may
+    // destroy them before they are put back.
+    struct LiftedEntry
+    {
+        Engine::Ref<Engine::Transform> Helper;
+        std::vector<Engine::Ref<SceneBrick>> Bricks;
+    };
+
     std::map<const BatchBrickEntry*, RowPackerBrickProcessingData> _processingCollection;
     // The entries lifted out and the renderers given a die-cut mesh in the running batch.
-    std::set<const BatchBrickEntry*> _liftedEntries;
+    std::map<const BatchBrickEntry*, LiftedEntry> _liftedEntries;
     std::set<const Engine::Renderer*> _swappedRenderers;
     BatchEntries _objects;
     std::vector<SnapshotObjectEntry> _packerEntries;

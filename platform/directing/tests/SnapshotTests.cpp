@@ -1279,6 +1279,108 @@ TEST_F(Snapshots, ABrickInTwoEntriesOfABatchComesBackAsItWas)
     }
 }
 
+// A handler of the render may destroy bricks, or the whole model with the helpers under it: what is
+// gone is not put back, and the bricks still there come back under their parents.
+TEST_F(Snapshots, ABatchWhoseBricksAreDestroyedDuringTheRenderPutsBackOnlyThoseStillThere)
+{
+    enum class Gone
+    {
+        OneBrickOfAnAssembly,
+        EveryBrickOfAnAssembly,
+        TheSticker,
+        TheModel,
+    };
+    const struct
+    {
+        const char* name;
+        Gone gone;
+    } cases[] = {
+        {"one brick of an assembly", Gone::OneBrickOfAnAssembly},
+        {"every brick of an assembly", Gone::EveryBrickOfAnAssembly},
+        {"the sticker", Gone::TheSticker},
+        {"the model", Gone::TheModel},
+    };
+    using Bricks = std::vector<VEXO::ModelSDK::Model::SceneBrick*>;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bricks.clear();
+        auto* model = Engine::GameObject::Create("model");
+        auto* a = Brick("a", {1, 0, 0}, {1, 1, 1}, model->transform());
+        auto* b = Brick("b", {3, 0, 0}, {1, 1, 1}, model->transform());
+        auto* single = Brick("single", {6, 0, 0}, {1, 1, 1}, model->transform());
+        auto* sticker = Brick("sticker", {0, 4, 0}, {1, 0.1f, 1}, model->transform());
+        sticker->IsStickerBrick = true;
+        auto* dieCutObject = Engine::GameObject::Create("dieCut", sticker->transform());
+        auto* dieCut = dieCutObject->AddComponent<VEXO::ModelSDK::Model::StickerDieCut>();
+        dieCut->meshFilter = dieCutObject->AddComponent<Engine::MeshFilter>();
+        dieCut->meshFilter->sharedMesh =
+            VEXO::ModelSDK::Bundles::CommonParts::MakeBox(Engine::Vector3::zero, {1, 0.01f, 1});
+        const Engine::Ref<Engine::GameObject> modelRef(model), aRef(a->gameObject()), bRef(b->gameObject()),
+            singleRef(single->gameObject()), stickerRef(sticker->gameObject());
+
+        int renders = 0;
+        KRPCamera::SetImmediateRenderer(
+            [&](Engine::Camera&)
+            {
+                ++renders;
+                switch (c.gone)
+                {
+                    case Gone::OneBrickOfAnAssembly:
+                        Engine::DestroyImmediate(b->gameObject());
+                        break;
+                    case Gone::EveryBrickOfAnAssembly:
+                        Engine::DestroyImmediate(a->gameObject());
+                        Engine::DestroyImmediate(b->gameObject());
+                        break;
+                    case Gone::TheSticker:
+                        Engine::DestroyImmediate(sticker->gameObject());
+                        break;
+                    case Gone::TheModel:
+                        Engine::DestroyImmediate(model);
+                        break;
+                }
+            });
+        BatchEntries entries{std::make_shared<BatchBrickEntry>(nullptr, Bricks{a, b}, 1,
+                                                               ElementOverviewGroupType::SimpleBuild),
+                             std::make_shared<BatchBrickEntry>(nullptr, Bricks{single}, 1,
+                                                               ElementOverviewGroupType::SingleBrick),
+                             std::make_shared<BatchBrickEntry>(nullptr, Bricks{sticker}, 1,
+                                                               ElementOverviewGroupType::Sticker)};
+        {
+            ImageService service = Service();
+            const auto result = service.GetBrickGroupBatchSnapshot(entries, std::nullopt, true);
+            EXPECT_EQ(renders, 1);
+            EXPECT_EQ(result.SnapshotObjectEntries.size(), 3u);
+        }
+        Frame();
+
+        const auto objects = Engine::GameObject::FindObjectsOfType<Engine::Transform>(true);
+        EXPECT_EQ(std::count_if(objects.begin(), objects.end(),
+                                [](Engine::Transform* t)
+                                { return t->gameObject()->name == "GroupPositionHelper"; }),
+                  0);
+        const struct
+        {
+            const Engine::Ref<Engine::GameObject>& ref;
+            Engine::Vector3 localPosition;
+        } stayed[] = {{aRef, {1, 0, 0}}, {bRef, {3, 0, 0}}, {singleRef, {6, 0, 0}}, {stickerRef, {0, 4, 0}}};
+        for (const auto& s : stayed)
+        {
+            Engine::GameObject* object = s.ref.Get();
+            if (object == nullptr)
+                continue;
+            SCOPED_TRACE(object->name);
+            EXPECT_EQ(object->transform()->parent(), model->transform());
+            EXPECT_LT(Engine::Vector3::Distance(object->transform()->localPosition(), s.localPosition),
+                      1e-4f);
+        }
+        if (Engine::GameObject* m = modelRef.Get())
+            Engine::DestroyImmediate(m);
+        Frame();
+    }
+}
+
 TEST_F(Snapshots, BatchExplosionsAreThoseOfTheEntriesViews)
 {
     auto* a = Brick("a", {0, 0, 0}, {1, 1, 1});
