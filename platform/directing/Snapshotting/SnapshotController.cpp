@@ -40,7 +40,7 @@ ScopeExit::~ScopeExit()
 // SnapshotController
 
 SnapshotController::SnapshotController(VEXO::ModelSDK::KRPCamera* hostCamera, Engine::Camera* camera)
-    : Config(camera), _hostCamera(hostCamera)
+    : Config(camera), _hostCamera(hostCamera), _referenceCamera(camera)
 {
 }
 
@@ -49,6 +49,10 @@ void SnapshotController::TakeScreenshot()
     // A texture made by an earlier snapshot was handed to its caller with that snapshot.
     _madeForRunningSnapshot = nullptr;
     RegenerateRenderTexture();
+    // A reference camera destroyed since the controller was made is not read: nothing is drawn,
+    // as for a host that is gone.
+    if (Config.RefCamera != nullptr && _referenceCamera.Get() == nullptr)
+        return;
     if (VEXO::ModelSDK::KRPCamera* host = _hostCamera.Get())
         host->RenderSnapshot(Config, Config.RefCamera);
 }

@@ -85,6 +85,9 @@ public:
 protected:
     // Held weakly: a service may outlive the camera it was made for, and then renders nothing.
     Engine::Ref<VEXO::ModelSDK::KRPCamera> _hostCamera;
+    // The camera the configuration names, held weakly: a host whose camera was replaced leaves it
+    // naming a freed one.
+    Engine::Ref<Engine::Camera> _referenceCamera;
 
 private:
     // The texture made for the running snapshot, not yet handed out.

@@ -734,6 +734,63 @@ TEST_F(Snapshots, AServiceWhoseHostCameraIsDestroyedRendersNothing)
     EXPECT_LT(Engine::Vector3::Distance(brick->transform()->position(), Engine::Vector3::zero), 1e-4f);
 }
 
+// The host keeps its object but its camera is replaced: the camera the service was made with is
+// gone, and no snapshot reads it.
+TEST_F(Snapshots, AServiceWhoseHostsCameraIsReplacedRendersNothing)
+{
+    auto* brick = Brick("brick", {0, 0, 0}, {1, 1, 1});
+    auto view = View({brick});
+    ImageService service = Service();
+    Engine::DestroyImmediate(host->gameObject()->GetComponent<Engine::Camera>());
+    host->gameObject()->AddComponent<Engine::Camera>();
+    Frame();
+
+    auto entry =
+        std::make_shared<BatchBrickEntry>(nullptr, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{brick}, 1,
+                                          ElementOverviewGroupType::SingleBrick);
+    using Take = std::function<void()>;
+    const struct
+    {
+        const char* name;
+        Take take;
+    } kinds[] = {
+        {"brick",
+         [&] {
+             service.GetBrickSnapshot(*brick, nullptr, std::pair{8, 8});
+         }},
+        {"group",
+         [&]
+         {
+             service.GetViewInfoSnapshot(*view, nullptr,
+                                         SnapshotSettings::Default().WithTextureSize(std::pair{8, 8}));
+         }},
+        {"look-alike",
+         [&] {
+             service.GetConflictingElementSnapshot(*brick, nullptr, 1.0f, std::pair{8, 8});
+         }},
+        {"alignment",
+         [&] {
+             service.GetAlignmentElementSnapshot(*brick, nullptr, 1.0f, std::pair{8, 8});
+         }},
+        {"custom camera",
+         [&]
+         {
+             service.GetCustomCameraTransformSnapshot(nullptr, Engine::Rect(0, 0, 1, 1), {0, 0, -10},
+                                                      Engine::Quaternion::identity, std::pair{8, 8});
+         }},
+        {"batch", [&] { service.GetBrickGroupBatchSnapshot({entry}, std::nullopt, true); }},
+    };
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        seen = {};
+        kind.take();
+        EXPECT_EQ(seen.renders, 0);
+        EXPECT_EQ(brick->gameObject()->layer, RenderConstants::OPAQUE_LAYER().GetMask());
+        EXPECT_LT(Engine::Vector3::Distance(brick->transform()->position(), Engine::Vector3::zero), 1e-4f);
+    }
+}
+
 TEST_F(Snapshots, SnapshotsWithoutACameraOfTheirOwnTakeTheLastMainStepCamera)
 {
     // The fixture's render-pipeline camera comes first; a main step camera (inactive, as between
