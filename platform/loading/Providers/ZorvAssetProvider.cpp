@@ -10,6 +10,7 @@
 #include "modelsdk/Providers/ContentProviders.h"
 #include "modelsdk/Providers/ProviderSupport.h"
 #include "platform/loading/Config/ZORVPlatformLogCategories.h"
+#include "platform/loading/Quality/QualityManager.h"
 
 namespace ZORVPlatform::Providers
 {
@@ -336,8 +337,11 @@ std::shared_ptr<Asset> ZorvAssetProvider::StoryAsset(const std::string& url, con
     auto o = NewOptions<P::StoryAssetProviderOptions>(_vesskService);
     o->SkuID = productNumber;
     o->AbsPath = url;
-    const int width = Engine::Screen::width();
-    const int height = Engine::Screen::height();
+    // The base screen size: the quality manager's screen-size override when one is set.
+    const auto quality = ZORVPlatform::Rendering::QualityManager::Instance();
+    const auto [width, height] = quality
+                                     ? quality->GetBaseScreenSize()
+                                     : std::pair<int, int>{Engine::Screen::width(), Engine::Screen::height()};
     if (width > 0 && height > 0)
         o->StoryAssetImageResolution = {width, height};
     return Finish(Ask<P::StoryAssetProvider>(o, loadMethod), loadMethod);

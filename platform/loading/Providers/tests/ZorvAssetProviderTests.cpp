@@ -9,9 +9,11 @@
 
 #include "engine/io/Application.h"
 #include "engine/scene/Resources.h"
+#include "engine/scene/device/Screen.h"
 #include "modelsdk/Providers/IZorvVesskService.h"
 #include "modelsdk/Providers/QUIBUrlSanitize.h"
 #include "platform/loading/Providers/ZorvAssetProvider.h"
+#include "platform/loading/Quality/QualityManager.h"
 #include "testing/ModelSdkLogCapture.h"
 #include "testing/TempFolder.h"
 
@@ -212,6 +214,31 @@ TEST_F(ZorvAssetProviderTest, LoadMethodsAndNames)
                                   nullptr, "de-de", false);
     EXPECT_TRUE(onProtected.IsOnProtectedEnvironment());
     EXPECT_EQ(onProtected.Culture, "de-de");
+}
+
+}  // namespace
+
+namespace
+{
+
+// A story image is asked for at the base screen size: the quality manager's screen-size override
+// when one is set, else the screen's own size.
+TEST_F(ZorvAssetProviderTest, StoryImagesAreAskedForAtTheBaseScreenSize)
+{
+    using ZORVPlatform::Rendering::QualityManager;
+    const auto saved = QualityManager::Instance();
+    Engine::Screen::SetResolution(1920, 1080);
+    auto quality = std::make_shared<QualityManager>(
+        QualityManager::CurrentDevice(), [] { return ZORVPlatform::Rendering::AssetSizeStatistics{}; });
+    QualityManager::SetInstance(quality);
+    auto provider = Make(LM::WEB);
+    const std::string url = "https://img.test/story.png?width=1&height=2";
+    EXPECT_EQ(provider->StoryAsset(url, "P1", LM::WEB)->Args.FullUrl,
+              "https://img.test/story.png?width=1920&height=1080");
+    quality->SetScreenSizeOverride(1280, 720);
+    EXPECT_EQ(provider->StoryAsset(url, "P1", LM::WEB)->Args.FullUrl,
+              "https://img.test/story.png?width=1280&height=720");
+    QualityManager::SetInstance(saved);
 }
 
 }  // namespace
