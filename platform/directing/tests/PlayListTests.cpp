@@ -179,8 +179,9 @@ TEST(PlayListPlayer, AHandlerMayUnsubscribeOrReplaceItsPlayer)
 {
     struct Watched
     {
-        bool* destroyed;
+        explicit Watched(bool* flag) : destroyed(flag) {}
         ~Watched() { *destroyed = true; }
+        bool* destroyed;
     };
     static bool handlerDestroyed;
     static bool handlerWholeAfterUnsubscribing;
