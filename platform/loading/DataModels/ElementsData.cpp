@@ -20,39 +20,41 @@ constexpr const char* LogName = "ZORVPlatform.GlobalData";
 const std::vector<ConflictingBrick>* ConflictingElementsConfiguration::GetConflictingBricks(
     const std::string& designId) const
 {
-    if (!_conflicts)
+    auto& index = _conflicts.value;
+    if (!index)
     {
-        _conflicts.emplace();
+        index.emplace();
         for (const auto& conflict : Conflicts)
         {
-            if (!_conflicts->emplace(conflict.Id, &conflict).second)
+            if (!index->emplace(conflict.Id, &conflict).second)
             {
                 VEXO::ModelSDK::VEXOLogger::LogWarning(LogName, "Conflict '{0}' is listed twice; the first is used",
                                                        conflict.Id);
             }
         }
     }
-    auto it = _conflicts->find(designId);
-    return it == _conflicts->end() ? nullptr : &it->second->Bricks;
+    auto it = index->find(designId);
+    return it == index->end() ? nullptr : &it->second->Bricks;
 }
 
 const std::vector<ConflictingBrick>* ConflictingElementsModel::GetConflictingBricks(const std::string&,
                                                                                   const std::string& designId) const
 {
-    if (!_configurations)
+    auto& index = _configurations.value;
+    if (!index)
     {
-        _configurations.emplace();
+        index.emplace();
         for (const auto& configuration : Configurations)
         {
-            if (!_configurations->emplace(configuration.Id, &configuration).second)
+            if (!index->emplace(configuration.Id, &configuration).second)
             {
                 VEXO::ModelSDK::VEXOLogger::LogWarning(
                     LogName, "Conflict configuration '{0}' is listed twice; the first is used", configuration.Id);
             }
         }
     }
-    auto it = _configurations->find("default");
-    return it == _configurations->end() ? nullptr : it->second->GetConflictingBricks(designId);
+    auto it = index->find("default");
+    return it == index->end() ? nullptr : it->second->GetConflictingBricks(designId);
 }
 
 std::map<std::string, std::vector<ConflictingBrick>> ConflictingElementsModel::GetConflictingBricks(
@@ -114,30 +116,32 @@ void AlignmentElementsModel::Init()
 
 const std::vector<AlignmentBrick*>& AlignmentElementsModel::AllBricks()
 {
-    if (!_allBricks)
+    auto& index = _index.value;
+    if (!index)
     {
-        _allBricks.emplace();
+        index.emplace();
         for (auto& b : Axels)
         {
-            _allBricks->push_back(&b);
+            index->all.push_back(&b);
         }
         for (auto& b : Beams)
         {
-            _allBricks->push_back(&b);
+            index->all.push_back(&b);
         }
-        for (AlignmentBrick* b : *_allBricks)
+        for (AlignmentBrick* b : index->all)
         {
-            _firstById.emplace(b->DesignId, b);
+            index->firstById.emplace(b->DesignId, b);
         }
     }
-    return *_allBricks;
+    return index->all;
 }
 
 AlignmentBrick* AlignmentElementsModel::GetBrick(const std::string& brickId)
 {
     AllBricks();
-    const auto found = _firstById.find(brickId);
-    return found == _firstById.end() ? nullptr : found->second;
+    const auto& firstById = _index.value->firstById;
+    const auto found = firstById.find(brickId);
+    return found == firstById.end() ? nullptr : found->second;
 }
 
 std::vector<AlignmentBrick>* AlignmentElementsModel::ListOfKind(const AlignmentBrick& brick)

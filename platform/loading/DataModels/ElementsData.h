@@ -19,6 +19,36 @@
 namespace ZORVPlatform
 {
 
+// A lookup index an object builds over its own lists on first use. It holds pointers into those
+// lists, so a copied or moved object starts without one and builds its own; the object it came
+// from drops its index too when moved from.
+template <class T>
+struct OwnIndex
+{
+    std::optional<T> value;
+
+    OwnIndex() = default;
+    OwnIndex(const OwnIndex&) noexcept {}
+    OwnIndex(OwnIndex&& other) noexcept { other.value.reset(); }
+    OwnIndex& operator=(const OwnIndex& other) noexcept
+    {
+        if (this != &other)
+        {
+            value.reset();
+        }
+        return *this;
+    }
+    OwnIndex& operator=(OwnIndex&& other) noexcept
+    {
+        if (this != &other)
+        {
+            value.reset();
+            other.value.reset();
+        }
+        return *this;
+    }
+};
+
 struct ConflictingBrick
 {
     std::string Id;
@@ -45,7 +75,7 @@ public:
     const std::vector<ConflictingBrick>* GetConflictingBricks(const std::string& designId) const;
 
 private:
-    mutable std::optional<std::unordered_map<std::string, const Conflict*, VEXO::QUIBLib::IdHash>> _conflicts;
+    mutable OwnIndex<std::unordered_map<std::string, const Conflict*, VEXO::QUIBLib::IdHash>> _conflicts;
 };
 ZORV_JSON_FIELDS(ConflictingElementsConfiguration, Id, Conflicts)
 
@@ -60,7 +90,9 @@ public:
         const std::vector<std::string>& designIds) const;
 
 private:
-    mutable std::optional<std::unordered_map<std::string, const ConflictingElementsConfiguration*, VEXO::QUIBLib::IdHash>> _configurations;
+    mutable OwnIndex<
+        std::unordered_map<std::string, const ConflictingElementsConfiguration*, VEXO::QUIBLib::IdHash>>
+        _configurations;
 };
 ZORV_JSON_FIELDS(ConflictingElementsModel, Configurations)
 
@@ -108,8 +140,12 @@ public:
     std::map<AlignmentBrick*, std::vector<AlignmentBrick*>> GetConflictingBricks(const std::vector<std::string>& ids);
 
 private:
-    std::optional<std::vector<AlignmentBrick*>> _allBricks;
-    std::unordered_map<std::string_view, AlignmentBrick*, VEXO::QUIBLib::IdHash> _firstById;
+    struct Index
+    {
+        std::vector<AlignmentBrick*> all;
+        std::unordered_map<std::string_view, AlignmentBrick*, VEXO::QUIBLib::IdHash> firstById;
+    };
+    OwnIndex<Index> _index;
 };
 ZORV_JSON_FIELDS(AlignmentElementsModel, Axels, Beams, Panels)
 

@@ -297,6 +297,47 @@ TEST(AlignmentBrick, LengthIsCultureIndependent)
     EXPECT_THROW(bad.VexoLength(), std::invalid_argument);
 }
 
+// The element models index their own lists on the first lookup. A copy made after that answers
+// from its own lists, and the original, changed or gone, does not reach it.
+TEST(ElementsData, ACopyAnswersFromItsOwnLists)
+{
+    auto data = ParseElementsData(std::string(
+        R"({"ConflictingElements":{"Configurations":[{"Id":"default","Conflicts":[{"Id":"3001","Bricks":[{"Id":"3003"}]}]}]},)"
+        R"("AlignmentElements":{"Axels":[{"DesignId":"32062","Text":"2"}],"Beams":[{"DesignId":"32523","Text":"3"}]}})"));
+    ASSERT_TRUE(data);
+    ASSERT_NE(data->ConflictingElements.GetConflictingBricks("", "3001"), nullptr);
+    ASSERT_NE(data->ConflictingElements.Configurations[0].GetConflictingBricks("3001"), nullptr);
+    ASSERT_NE(data->AlignmentElements.GetBrick("32062"), nullptr);
+
+    ElementsData copy = *data;
+    ConflictingElementsConfiguration configuration = data->ConflictingElements.Configurations[0];
+    ElementsData assigned;
+    assigned = *data;
+    data->ConflictingElements.Configurations[0].Conflicts[0].Bricks.clear();
+    data->AlignmentElements.Axels[0].DesignId = "other";
+    data.reset();
+
+    for (const ElementsData* model : {&copy, &assigned})
+    {
+        auto& conflicting = model->ConflictingElements;
+        const auto* bricks = conflicting.GetConflictingBricks("", "3001");
+        ASSERT_NE(bricks, nullptr);
+        EXPECT_EQ(bricks, &conflicting.Configurations[0].Conflicts[0].Bricks);
+        ASSERT_EQ(bricks->size(), 1u);
+        EXPECT_EQ(bricks->front().Id, "3003");
+    }
+    const auto* own = configuration.GetConflictingBricks("3001");
+    EXPECT_EQ(own, &configuration.Conflicts[0].Bricks);
+    for (ElementsData* model : {&copy, &assigned})
+    {
+        auto& alignment = model->AlignmentElements;
+        EXPECT_EQ(alignment.GetBrick("32062"), &alignment.Axels[0]);
+        EXPECT_EQ(alignment.GetBrick("32523"), &alignment.Beams[0]);
+        EXPECT_EQ(alignment.AllBricks(),
+                  (std::vector<AlignmentBrick*>{&alignment.Axels[0], &alignment.Beams[0]}));
+    }
+}
+
 TEST(AnimationCollection, PlaysEveryClipOnceBeforeRepeating)
 {
     std::vector<std::shared_ptr<Engine::AnimationClip>> clips;
