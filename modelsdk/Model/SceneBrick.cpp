@@ -816,6 +816,10 @@ SceneBrick* SceneBrickFactory::CreateBrick(std::shared_ptr<BrickDraft> draft, QU
 
 void SceneBrickFactory::ReleaseMaterialReferences(Engine::GameObject& object)
 {
+    // A renderer under an active swap wears an uncounted copy: the material the factory counted
+    // is put back (and the copies destroyed) first, so its reference is the one given back.
+    for (SceneBrick* brick : object.GetComponentsInChildren<SceneBrick>(true))
+        brick->RestoreMaterials();
     for (Engine::Renderer* renderer : object.GetComponentsInChildren<Engine::Renderer>(true))
     {
         // A sticker's die cut wears the material of the brick's first renderer, which took the

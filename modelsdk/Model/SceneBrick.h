@@ -195,6 +195,7 @@ public:
                                    bool buildCollisionVolumes);
     /// Gives back one material reference of every renderer under `object` (the references the
     /// factory counted for them; a sticker's die cut holds none) and prunes the material cache.
+    /// Material swaps still on are undone first.
     static void ReleaseMaterialReferences(Engine::GameObject& object);
 };
 

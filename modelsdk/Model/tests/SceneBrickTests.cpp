@@ -583,6 +583,50 @@ TEST_F(SceneBuildTest, ReleasingBuiltBricksGivesBackEveryMaterialReferenceTheirS
     }
 }
 
+// A brick released while a selection or highlight swap is on gives back the references of the
+// materials the factory counted, not names of the swap's uncounted copies.
+TEST_F(SceneBuildTest, ABrickReleasedDuringAMaterialSwapGivesBackItsOwnMaterialReferences)
+{
+    const std::vector<std::pair<const char*, std::function<void(SceneBrick&)>>> swaps{
+        {"stencil", [](SceneBrick& b) { b.ToggleSelectionStencil(true); }},
+        {"mark", [](SceneBrick& b) { b.ToggleSelectionMark(true, 0.25f); }},
+        {"emission", [](SceneBrick& b) { b.ToggleEmission(true); }},
+        {"grayscale then emission",
+         [](SceneBrick& b)
+         {
+             b.ToggleGrayscale(true);
+             b.ToggleEmission(true);
+         }},
+    };
+    for (const auto& [what, swap] : swaps)
+    {
+        SCOPED_TRACE(what);
+        auto result = BuildText(Brick("b", "3003", 21));
+        SceneBrick* brick = ById(result, "b");
+        ASSERT_NE(brick, nullptr);
+        std::set<std::string> names;
+        for (auto* r : brick->gameObject()->GetComponentsInChildren<Engine::Renderer>(true))
+            if (r->sharedMaterial())
+                names.insert(MaterialExtensions::CleanName(*r->sharedMaterial()));
+        ASSERT_FALSE(names.empty());
+        std::vector<std::shared_ptr<Engine::Material>> copies;
+        swap(*brick);
+        for (auto* r : brick->Renderers)
+            if (r->sharedMaterial() && !names.count(MaterialExtensions::CleanName(*r->sharedMaterial())))
+                copies.push_back(r->sharedMaterial());
+        ASSERT_FALSE(copies.empty());
+        SceneBrickFactory::ReleaseMaterialReferences(*brick->gameObject());
+        for (const auto& name : names)
+        {
+            EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount(name), 0) << name;
+            EXPECT_FALSE(Assets::AssetCache::GetResource<Engine::Material>(name)) << name << " stays cached";
+        }
+        for (const auto& copy : copies)
+            EXPECT_TRUE(copy->Life()->destroyed) << copy->name;
+        Engine::DestroyImmediate(brick->gameObject());
+    }
+}
+
 // The die cut of a sticker brick wears the sticker's material without a reference of its own:
 // releasing the brick gives back only what its parts took, so the material stays counted (and
 // cached) for the other bricks that wear it.
