@@ -589,7 +589,10 @@ void SceneBrick::BackupMaterials(const std::function<void(Engine::Renderer&)>& r
         if (renderer == nullptr)
             continue;
         if (_materialBuffer.count(renderer) == 0)
+        {
             _materialBuffer[renderer] = renderer->sharedMaterial();
+            _slotBuffer[renderer] = renderer->sharedMaterials();
+        }
         const std::shared_ptr<Engine::Material> original = _materialBuffer[renderer];
         const std::vector<std::shared_ptr<Engine::Material>> before = renderer->sharedMaterials();
         if (renderAction)
@@ -622,13 +625,20 @@ void SceneBrick::RestoreMaterials()
         if (renderer == nullptr || it == _materialBuffer.end())
             continue;
         const size_t slots = std::max<size_t>(1, renderer->sharedMaterials().size());
-        renderer->SetSharedMaterials(std::vector<std::shared_ptr<Engine::Material>>(slots, it->second));
+        // Each slot gets back what it wore; a slot the renderer did not have then takes the first.
+        std::vector<std::shared_ptr<Engine::Material>> restored(slots, it->second);
+        if (auto recorded = _slotBuffer.find(renderer); recorded != _slotBuffer.end())
+            for (size_t i = 0; i < slots && i < recorded->second.size(); ++i)
+                if (recorded->second[i])
+                    restored[i] = recorded->second[i];
+        renderer->SetSharedMaterials(std::move(restored));
     }
     // Every temporary goes, also one a later swap left on a slot after the first.
     for (const auto& copy : _swapCopies)
         DestroyMaterial(copy);
     _swapCopies.clear();
     _materialBuffer.clear();
+    _slotBuffer.clear();
 }
 
 namespace

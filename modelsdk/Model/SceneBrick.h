@@ -143,7 +143,8 @@ public:
     /// Records each renderer's original material (once per swap) and runs the action on it. A
     /// swap on top of an active one destroys the temporary materials it replaces.
     void BackupMaterials(const std::function<void(Engine::Renderer&)>& renderAction);
-    /// Gives every recorded renderer its original material back and destroys the temporaries.
+    /// Gives every recorded renderer its original materials back, slot by slot, and destroys the
+    /// temporaries.
     void RestoreMaterials();
     bool HasBackedUpMaterials() const { return !_materialBuffer.empty(); }
     /// The suffix of a selection-mark material: the mark times 1000, halves to even.
@@ -175,6 +176,8 @@ private:
     void CacheTransformations();
 
     std::map<Engine::Renderer*, std::shared_ptr<Engine::Material>> _materialBuffer;
+    // Every slot of each recorded renderer, so a renderer whose slots differ gets each one back.
+    std::map<Engine::Renderer*, std::vector<std::shared_ptr<Engine::Material>>> _slotBuffer;
     // The temporary materials the swaps put on the renderers: the only ones a swap or the restore
     // destroys (a renderer of several slots keeps shared materials next to them).
     std::vector<std::shared_ptr<Engine::Material>> _swapCopies;

@@ -432,6 +432,40 @@ TEST_F(SceneBuildTest, MaterialSwapsRestoreTheOriginalsAndDestroyEveryCopyEvenWh
     EXPECT_EQ(SceneBrick::MarkSuffix(0.1875f), "188");
 }
 
+// A renderer of several slots wearing different materials (a painted first slot next to the
+// plastic) gets each slot's own material back when a swap ends, not the first one everywhere.
+TEST_F(SceneBuildTest, AMaterialSwapGivesEverySlotItsOwnMaterialBack)
+{
+    auto result = BuildText(Brick("b", "3003", 21));
+    SceneBrick* brick = ById(result, "b");
+    ASSERT_NE(brick, nullptr);
+    Engine::Renderer* shell = RendererNamed(*brick, "Shell");
+    ASSERT_NE(shell, nullptr);
+    auto first = shell->sharedMaterial();
+    ASSERT_NE(first, nullptr);
+    auto second = std::make_shared<Engine::Material>(*first);
+    second->name = "second slot";
+    shell->SetSharedMaterials({first, second});
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> swaps{
+        {"mark", [&](bool on) { brick->ToggleSelectionMark(on, 0.5f); }},
+        {"stencil", [&](bool on) { brick->ToggleSelectionStencil(on); }},
+        {"emission then grayscale",
+         [&](bool on) {
+             on ? (brick->ToggleEmission(true), brick->ToggleGrayscale(true)) : brick->ToggleGrayscale(false);
+         }},
+    };
+    for (const auto& [what, toggle] : swaps)
+    {
+        SCOPED_TRACE(what);
+        toggle(true);
+        toggle(false);
+        ASSERT_EQ(shell->sharedMaterials().size(), 2u);
+        EXPECT_EQ(shell->sharedMaterials()[0], first);
+        EXPECT_EQ(shell->sharedMaterials()[1], second);
+        EXPECT_FALSE(second->Life()->destroyed);
+    }
+}
+
 TEST(MaterialSwaps, DestroyOnlyTheCopiesTheyMadeAndEveryOneOfThem)
 {
     // A shell of two sub-meshes whose first slot took a paint material keeps the shared plastic
