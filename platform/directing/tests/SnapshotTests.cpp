@@ -202,6 +202,20 @@ protected:
         return brick;
     }
 
+    /// A flat sticker brick with its die cut (a thin box under it), under `parent`.
+    VEXO::ModelSDK::Model::SceneBrick* StickerBrick(const std::string& name, Engine::Vector3 position,
+                                                    Engine::Transform* parent)
+    {
+        auto* sticker = Brick(name, position, {1, 0.1f, 1}, parent);
+        sticker->IsStickerBrick = true;
+        auto* dieCutObject = Engine::GameObject::Create("dieCut", sticker->transform());
+        auto* dieCut = dieCutObject->AddComponent<VEXO::ModelSDK::Model::StickerDieCut>();
+        dieCut->meshFilter = dieCutObject->AddComponent<Engine::MeshFilter>();
+        dieCut->meshFilter->sharedMesh =
+            VEXO::ModelSDK::Bundles::CommonParts::MakeBox(Engine::Vector3::zero, {1, 0.01f, 1});
+        return sticker;
+    }
+
     std::shared_ptr<CustomViewInfo> View(const std::vector<VEXO::ModelSDK::Model::SceneBrick*>& active,
                                          const std::vector<VEXO::QUIBLib::Explode*>* explodes = nullptr,
                                          std::shared_ptr<StepCameraData> camera = nullptr)
@@ -1272,13 +1286,7 @@ TEST_F(Snapshots, ABrickInTwoEntriesOfABatchComesBackAsItWas)
         auto* model = Engine::GameObject::Create("model");
         auto* a = Brick("a", {1, 0, 0}, {1, 1, 1}, model->transform());
         auto* b = Brick("b", {3, 0, 0}, {1, 1, 1}, model->transform());
-        auto* sticker = Brick("sticker", {0, 4, 0}, {1, 0.1f, 1}, model->transform());
-        sticker->IsStickerBrick = true;
-        auto* dieCutObject = Engine::GameObject::Create("dieCut", sticker->transform());
-        auto* dieCut = dieCutObject->AddComponent<VEXO::ModelSDK::Model::StickerDieCut>();
-        dieCut->meshFilter = dieCutObject->AddComponent<Engine::MeshFilter>();
-        dieCut->meshFilter->sharedMesh =
-            VEXO::ModelSDK::Bundles::CommonParts::MakeBox(Engine::Vector3::zero, {1, 0.01f, 1});
+        auto* sticker = StickerBrick("sticker", {0, 4, 0}, model->transform());
         auto* stickerRenderer = sticker->Renderers.front();
         const auto stickerMesh =
             stickerRenderer->gameObject()->GetComponent<Engine::MeshFilter>()->sharedMesh;
@@ -1366,13 +1374,7 @@ TEST_F(Snapshots, ABatchWhoseBricksAreDestroyedDuringTheRenderPutsBackOnlyThoseS
         auto* a = Brick("a", {1, 0, 0}, {1, 1, 1}, model->transform());
         auto* b = Brick("b", {3, 0, 0}, {1, 1, 1}, model->transform());
         auto* single = Brick("single", {6, 0, 0}, {1, 1, 1}, model->transform());
-        auto* sticker = Brick("sticker", {0, 4, 0}, {1, 0.1f, 1}, model->transform());
-        sticker->IsStickerBrick = true;
-        auto* dieCutObject = Engine::GameObject::Create("dieCut", sticker->transform());
-        auto* dieCut = dieCutObject->AddComponent<VEXO::ModelSDK::Model::StickerDieCut>();
-        dieCut->meshFilter = dieCutObject->AddComponent<Engine::MeshFilter>();
-        dieCut->meshFilter->sharedMesh =
-            VEXO::ModelSDK::Bundles::CommonParts::MakeBox(Engine::Vector3::zero, {1, 0.01f, 1});
+        auto* sticker = StickerBrick("sticker", {0, 4, 0}, model->transform());
         const Engine::Ref<Engine::GameObject> modelRef(model), aRef(a->gameObject()), bRef(b->gameObject()),
             singleRef(single->gameObject()), stickerRef(sticker->gameObject());
 
