@@ -1769,6 +1769,33 @@ protected:
         }
         return {nullptr, -1};
     }
+
+    // The path slid to its first step with an extra view, that step marked as a callout: the step
+    // (none without one), its index and the camera actions' buttons (none when missing).
+    struct CalloutStep
+    {
+        DataModels::KordlStep* step = nullptr;
+        int index = -1;
+        Agents::CameraActions::CameraActionsPresentation* buttons = nullptr;
+    };
+    CalloutStep SlideToTheCalloutStep(BaseTimelineViewControl& hub, bool beforeTheLast)
+    {
+        CalloutStep reached;
+        std::tie(reached.step, reached.index) = FirstStepWithAnExtraView(hub, beforeTheLast);
+        if (reached.step == nullptr)
+            return reached;
+        reached.step->HasCallout = true;
+        auto drag = std::make_shared<SliderDragEventArgument>();
+        drag->SliderIndex = reached.index;
+        Send(drag);
+        Send(std::make_shared<SliderReleaseEventArgument>());
+        Settle();
+        auto* actions = dynamic_cast<Agents::CameraActions::CameraActionsControl*>(hub.CameraActions());
+        if (actions != nullptr)
+            reached.buttons = dynamic_cast<Agents::CameraActions::CameraActionsPresentation*>(
+                actions->GetUIPresentationSortOrder());
+        return reached;
+    }
 };
 
 /// A right-versus-wrong step shows its two views rendered through the step camera, each at a quarter of
@@ -1979,22 +2006,13 @@ TEST_F(CraneStepViewTest, TheCalloutButtonMovesToTheCalloutViewAndBackAndStaysSh
     auto& hub = Open();
     Send(std::make_shared<NextButtonClickedEventArgument>());
     Settle();
-    const auto found = FirstStepWithAnExtraView(hub, false);
-    DataModels::KordlStep* callout = found.first;
-    const int index = found.second;
+    const CalloutStep reached = SlideToTheCalloutStep(hub, false);
+    DataModels::KordlStep* callout = reached.step;
+    auto* buttons = reached.buttons;
     ASSERT_NE(callout, nullptr);
-    callout->HasCallout = true;
-    auto drag = std::make_shared<SliderDragEventArgument>();
-    drag->SliderIndex = index;
-    Send(drag);
-    Send(std::make_shared<SliderReleaseEventArgument>());
-    Settle();
-    ASSERT_EQ(hub.Timeline()->Cursor(), index);
-    auto* actions = dynamic_cast<Agents::CameraActions::CameraActionsControl*>(hub.CameraActions());
-    ASSERT_NE(actions, nullptr);
-    auto* buttons = dynamic_cast<Agents::CameraActions::CameraActionsPresentation*>(
-        actions->GetUIPresentationSortOrder());
+    ASSERT_EQ(hub.Timeline()->Cursor(), reached.index);
     ASSERT_NE(buttons, nullptr);
+    auto* actions = dynamic_cast<Agents::CameraActions::CameraActionsControl*>(hub.CameraActions());
     const auto shown = [&] {
         return (static_cast<int>(actions->ShownButtons()) & static_cast<int>(CameraActionButton::Callout)) !=
                0;
@@ -2796,20 +2814,10 @@ TEST_F(CraneStepViewTest, ACalloutStepLeftOnItsCalloutViewOpensOnItsMainViewWhen
         Settle();
         Send(std::make_shared<NextButtonClickedEventArgument>());
         Settle();
-        const auto found = FirstStepWithAnExtraView(hub, true);
-        DataModels::KordlStep* callout = found.first;
-        const int index = found.second;
+        const CalloutStep reached = SlideToTheCalloutStep(hub, true);
+        DataModels::KordlStep* callout = reached.step;
+        auto* buttons = reached.buttons;
         ASSERT_NE(callout, nullptr);
-        callout->HasCallout = true;
-        auto drag = std::make_shared<SliderDragEventArgument>();
-        drag->SliderIndex = index;
-        Send(drag);
-        Send(std::make_shared<SliderReleaseEventArgument>());
-        Settle();
-        auto* actions = dynamic_cast<Agents::CameraActions::CameraActionsControl*>(hub.CameraActions());
-        ASSERT_NE(actions, nullptr);
-        auto* buttons = dynamic_cast<Agents::CameraActions::CameraActionsPresentation*>(
-            actions->GetUIPresentationSortOrder());
         ASSERT_NE(buttons, nullptr);
         buttons->CalloutButtonClicked.Invoke();
         Settle();
