@@ -329,6 +329,7 @@ TEST_F(TweenTest, AStartValueChangedBeforeTheFirstUpdateIsKept)
         t->ChangeStartValue(5.0f);
         Step(0.5f);
         EXPECT_FLOAT_EQ(x, c.atHalf) << c.name;
+        Tweens::Clear();  // the tween writes to this case's x, which ends here
     }
     float y = 0;
     auto t = Linear(y, 10, 1.0f);
