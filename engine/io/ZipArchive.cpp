@@ -450,7 +450,9 @@ void ZipReader::ExtractToDirectory(const fs::path& folder, uint64_t maxTotalByte
     for (const auto& entry : _entries)
     {
         targets.emplace_back(&entry, Path::SafeJoinRelative(folder, entry.name));
-        total += entry.size;
+        // Held at the largest total: declared (ZIP64) sizes may add up past 2^64, and the sum
+        // would wrap around to a small one that passes the bound.
+        total = entry.size > UINT64_MAX - total ? UINT64_MAX : total + entry.size;
     }
     if (total > maxTotalBytes)
     {

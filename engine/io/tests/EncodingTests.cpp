@@ -470,6 +470,102 @@ TEST(Zip, EntryNamesNeverEscapeTheTarget)
     EXPECT_FALSE(Engine::File::Exists(tmp / "evil.txt"));
 }
 
+// The sizes the entries declare are summed before anything is written: entries that declare
+// sizes whose sum passes 2^64 (ZIP64 sizes) are as much over the bound as any other.
+TEST(Zip, DeclaredSizesPastAnyTotalAreRefusedBeforeWriting)
+{
+    std::vector<uint8_t> zip;
+    auto u16 = [&](uint16_t v)
+    {
+        zip.push_back(static_cast<uint8_t>(v));
+        zip.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto u32 = [&](uint32_t v)
+    {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    };
+    auto u64 = [&](uint64_t v)
+    {
+        u32(static_cast<uint32_t>(v));
+        u32(static_cast<uint32_t>(v >> 32));
+    };
+    struct Entry
+    {
+        std::string name;
+        uint64_t size;  // declared; above 4 GiB through the ZIP64 extra field
+        uint32_t offset = 0;
+    };
+    // A one-byte stored "x" each side of two deflated entries of 2^63 - 1 bytes each: the four
+    // sizes add up to 2^64, which a 64-bit sum takes for nothing.
+    std::vector<Entry> entries{
+        {"a.txt", 1}, {"b.bin", (uint64_t{1} << 63) - 1}, {"c.bin", (uint64_t{1} << 63) - 1}, {"d.txt", 1}};
+    const uint32_t crc = 0x8CDC1683;  // CRC-32 of "x"
+    auto header = [&](const Entry& e, bool central)
+    {
+        const bool large = e.size != 1;
+        u32(central ? 0x02014b50 : 0x04034b50);
+        if (central)
+            u16(45);
+        u16(large ? 45 : 10);
+        u16(0);
+        u16(large ? 8 : 0);  // deflated or stored
+        u16(0);
+        u16(0);
+        u32(large ? 0 : crc);
+        u32(large ? 0xFFFFFFFF : 1);
+        u32(large ? 0xFFFFFFFF : 1);
+        u16(static_cast<uint16_t>(e.name.size()));
+        u16(large ? 20 : 0);
+        if (central)
+        {
+            u16(0);
+            u16(0);
+            u16(0);
+            u32(0);
+            u32(e.offset);
+        }
+        zip.insert(zip.end(), e.name.begin(), e.name.end());
+        if (large)
+        {
+            u16(0x0001);
+            u16(16);
+            u64(e.size);
+            u64(2);  // compressed: an empty deflate block
+        }
+    };
+    for (auto& e : entries)
+    {
+        e.offset = static_cast<uint32_t>(zip.size());
+        header(e, false);
+        if (e.size == 1)
+            zip.push_back('x');
+        else
+            zip.insert(zip.end(), {0x03, 0x00});
+    }
+    const auto centralStart = static_cast<uint32_t>(zip.size());
+    for (const auto& e : entries)
+        header(e, true);
+    const auto centralSize = static_cast<uint32_t>(zip.size()) - centralStart;
+    u32(0x06054b50);
+    u16(0);
+    u16(0);
+    u16(static_cast<uint16_t>(entries.size()));
+    u16(static_cast<uint16_t>(entries.size()));
+    u32(centralSize);
+    u32(centralStart);
+    u16(0);
+
+    TempFolder tmp;
+    const auto reader = Engine::ZipReader::FromMemory(zip);
+    ASSERT_EQ(reader.Entries().size(), entries.size());
+    ASSERT_EQ(reader.Find("b.bin")->size, entries[1].size);
+    EXPECT_EQ(reader.ReadText("a.txt"), "x");
+    EXPECT_THROW(reader.ExtractToDirectory(tmp / "out"), Engine::IOException);
+    EXPECT_FALSE(Engine::File::Exists(tmp / "out/a.txt")) << "an entry was written before the refusal";
+    EXPECT_FALSE(Engine::Directory::Exists(tmp / "out"));
+}
+
 TEST(Hash128, IncrementalStableAndParsed)
 {
     Engine::Hash128 empty;
