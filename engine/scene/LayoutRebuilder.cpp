@@ -8,6 +8,7 @@
 
 #include "engine/scene/EngineLog.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
 
 namespace Engine
 {
@@ -44,30 +45,43 @@ std::vector<I*> InterfacesOn(GameObject& go)
     return result;
 }
 
+// A layout part may destroy objects at once (its own, its group, a row it closes): the rebuild's
+// guard keeps them in memory, and the walk passes over what is destroyed.
 void PostOrder(GameObject& go, const std::function<void(GameObject&)>& fn)
 {
-    if (!go.activeInHierarchy())
+    if (!IsAlive(&go) || !go.activeInHierarchy())
     {
         return;
     }
-    for (int i = 0; i < go.childCount(); ++i)
+    for (int i = 0; i < go.childCount() && IsAlive(&go); ++i)
     {
         PostOrder(*go.GetChild(i), fn);
     }
-    fn(go);
+    if (IsAlive(&go))
+    {
+        fn(go);
+    }
 }
 
 void PreOrder(GameObject& go, const std::function<void(GameObject&)>& fn)
 {
-    if (!go.activeInHierarchy())
+    if (!IsAlive(&go) || !go.activeInHierarchy())
     {
         return;
     }
     fn(go);
-    for (int i = 0; i < go.childCount(); ++i)
+    for (int i = 0; i < go.childCount() && IsAlive(&go); ++i)
     {
         PreOrder(*go.GetChild(i), fn);
     }
+}
+
+/// Whether a layout part is still there: one an earlier part destroyed is not called.
+template <class I>
+bool PartAlive(I* part)
+{
+    const auto* component = dynamic_cast<const Component*>(part);
+    return component == nullptr || IsAlive(component);
 }
 
 /// Runs one layout call of an element or controller: one that throws is logged as its hook's
@@ -94,6 +108,10 @@ void ControllersPass(GameObject& go, bool horizontal)
                           [](ILayoutController* c) { return dynamic_cast<ILayoutSelfController*>(c) != nullptr; });
     for (auto* c : controllers)
     {
+        if (!PartAlive(c))
+        {
+            continue;
+        }
         if (horizontal)
         {
             RunLayoutHook(c, "SetLayoutHorizontal", [c] { c->SetLayoutHorizontal(); });
@@ -109,6 +127,10 @@ void CalculateInputs(GameObject& go, bool horizontal)
 {
     for (auto* e : InterfacesOn<ILayoutElement>(go))
     {
+        if (!PartAlive(e))
+        {
+            continue;
+        }
         if (horizontal)
         {
             RunLayoutHook(e, "CalculateLayoutInputHorizontal", [e] { e->CalculateLayoutInputHorizontal(); });
@@ -160,6 +182,9 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* layoutRoot)
     {
         return;
     }
+    // Objects a layout part destroys at once stay in memory until the rebuild is over.
+    SceneRuntime::WalkGuard guard;
+    const Ref<RectTransform> rootAlive(layoutRoot);
     auto& state = State();
     ++state.inProgress;
     GameObject& root = *layoutRoot->gameObject();
@@ -176,7 +201,10 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* layoutRoot)
         throw;
     }
     --state.inProgress;
-    layoutRoot->NotifyDimensionsIfChanged();
+    if (rootAlive)
+    {
+        layoutRoot->NotifyDimensionsIfChanged();
+    }
 }
 
 void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
@@ -796,5 +797,87 @@ TEST_F(HorizontalLayoutTest, ALayoutPartThatThrowsLeavesTheRestLaidOut)
         EXPECT_NEAR(children[1]->GetWorldCorners()[1].y, 650 - 15, 0.01f);
         EXPECT_NEAR(otherChildren[0]->GetWorldCorners()[0].x, 600, 0.01f);
         EXPECT_FALSE(LayoutRebuilder::IsRebuildInProgress());
+    }
+}
+
+namespace
+{
+// A layout controller of the product that, as it lays out, destroys an object at once: a list
+// closing a row, or a panel closing itself, while a rebuild called outside the frame's layout step
+// is under way.
+struct ClosingLayout : Component, ILayoutGroup
+{
+    std::function<void()> onLayout;
+    void SetLayoutHorizontal() override
+    {
+        if (auto close = std::exchange(onLayout, nullptr))
+        {
+            close();
+        }
+    }
+    void SetLayoutVertical() override {}
+};
+}  // namespace
+
+// A layout part that destroys objects at once while a rebuild walks them (its own object, its
+// group, or a component beside it that the rebuild would call next) leaves the rest of the layout
+// built, and the rebuild touches nothing destroyed (it walked freed objects and called freed
+// components).
+TEST_F(HorizontalLayoutTest, ALayoutPartDestroyingObjectsAtOnceLeavesTheRestLaidOut)
+{
+    enum class Closes
+    {
+        ItsObject,
+        ItsGroup,
+        TheNextController,
+    };
+    for (const Closes closes : {Closes::ItsObject, Closes::ItsGroup, Closes::TheNextController})
+    {
+        SCOPED_TRACE(static_cast<int>(closes));
+        SceneRuntime::Instance().Reset();
+        LayoutRebuilder::Reset();
+        RectTransform* row = nullptr;
+        auto* group = MakeRow(row);
+        group->childControlWidth = false;
+        group->childControlHeight = false;
+        group->childForceExpandWidth = false;
+        RectTransform* canvas = row->parent()->rectTransform();
+        RectTransform* list =
+            MakeRect(canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 100}, "List");
+        list->gameObject()->AddComponent<HorizontalLayoutGroup>();
+        row->SetParent(list, false);
+        auto children = AddChildren(row, {50, 60});
+        auto* closer = children[0]->gameObject()->AddComponent<ClosingLayout>();
+        auto* next = children[0]->gameObject()->AddComponent<ClosingLayout>();
+        int nextCalls = 0;
+        next->onLayout = [&nextCalls] { ++nextCalls; };
+        GameObject* first = children[0]->gameObject();
+        GameObject* rowObject = row->gameObject();
+        closer->onLayout = [&, first, rowObject]
+        {
+            switch (closes)
+            {
+                case Closes::ItsObject:
+                    DestroyImmediate(first);
+                    break;
+                case Closes::ItsGroup:
+                    DestroyImmediate(rowObject);
+                    break;
+                case Closes::TheNextController:
+                    DestroyImmediate(next);
+                    break;
+            }
+        };
+        const Ref<GameObject> rowAlive(rowObject);
+        LayoutRebuilder::ForceRebuildLayoutImmediate(list);
+        EXPECT_FALSE(LayoutRebuilder::IsRebuildInProgress());
+        EXPECT_EQ(nextCalls, 0);  // destroyed before its turn in every case
+        if (closes == Closes::TheNextController)
+        {
+            // The second child is still placed by the row after the first one.
+            EXPECT_NEAR(children[1]->GetWorldCorners()[0].x, children[0]->GetWorldCorners()[0].x + 50 + 20,
+                        0.01f);
+        }
+        EXPECT_EQ(static_cast<bool>(rowAlive), closes != Closes::ItsGroup);
     }
 }
