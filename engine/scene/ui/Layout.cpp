@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
 
 namespace Engine
 {
@@ -437,6 +438,9 @@ void AspectRatioFitter::UpdateRect()
     {
         return;
     }
+    // The rectangle's hooks may destroy this fitter's object at once: it stays in memory until the
+    // fit is over.
+    SceneRuntime::WalkGuard guard;
     _updating = true;
     const Vector2 parentSize = rect->ParentSize();
     switch (aspectMode)

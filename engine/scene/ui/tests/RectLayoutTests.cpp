@@ -606,6 +606,34 @@ TEST_F(RectLayoutTest, AspectRatioFitterFitsOrEnvelopesItsParent)
     EXPECT_EQ(picture->rect().size(), Vector2(300, 300));
 }
 
+// A fit tells the rectangle's hooks of its new size, and one may destroy the fitted object at once
+// (a picture closing when it gets no room): the fit ends there (it went on in the freed fitter).
+TEST_F(RectLayoutTest, AFitWhoseHookDestroysTheFittedObjectEndsThere)
+{
+    struct Closer : Component
+    {
+        void OnRectTransformDimensionsChange() override { DestroyImmediate(gameObject()); }
+    };
+    using Mode = AspectRatioFitter::AspectMode;
+    for (const Mode mode : {Mode::WidthControlsHeight, Mode::HeightControlsWidth, Mode::FitInParent})
+    {
+        SCOPED_TRACE(static_cast<int>(mode));
+        SceneRuntime::Instance().Reset();
+        SetScreen(1000, 1000, 96);
+        RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+        RectTransform* frame = MakeRect(canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 200});
+        RectTransform* picture = MakeRect(frame, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 10});
+        auto* fitter = picture->gameObject()->AddComponent<AspectRatioFitter>();
+        fitter->aspectRatio = 2.0f;
+        picture->gameObject()->AddComponent<Closer>();
+        const Ref<GameObject> pictureAlive(picture->gameObject());
+        fitter->aspectMode = mode;
+        fitter->UpdateRect();
+        EXPECT_FALSE(pictureAlive);
+        EXPECT_EQ(frame->gameObject()->childCount(), 0);
+    }
+}
+
 // A ratio that is no positive finite number (a picture of no pixels: 0 / 0) fits nothing: in every
 // mode the rectangle keeps the size it had instead of taking a size that is not a number.
 TEST_F(RectLayoutTest, AnAspectRatioThatIsNoPositiveNumberLeavesTheRectangleAsItWas)
