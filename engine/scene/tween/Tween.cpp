@@ -797,11 +797,36 @@ float Sequence::Item::Span() const
     return tween->_delay + tween->OneLoopDuration() * loops;
 }
 
+bool Sequence::Holds(const Tween& tween, const Tween* nested)
+{
+    const auto* sequence = dynamic_cast<const Sequence*>(&tween);
+    if (sequence == nullptr)
+    {
+        return false;
+    }
+    for (const Item& item : sequence->_items)
+    {
+        if (item.tween != nullptr && (item.tween.get() == nested || Holds(*item.tween, nested)))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Sequence::Adopt(const std::shared_ptr<Tween>& tween)
 {
     if (tween == nullptr || tween.get() == this || tween->isNested() || !tween->_active)
     {
         detail::LogWarning("A tween can join one sequence only, while it is active");
+        return false;
+    }
+    // A sequence this one plays in would hold this one, and this one it: neither would ever play
+    // again, nor be freed. Looked for down from the tween given, through what it holds (the
+    // sequence a nested one played in may be gone).
+    if (Holds(*tween, this))
+    {
+        detail::LogWarning("A sequence cannot join one that plays in it");
         return false;
     }
     Tweens::Unregister(tween.get());

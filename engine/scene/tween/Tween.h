@@ -357,6 +357,8 @@ private:
     };
     void ApplyTweens(float from, float to, bool callbacks, bool forward);
     bool Adopt(const std::shared_ptr<Tween>& tween);
+    /// Whether `nested` plays in `tween`, at any depth.
+    static bool Holds(const Tween& tween, const Tween* nested);
     void Recalculate();
     void Shift(float by);
 

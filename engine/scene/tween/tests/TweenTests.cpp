@@ -1361,3 +1361,50 @@ TEST_F(TweenTest, ACallbackThatReplacesItselfRunsOnWithWhatItHolds)
 }
 
 }  // namespace
+
+namespace
+{
+// A sequence given one it plays in, at any depth, is refused: the two would hold each other, taken
+// out of the library so that neither ever played again, and never freed.
+TEST_F(TweenTest, ASequenceCannotTakeOneItPlaysIn)
+{
+    for (const int depth : {1, 2})
+    {
+        SCOPED_TRACE(depth);
+        Tweens::Clear();
+        float x = 0;
+        auto outer = Tweens::NewSequence();
+        auto inner = Tweens::NewSequence();
+        inner->Append(Linear(x, 10, 1.0f));
+        std::shared_ptr<Sequence> innermost = inner;
+        if (depth == 2)
+        {
+            innermost = Tweens::NewSequence();
+            innermost->AppendInterval(0.5f);
+            inner->Append(innermost);
+        }
+        outer->Append(inner);
+        const std::weak_ptr<Sequence> outerAlive = outer;
+        innermost->Append(outer);
+        EXPECT_FALSE(outer->isNested());
+        EXPECT_EQ(Tweens::TotalActiveTweens(), 1);
+        Step(0.5f);
+        EXPECT_NEAR(x, 5.0f, 1e-4f);
+        Tweens::Clear();
+        outer.reset();
+        inner.reset();
+        innermost.reset();
+        EXPECT_TRUE(outerAlive.expired());
+    }
+    // A sequence kept after the one it played in was freed still takes tweens (the check must not
+    // look up through the freed sequence).
+    float y = 0;
+    auto outer = Tweens::NewSequence();
+    auto kept = Tweens::NewSequence();
+    outer->Append(kept);
+    Tweens::Clear();
+    outer.reset();
+    kept->Append(Linear(y, 1, 1.0f));
+    EXPECT_FLOAT_EQ(kept->Duration(), 1.0f);
+}
+}  // namespace
