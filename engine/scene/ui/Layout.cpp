@@ -268,6 +268,27 @@ void VerticalLayoutGroup::CalculateLayoutInputVertical()
 
 // ---------------------------------------------------------------- grid
 
+namespace
+{
+/// How many cells of `step` (cell size plus spacing) fit along `room` (the inner size plus one
+/// spacing), at least 1 and at most `count`: cells that take no room all fit. Counted in floats
+/// first, as a tiny step fits more cells than an int holds.
+int CellsThatFit(float room, float step, int count)
+{
+    const int most = std::max(1, count);
+    if (step <= 0.0f)
+    {
+        return most;
+    }
+    const float fit = std::floor((room + 0.001f) / step);
+    if (!(fit >= 1.0f))
+    {
+        return 1;  // none fits, or the room is no number
+    }
+    return fit >= static_cast<float>(most) ? most : static_cast<int>(fit);
+}
+}  // namespace
+
 void GridLayoutGroup::CalculateLayoutInputHorizontal()
 {
     LayoutGroup::CalculateLayoutInputHorizontal();
@@ -310,12 +331,8 @@ void GridLayoutGroup::CalculateLayoutInputVertical()
     {
         const float width = rectTransform()->rect().size().x;
         // As the cells are placed: cells that take no room all fit in one row.
-        const int cellCountX =
-            cellSize.x + spacing.x <= 0.0f
-                ? std::max(1, count)
-                : std::max(1,
-                           static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) /
-                                                       (cellSize.x + spacing.x))));
+        const int cellCountX = CellsThatFit(width - static_cast<float>(padding.horizontal()) + spacing.x,
+                                            cellSize.x + spacing.x, count);
         minRows = (count + cellCountX - 1) / cellCountX;
     }
     const float v = static_cast<float>(padding.vertical());
@@ -351,14 +368,10 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis)
     }
     else
     {
-        cellCountX = cellSize.x + spacing.x <= 0.0f
-                         ? std::max(1, count)
-                         : std::max(1, static_cast<int>(std::floor((size.x - padding.horizontal() + spacing.x + 0.001f) /
-                                                                   (cellSize.x + spacing.x))));
-        cellCountY = cellSize.y + spacing.y <= 0.0f
-                         ? std::max(1, count)
-                         : std::max(1, static_cast<int>(std::floor((size.y - padding.vertical() + spacing.y + 0.001f) /
-                                                                   (cellSize.y + spacing.y))));
+        cellCountX = CellsThatFit(size.x - static_cast<float>(padding.horizontal()) + spacing.x,
+                                  cellSize.x + spacing.x, count);
+        cellCountY = CellsThatFit(size.y - static_cast<float>(padding.vertical()) + spacing.y,
+                                  cellSize.y + spacing.y, count);
     }
     const int cornerX = static_cast<int>(startCorner) % 2;
     const int cornerY = static_cast<int>(startCorner) / 2;

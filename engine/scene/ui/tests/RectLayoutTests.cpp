@@ -708,6 +708,25 @@ TEST_F(RectLayoutTest, AFlexibleGridWhoseCellsTakeNoRoomAsksForTheRowsItLaysOut)
     EXPECT_NEAR(LayoutUtility::GetPreferredHeight(gridRect), 20, 0.01f);
 }
 
+// Cells so narrow (a cell size tweened down to nothing) that more of them fit in a row than a
+// count holds: every cell still fits in the one row, and the grid asks for that row's height (the
+// count of cells that fit overflowed, and the cells were stacked in one column).
+TEST_F(RectLayoutTest, AFlexibleGridOfCellsTooNarrowToCountLaysThemInOneRow)
+{
+    for (const float width : {1e-7f, 1e-30f, std::numeric_limits<float>::denorm_min()})
+    {
+        SCOPED_TRACE(width);
+        SceneRuntime::Instance().Reset();
+        auto [gridRect, grid, cells] = ThreeCellGrid({100, 300}, {width, 20}, {0, 5});
+        LayoutRebuilder::ForceRebuildLayoutImmediate(gridRect);
+        for (RectTransform* cell : cells)
+        {
+            EXPECT_NEAR(cell->GetWorldCorners()[1].y, 1000, 0.01f);
+        }
+        EXPECT_NEAR(LayoutUtility::GetPreferredHeight(gridRect), 20, 0.01f);
+    }
+}
+
 TEST_F(RectLayoutTest, CanvasGroupsCombineDownTheHierarchy)
 {
     GameObject* outer = GameObject::CreateUI("Outer");
