@@ -112,9 +112,21 @@ void Canvas::UpdateRootRect()
     {
         return;  // already fitted: no change notifications
     }
+    // Each change tells the rectangles, whose hooks may destroy this canvas at once: the guard
+    // keeps it in memory until the refit is over, and the refit ends there.
+    SceneRuntime::WalkGuard guard;
+    const Ref<RectTransform> alive(rect);
     rect->SetRaw(Vector2::zero, Vector2::zero, Vector2(w / 2.0f, h / 2.0f), size, Vector2(0.5f, 0.5f));
     rect->SetLocalRotation(Quaternion::identity);
+    if (!alive)
+    {
+        return;
+    }
     rect->SetLocalScale(scale);
+    if (!alive)
+    {
+        return;
+    }
     rect->SetLocalPosition(position);
 }
 

@@ -588,6 +588,31 @@ TEST_F(HorizontalLayoutTest, MarkedLayoutsRebuildInTheLayoutStep)
     EXPECT_NEAR(added->GetWorldCorners()[0].x, 610 + 50 + 20, 0.01f);
 }
 
+// A new scale factor refits the canvas, whose rectangles' hooks may destroy the canvas at once (a
+// view closing on the new size): the refit ends there (it went on moving the freed rectangle).
+TEST_F(RectLayoutTest, ACanvasDestroyedByItsRefitIsLeftAlone)
+{
+    struct Closer : Component
+    {
+        GameObject* target = nullptr;
+        void OnRectTransformDimensionsChange() override
+        {
+            if (GameObject* go = std::exchange(target, nullptr))
+            {
+                DestroyImmediate(go);
+            }
+        }
+    };
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* panel = MakeRect(canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    panel->gameObject()->AddComponent<Closer>()->target = canvas->gameObject();
+    const Ref<GameObject> canvasAlive(canvas->gameObject());
+    canvas->gameObject()->GetComponent<Canvas>()->SetScaleFactor(2.0f);
+    EXPECT_FALSE(canvasAlive);
+    EXPECT_TRUE(Canvas::AllCanvases().empty());
+}
+
 TEST_F(RectLayoutTest, AspectRatioFitterFitsOrEnvelopesItsParent)
 {
     SetScreen(1000, 1000, 96);
