@@ -511,6 +511,17 @@ void StepVisualizerPresentation::StopFade(std::shared_ptr<RunningFade>& fade)
     CloseRun(*stopped);
 }
 
+void StepVisualizerPresentation::StopFades(std::shared_ptr<RunningFade>& slot)
+{
+    // A stopped fade's callback may start the next fade of the same operation at once (its caller
+    // going on): that one is stopped too, as by any later call, rather than overwritten and left
+    // running out of reach of the next call, of a hidden view and of the later calls on its bricks.
+    while (slot)
+    {
+        StopFade(slot);
+    }
+}
+
 void StepVisualizerPresentation::TakeBricksFromFades(const Bricks& bricks)
 {
     // The latest call on a brick decides its visibility: a fade that is still running must not
@@ -566,6 +577,7 @@ void StepVisualizerPresentation::ShowBricks(const Bricks& bricks, float duration
         std::all_of(bricks.begin(), bricks.end(), [](SceneBrick* b) { return b->IsVisible(); });
     if (duration > 0.0f && !allVisible)
     {
+        StopFades(_showRoutine);
         _showRoutine = StartFade(bricks, AlphaLevel::Zero, AlphaLevel::One, duration, std::move(onComplete), false);
     }
     else
@@ -600,6 +612,7 @@ void StepVisualizerPresentation::HideBricks(const Bricks& bricks, float duration
     const bool allHidden = std::all_of(bricks.begin(), bricks.end(), [](SceneBrick* b) { return b->IsHidden(); });
     if (duration > 0.0f && !allHidden)
     {
+        StopFades(_hideRoutine);
         _hideRoutine = StartFade(bricks, AlphaLevel::One, AlphaLevel::Zero, duration, std::move(onComplete), false);
     }
     else
@@ -632,6 +645,7 @@ void StepVisualizerPresentation::GhostBricks(const Bricks& bricks, float duratio
     TakeBricksFromFades(bricks);
     if (duration > 0.0f)
     {
+        StopFades(_ghostRoutine);
         _ghostRoutine = StartFade(bricks, AlphaLevel::Zero, AlphaLevel::Ghost, duration, std::move(onComplete), true);
         return;
     }
@@ -665,6 +679,7 @@ void StepVisualizerPresentation::HideGhostBricks(const Bricks& bricks, float dur
     }
     if (duration > 0.0f)
     {
+        StopFades(_hideGhostRoutine);
         _hideGhostRoutine =
             StartFade(bricks, AlphaLevel::Ghost, AlphaLevel::Zero, duration, std::move(onComplete), false);
     }

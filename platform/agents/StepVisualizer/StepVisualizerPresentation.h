@@ -323,6 +323,8 @@ private:
                                            Callback onComplete, bool ghostAfter);
     /// Stops a running fade where it stands: its clip ends and its callback runs.
     void StopFade(std::shared_ptr<RunningFade>& fade);
+    /// Stops the fade a slot holds, and any that the callbacks of those stops put there.
+    void StopFades(std::shared_ptr<RunningFade>& slot);
     void StopFocusing();
     /// Brings a fade to its end: the end alpha and visibility, its clip ended, its callback run.
     void EndFade(RunningFade& fade);

@@ -273,6 +273,83 @@ TEST_F(PresentationTest, HidingTheViewEndsItsRunningFades)
     }
 }
 
+// A fade stopped by the next call of its operation calls back at once, and its caller may go on
+// with another fade of that operation from the callback, inside that next call. The chained fade
+// stays within reach: a hidden view ends it (callback, clip, end visibility), and a later call on
+// its brick wins over it.
+TEST_F(PresentationTest, AFadeChainedFromTheCallbackOfAStoppedOneStaysInReach)
+{
+    using Fade = std::function<void(const std::vector<SceneBrick*>&, std::function<void()>)>;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> startFrom;
+        Fade fade;
+        V visibility;
+        std::function<void()> later;  // a later call on bricks[1]
+        V laterVisibility;
+    };
+    const std::vector<Case> cases = {
+        {"show", [&] { control->HideBricks(bricks, 0.0f, nullptr); },
+         [&](const auto& b, auto done) { control->ShowBricks(b, 1.0f, done); }, V::Visible,
+         [&] { control->HideBricks({bricks[1]}, 0.0f, nullptr); }, V::Hidden},
+        {"hide", [&] { control->ShowBricks(bricks, 0.0f, nullptr); },
+         [&](const auto& b, auto done) { control->HideBricks(b, 1.0f, done); }, V::Hidden,
+         [&] { control->ShowBricks({bricks[1]}, 0.0f, nullptr); }, V::Visible},
+        {"ghosting", [&] { control->HideBricks(bricks, 0.0f, nullptr); },
+         [&](const auto& b, auto done) { control->GhostBricks(b, 1.0f, done); }, V::Ghosted,
+         [&] { control->HideBricks({bricks[1]}, 0.0f, nullptr); }, V::Hidden},
+        {"ghost fade-out", [&] { control->GhostBricks(bricks, 0.0f, nullptr); },
+         [&](const auto& b, auto done) { control->HideGhostBricks(b, 1.0f, done); }, V::Hidden,
+         [&] { control->ShowBricks({bricks[1]}, 0.0f, nullptr); }, V::Visible},
+    };
+    for (const Case& c : cases)
+    {
+        for (const bool hideView : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.name) + (hideView ? ", view hidden" : ", later call"));
+            c.startFrom();
+            bool chained = false;
+            int first = 0;
+            int second = 0;
+            int third = 0;
+            c.fade({bricks[0]},
+                   [&]
+                   {
+                       ++first;
+                       if (!chained)
+                       {
+                           chained = true;
+                           c.fade({bricks[1]}, [&] { ++second; });
+                       }
+                   });
+            Run(0.3f);
+            c.fade({bricks[2]}, [&] { ++third; });
+            EXPECT_EQ(first, 1);
+            Run(0.1f);
+            if (hideView)
+            {
+                root->SetActive(false);
+                EXPECT_EQ(second, 1);
+                EXPECT_EQ(third, 1);
+                EXPECT_EQ(OpenClips(), 0);
+                EXPECT_EQ(bricks[2]->Visibility, c.visibility);
+                Frame();
+                root->SetActive(true);
+            }
+            else
+            {
+                c.later();
+                Run(1.2f);
+                EXPECT_EQ(second, 1);
+                EXPECT_EQ(third, 1);
+                EXPECT_EQ(OpenClips(), 0);
+                EXPECT_EQ(bricks[1]->Visibility, c.laterVisibility);
+            }
+        }
+    }
+}
+
 // Ghosting: at once sets Ghosted and 0.25; over 0.5 s the alpha ramps from 0 to 0.25.
 TEST_F(PresentationTest, GhostFadeEndsAtTheGhostAlpha)
 {
