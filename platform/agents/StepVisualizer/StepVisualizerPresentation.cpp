@@ -957,8 +957,12 @@ void StepVisualizerPresentation::ApplySilhouette(const Bricks& bricks, float tar
         return;
     }
     // The camera has one silhouette alpha: a ramp still running would set its own end alpha over
-    // this call's.
-    StopSilhouettes();
+    // this call's. So would one that the callback of a stopped ramp starts at once (its caller
+    // going on): it is stopped as well.
+    while (!_silhouetteRamps.empty())
+    {
+        StopSilhouettes();
+    }
     if (bricks.empty() || duration == 0.0f)
     {
         if (!bricks.empty())

@@ -526,6 +526,38 @@ TEST_F(PresentationTest, TheNextSilhouetteEndsARunningRamp)
     }
 }
 
+// A ramp stopped by the next silhouette call calls back at once; a ramp its caller starts from
+// that callback is stopped too, so the next call still sets the alpha, whether it ramps or not.
+TEST_F(PresentationTest, ARampChainedFromTheCallbackOfAStoppedOneDoesNotOutlastTheNextCall)
+{
+    auto* camera = view->_krpCamera;
+    for (const float duration : {0.0f, 0.3f})
+    {
+        SCOPED_TRACE(duration);
+        camera->SilhouetteAlpha = 0.0f;
+        bool chained = false;
+        int chainedDone = 0;
+        int later = 0;
+        control->ApplySilhouette(bricks, 1.0f, 1.0f,
+                                 [&]
+                                 {
+                                     if (!chained)
+                                     {
+                                         chained = true;
+                                         control->ApplySilhouette(bricks, 0.9f, 2.0f, [&] { ++chainedDone; });
+                                     }
+                                 });
+        Run(0.2f);
+        control->ApplySilhouette(bricks, 0.1f, duration, [&] { ++later; });
+        EXPECT_EQ(chainedDone, 1) << "the chained ramp is stopped by the call it ran inside";
+        Run(2.5f);
+        EXPECT_FLOAT_EQ(camera->SilhouetteAlpha, 0.1f);
+        EXPECT_EQ(chainedDone, 1);
+        EXPECT_EQ(later, 1);
+        EXPECT_EQ(OpenClips(), 0);
+    }
+}
+
 // Colliders follow the wanted flag: shown bricks get a box per renderer; a second AddColliders
 // over a brick that has them still gives the bricks after it theirs; hiding one brick removes all.
 TEST_F(PresentationTest, CollidersAreAddedPastBricksThatHaveThem)
