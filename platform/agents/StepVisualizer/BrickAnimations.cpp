@@ -378,11 +378,16 @@ void StepVisualizerPresentation::DoDarkenSceneAnimation(const Bricks& emissiveBr
         }
         _camera->backgroundColor = Engine::Color{0.0f, 0.0f, 0.0f, 1.0f};
     }
-    // A darkening that replaces a running one still calls that one's callback.
-    EndRunning(_darkenSequence, _darkenCallback);
-    // So does a lightening still running: left to go on, it would light the scene again under this
-    // darkening and, at its end, turn the outlines on and clear the glowing bricks' marks.
-    EndRunning(_lightSequence, _lightenCallback);
+    // A darkening that replaces a running one still calls that one's callback. So does a lightening
+    // still running: left to go on, it would light the scene again under this darkening and, at its
+    // end, turn the outlines on and clear the glowing bricks' marks. Either callback may start the
+    // next change at once (its caller going on): that one ends here as well, rather than run on
+    // beside this darkening with its callback overwritten.
+    while (_darkenSequence || _lightSequence)
+    {
+        EndRunning(_darkenSequence, _darkenCallback);
+        EndRunning(_lightSequence, _lightenCallback);
+    }
     _darkenCallback = std::move(onComplete);
     // Saved once: a darkening that replaces one, or follows one not yet lightened, finds the
     // scene already dimmed.
@@ -432,15 +437,19 @@ void StepVisualizerPresentation::DoLightenSceneAnimation(Callback onComplete, fl
     {
         _camera->backgroundColor = Engine::Color{0.0f, 0.0f, 0.0f, 1.0f};
     }
-    if (_lightSequence)
+    // A lightening still running is completed. A darkening still running ends here (its caller is
+    // told): its tweens would go on dimming the scene and lighting the glowing bricks under this
+    // lightening. Either callback may start the next change at once: that one ends here as well.
+    while (_lightSequence || _darkenSequence)
     {
-        auto previous = std::move(_lightSequence);
-        previous->Complete(true);
-        previous->Kill(false);
+        if (_lightSequence)
+        {
+            auto previous = std::move(_lightSequence);
+            previous->Complete(true);
+            previous->Kill(false);
+        }
+        EndRunning(_darkenSequence, _darkenCallback);
     }
-    // A darkening still running ends here (its caller is told): its tweens would go on dimming the
-    // scene and lighting the glowing bricks under this lightening.
-    EndRunning(_darkenSequence, _darkenCallback);
     if (_krpCamera == nullptr)
     {
         if (onComplete)

@@ -890,6 +890,60 @@ TEST_F(PresentationTest, DarkeningDuringALighteningTakesOver)
     EXPECT_NEAR(camera->BloomIntensity, 1.0f, 1e-3f);
 }
 
+// A darkening or lightening ended by the next call calls back at once; one its caller starts from
+// that callback is ended by the call it ran inside as well: its callback comes, and the call's own
+// callback comes when the call's tweens end, not when the chained ones would have.
+TEST_F(PresentationTest, AGlowChangeChainedFromTheCallbackOfAnEndedOneIsEndedToo)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::function<void()>)> chained;
+        std::function<void(std::function<void()>)> next;
+        float nextLasts;
+    };
+    const auto darken = [&](std::function<void()> done)
+    { control->DoDarkenSceneAnimation({bricks[0]}, done); };
+    const auto lighten = [&](std::function<void()> done) { control->DoLightenSceneAnimation(done, 1.5f); };
+    const std::vector<Case> cases = {
+        {"darkening in a darkening", darken, darken, 3.0f},
+        {"lightening in a darkening", lighten, darken, 3.0f},
+        {"darkening in a lightening", darken, lighten, 3.0f},
+        {"lightening in a lightening", lighten, lighten, 3.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool chained = false;
+        int first = 0;
+        int second = 0;
+        int next = 0;
+        const auto firstDone = [&]
+        {
+            ++first;
+            if (!chained)
+            {
+                chained = true;
+                c.chained([&] { ++second; });
+            }
+        };
+        // The first runs the kind the next call ends: a darkening before a darkening, else the
+        // other kind.
+        std::string(c.name).ends_with("a darkening") ? darken(firstDone) : lighten(firstDone);
+        Run(0.5f);
+        c.next([&] { ++next; });
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(second, 1) << "the chained change is ended by the call it ran inside";
+        Run(c.nextLasts - 0.2f);
+        EXPECT_EQ(next, 0) << "the call's callback waits for its own tweens";
+        Run(0.5f);
+        EXPECT_EQ(next, 1);
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(second, 1);
+        control->ResetDarkenAnimation();
+    }
+}
+
 // The diagnostics processor runs each frame as it was set: what it keeps in its captures (a count)
 // carries over, and one that replaces itself or clears itself runs on with what it holds.
 TEST_F(PresentationTest, TheDiagnosticsProcessorKeepsWhatItHoldsAndMayReplaceItself)
