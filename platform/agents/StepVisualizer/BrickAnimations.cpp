@@ -526,16 +526,19 @@ void StepVisualizerPresentation::ResetDarkenAnimation()
     }
     _hasBackgroundBeforeDarkening = false;
     _hasAmbientBeforeDarkening = false;
-    // A killed darkening or lightening still tells its caller it ended.
-    if (Callback pending = std::move(_darkenCallback))
+    // A killed darkening or lightening still tells its caller it ended. Both callbacks are taken
+    // before either runs: a change that the first starts at once keeps its own for its end.
+    Callback darkened = std::move(_darkenCallback);
+    _darkenCallback = nullptr;
+    Callback lightened = std::move(_lightenCallback);
+    _lightenCallback = nullptr;
+    if (darkened)
     {
-        _darkenCallback = nullptr;
-        pending();
+        darkened();
     }
-    if (Callback pending = std::move(_lightenCallback))
+    if (lightened)
     {
-        _lightenCallback = nullptr;
-        pending();
+        lightened();
     }
 }
 

@@ -944,6 +944,31 @@ TEST_F(PresentationTest, AGlowChangeChainedFromTheCallbackOfAnEndedOneIsEndedToo
     }
 }
 
+// A reset tells the callers of the darkening and lightening it kills that they ended; a lightening
+// that the darkening's caller starts from that callback is not one of them: it runs, and its
+// callback comes at its end.
+TEST_F(PresentationTest, ALighteningStartedFromTheCallbackOfAResetRunsToItsEnd)
+{
+    auto* camera = view->_krpCamera;
+    int darkened = 0;
+    int lightened = 0;
+    control->DoDarkenSceneAnimation({bricks[0]},
+                                    [&]
+                                    {
+                                        ++darkened;
+                                        control->DoLightenSceneAnimation([&] { ++lightened; }, 1.5f);
+                                    });
+    Run(0.5f);
+    control->ResetDarkenAnimation();
+    EXPECT_EQ(darkened, 1);
+    EXPECT_EQ(lightened, 0) << "the lightening has only begun";
+    camera->EnableOutline = false;
+    Run(3.2f);
+    EXPECT_EQ(darkened, 1);
+    EXPECT_EQ(lightened, 1);
+    EXPECT_TRUE(camera->EnableOutline) << "the lightening ran to its end";
+}
+
 // The diagnostics processor runs each frame as it was set: what it keeps in its captures (a count)
 // carries over, and one that replaces itself or clears itself runs on with what it holds.
 TEST_F(PresentationTest, TheDiagnosticsProcessorKeepsWhatItHoldsAndMayReplaceItself)
