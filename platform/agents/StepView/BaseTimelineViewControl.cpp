@@ -551,17 +551,24 @@ void BaseTimelineViewControl::OnDispose()
     }
     if (_transitionSequenceSelector != nullptr)
         _transitionSequenceSelector->Cleanup();
-    if (_explosionsManager != nullptr)
+    // The explosions, the bricks and the function arrows belong to the timeline context, which
+    // the view on screen shares: a view that never opened its path (its construction failed)
+    // showed none of them and leaves them as that view has them.
+    if (_openings > 0)
     {
-        _explosionsManager->RevertExplosions(DataModels::ExplosionMask::All);
-        _explosionsManager->SetArrowsVisibility(false);
+        if (_explosionsManager != nullptr)
+        {
+            _explosionsManager->RevertExplosions(DataModels::ExplosionMask::All);
+            _explosionsManager->SetArrowsVisibility(false);
+        }
+        if (_stepVisualizer != nullptr)
+            _stepVisualizer->HideBricks(0.0f, nullptr);
+        if (auto* context = TimelineContext();
+            context != nullptr && context->FunctionArrowsManager != nullptr)
+            context->FunctionArrowsManager->DestroyFunctionArrows();
+        if (_stepVisualizer != nullptr)
+            _stepVisualizer->HideBricks(0.0f, nullptr);
     }
-    if (_stepVisualizer != nullptr)
-        _stepVisualizer->HideBricks(0.0f, nullptr);
-    if (auto* context = TimelineContext(); context != nullptr && context->FunctionArrowsManager != nullptr)
-        context->FunctionArrowsManager->DestroyFunctionArrows();
-    if (_stepVisualizer != nullptr)
-        _stepVisualizer->HideBricks(0.0f, nullptr);
     // Only the context this view tracks its steps with goes: a view that never opened its path
     // (its construction failed) leaves the one of the view still on screen alone.
     if (ITrackingService* tracking = Abstraction()->TrackingService();

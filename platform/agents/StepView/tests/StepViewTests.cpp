@@ -2800,6 +2800,22 @@ TEST_F(StepViewTest, AViewThatFailsToBuildLeavesTheStepContextOfTheViewOnScreen)
     EXPECT_FALSE(tracking->TryGetContext(after) && after != nullptr);
 }
 
+// A view whose construction fails before it opened a path showed nothing of the scene it shares
+// with the view on screen: that view's step stays shown as it was, bricks and camera.
+TEST_F(StepViewTest, AViewThatFailsToBuildLeavesTheBricksOfTheViewOnScreen)
+{
+    auto& hub = Open();
+    OpenTheFirstBag();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    ExpectAt(1);
+    EXPECT_THROW(MakeDerivedView<ViewWithAFailingChild>(), std::runtime_error);
+    view = &hub;
+    Frames(1);
+    ExpectAt(1);
+    CloseView(hub);
+}
+
 // A callout step left on its callout view, by a step change or by closing the view, opens on its
 // main view next time, also once its path is opened again (the path's record of each step's view
 // brought the callout view back).
