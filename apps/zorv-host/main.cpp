@@ -278,6 +278,12 @@ Options Parse(int argc, char** argv)
             "--user, --locale and --exit-delay belong to a launch: give --product, --launch or --experience "
             "too");
     }
+    // Without the websocket host API the token guards nothing: the run went on without the API the
+    // token was given for, and ended well.
+    if (!o.websocketTokenFile.empty() && !o.websocketPort)
+    {
+        Fail("--websocket-token-file belongs to --websocket-api: give --websocket-api PORT too");
+    }
     return o;
 }
 

@@ -106,6 +106,21 @@ class Refused(Host):
                 self.assertIn(b"belong to a launch", result.stderr)
                 self.assertEqual(result.stdout, b"")
 
+    def test_a_websocket_token_without_the_websocket_api(self):
+        # The token guards no API: the run went on without the websocket it was given for.
+        token = self.path("token")
+        with open(token, "w") as f:
+            f.write("secret\n")
+        env = dict(os.environ, HOME=self.home)
+        for args in (["--websocket-token-file", token],
+                     ["--websocket-token-file", token, "--product", "70001", "--exit-after", "1"]):
+            with self.subTest(args=" ".join(args)):
+                result = subprocess.run([HOST, *args, "--fixed-step", "33"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env, timeout=60)
+                self.assertEqual(result.returncode, 2, result.stderr[-500:])
+                self.assertIn(b"--websocket-token-file belongs to --websocket-api", result.stderr)
+                self.assertEqual(result.stdout, b"")
+
     def test_script_events_and_answers_of_the_wrong_shape(self):
         cases = [
             ({"events": [1]}, b"every script event is an object"),
