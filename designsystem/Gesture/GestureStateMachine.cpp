@@ -118,8 +118,12 @@ void GestureStateMachine::SetGestureInput(const GestureInputData& input)
             if (input.Time - _latestReleaseTime < _doubleTapDuration && distanceCm < 1.0f)
                 _events.DoubleTapEvent.Invoke(input.Position);
         }
-        inputs.erase(std::find_if(inputs.begin(), inputs.end(),
-                                  [&](const auto& e) { return e.first == input.PointerId; }));
+        // A tap's listener may have ended this touch already (a cancel, the release passed on
+        // again): the pointer is then gone, and the other finger's entry stays.
+        auto releasedEntry = std::find_if(inputs.begin(), inputs.end(),
+                                          [&](const auto& e) { return e.first == input.PointerId; });
+        if (releasedEntry != inputs.end())
+            inputs.erase(releasedEntry);
         _latestReleaseTime = input.Time;
         _latestReleasePosition = input.Position;
         released = true;

@@ -762,4 +762,35 @@ TEST_F(GestureTest, AFingerCancelledByHidingTheSurfaceRaisesNothingWhenItIsShown
     Engine::PlayerLoop::Reset(true);
 }
 
+TEST_F(GestureTest, ATapWhoseHandlerEndsThatTouchLeavesTheOtherFingerTracked)
+{
+    // A tap's listener may end the touch it was told of before the release is done with it (the
+    // surface stops taking input and passes on the end of every pointer it still counted, or the
+    // release arrives again): the finger still held down stays tracked and its drag orbits.
+    for (Type end : {Type::Cancel, Type::PointerUp})
+    {
+        SCOPED_TRACE(static_cast<int>(end));
+        GestureStateMachine machine;
+        machine.SetGestureInput(Sample(1, Type::PointerDown, {300.0f, 200.0f}, {}, 0.0f));
+        machine.SetGestureInput(Sample(0, Type::PointerDown, {100.0f, 200.0f}, {}, 0.1f));
+        bool ended = false;
+        machine.Events().SingleTapEvent.Add(
+            [&](Vector2 position)
+            {
+                if (std::exchange(ended, true))
+                    return;
+                machine.SetGestureInput(Sample(0, end, position, {}, 0.2f));
+            });
+        machine.SetGestureInput(Sample(0, Type::PointerUp, {100.0f, 200.0f}, {}, 0.2f));
+        ASSERT_TRUE(ended);
+        ASSERT_EQ(machine.activeInputs().size(), 1u);
+        EXPECT_EQ(machine.activeInputs().front().first, 1);
+
+        GestureLog log(machine);
+        machine.SetGestureInput(Sample(1, Type::Drag, {300.0f, 240.0f}, {0.0f, 40.0f}, 0.3f));
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit"}));
+        EXPECT_EQ(machine.GetLatestTouch(), &machine.activeInputs().front().second);
+    }
+}
+
 }  // namespace
