@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -110,6 +111,13 @@ int64_t IntoClockRange(int64_t utcTicks, int64_t epochTicks)
         }
     }
     return utcTicks;  // not reached: each of the 14 kinds of year comes up within the years searched
+}
+
+// A reading moved by a zone's offset stays a date the type holds: the first or last instant where
+// the offset would take it before 0001-01-01 or past 9999-12-31 (which no text form could hold).
+int64_t WithinRange(int64_t ticks)
+{
+    return std::clamp<int64_t>(ticks, 0, DateTime::MaxValue().Ticks());
 }
 
 TimeSpan Round(double value, int64_t unit)
@@ -277,7 +285,7 @@ DateTime DateTime::ToUniversalTime() const
     TimeSpan offset = LocalUtcOffset(guess);
     const DateTime first = FromTicks(_ticks - offset.ticks, DateTimeKind::Utc);
     offset = LocalUtcOffset(first);
-    return FromTicks(_ticks - offset.ticks, DateTimeKind::Utc);
+    return FromTicks(WithinRange(_ticks - offset.ticks), DateTimeKind::Utc);
 }
 
 DateTime DateTime::ToLocalTime() const
@@ -286,7 +294,7 @@ DateTime DateTime::ToLocalTime() const
     {
         return *this;
     }
-    return FromTicks(_ticks + LocalUtcOffset(FromTicks(_ticks, DateTimeKind::Utc)).ticks,
+    return FromTicks(WithinRange(_ticks + LocalUtcOffset(FromTicks(_ticks, DateTimeKind::Utc)).ticks),
                      DateTimeKind::Local);
 }
 

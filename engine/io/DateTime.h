@@ -104,7 +104,8 @@ public:
     DateTime Date() const { return FromTicks(_ticks - _ticks % TimeSpan::TicksPerDay, _kind); }
     TimeSpan TimeOfDay() const { return TimeSpan{_ticks % TimeSpan::TicksPerDay}; }
 
-    // ToUniversalTime takes an unspecified reading as local time, ToLocalTime takes it as UTC.
+    // ToUniversalTime takes an unspecified reading as local time, ToLocalTime takes it as UTC. A
+    // reading the offset would move before MinValue or past MaxValue gives MinValue or MaxValue.
     DateTime ToUniversalTime() const;
     DateTime ToLocalTime() const;
 

@@ -207,6 +207,47 @@ TEST(Dates, LocalOffsetsOfDatesBeyondTheClocksRange)
     ::tzset();
 }
 
+// The "never" date (9999-12-31T23:59:59.9999999Z) read in a zone east of UTC, or the first date
+// in one west of it, was moved past the type's range: its text ("10000-01-01T01:29:59...") no
+// parse reads back, and a reading before 0001-01-01 wrote negative hours.
+TEST(Dates, ZoneConversionsStayWithinTheRange)
+{
+    auto& clock = Engine::Time::UseVirtualClock();
+    struct Case
+    {
+        int offsetMinutes;
+        DateTime from;
+        bool toLocal;
+        DateTime expected;
+    };
+    const DateTime maxUtc = DateTime::FromTicks(DateTime::MaxValue().Ticks(), DateTimeKind::Utc);
+    const DateTime maxLocal = DateTime::FromTicks(DateTime::MaxValue().Ticks(), DateTimeKind::Local);
+    const Case cases[] = {
+        {90, maxUtc, true, maxLocal},
+        {-90, DateTime::FromTicks(0, DateTimeKind::Utc), true, DateTime::MinValue()},
+        {90, DateTime::MinValue(), false, DateTime::MinValue()},
+        {-90, maxLocal, false, maxUtc},
+        {-90, DateTime::MaxValue(), false, maxUtc},
+        // Inside the range the offset applies as it is.
+        {90, DateTime(9999, 12, 31, 22, 0, 0, 0, DateTimeKind::Utc), true,
+         DateTime(9999, 12, 31, 23, 30, 0, 0, DateTimeKind::Local)},
+        {90, DateTime(1, 1, 1, 2, 0, 0, 0, DateTimeKind::Local), false,
+         DateTime(1, 1, 1, 0, 30, 0, 0, DateTimeKind::Utc)},
+    };
+    for (const auto& c : cases)
+    {
+        clock.SetLocalOffsetMinutes(c.offsetMinutes);
+        const DateTime converted = c.toLocal ? c.from.ToLocalTime() : c.from.ToUniversalTime();
+        EXPECT_EQ(converted.Ticks(), c.expected.Ticks()) << c.from.ToIsoString() << " " << c.offsetMinutes;
+        EXPECT_EQ(converted.Kind(), c.toLocal ? DateTimeKind::Local : DateTimeKind::Utc);
+        const auto text = converted.ToIsoString();
+        EXPECT_EQ(text.size(), c.toLocal ? 33u : 28u) << text;
+        EXPECT_TRUE(DateTime::ParseIso(text).has_value()) << text;
+        EXPECT_GE(converted.Hour(), 0) << text;
+    }
+    Engine::Time::SetClockSource(nullptr);
+}
+
 TEST(RandomSource, SeededSequenceAndRanges)
 {
     Engine::Random::InitState(10);
