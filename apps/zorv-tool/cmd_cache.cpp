@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Command.h"
 #include "engine/io/DateTime.h"
@@ -74,7 +76,17 @@ int Run(const std::vector<std::string>& args)
     {
         if (words.size() != 3)
             return Usage();
-        if (words[2] != "-")
+        if (words[2] == "-")
+        {
+            // Standard input is read as it is stored: a folder given as it reads as no bytes.
+            struct stat in;
+            if (::fstat(STDIN_FILENO, &in) == 0 && S_ISDIR(in.st_mode))
+            {
+                std::fprintf(stderr, "zorv-tool cache: standard input is a folder\n");
+                return 1;
+            }
+        }
+        else
         {
             // The bytes are stored as they are read: a device (/dev/zero never ends, and filled
             // the disk) or a FIFO (it waits for a writer) is refused before it is opened, and a
@@ -163,17 +175,11 @@ int Run(const std::vector<std::string>& args)
     }
     if (command == "put" && words.size() == 3)
     {
-        bool stored = false;
-        if (words[2] == "-")
-        {
-            std::stringstream in;
-            in << std::cin.rdbuf();
-            stored = cache.TrySetValue(words[1], in);
-        }
-        else
-        {
-            stored = cache.TrySetValue(words[1], file);
-        }
+        // Standard input is stored as it is read, as a file is, so that input past the capacity
+        // is refused once the capacity is passed (read whole first, endless input took all the
+        // memory).
+        const bool stored =
+            cache.TrySetValue(words[1], words[2] == "-" ? static_cast<std::istream&>(std::cin) : file);
         if (!stored)
         {
             std::fprintf(stderr, "zorv-tool cache: the value is larger than the capacity\n");

@@ -332,6 +332,35 @@ class Arguments(Work):
         self.assertEqual(piped.returncode, 0, piped.stderr)
         self.assertEqual(self.cache_keys(cache), ["a", "b"])
 
+    def test_standard_input_past_the_capacity_is_refused_as_it_comes(self):
+        # Standard input is stored as it is read, as a file is: input past the capacity is refused
+        # once the capacity is passed. Read whole first, an endless input took all the memory and
+        # was then called "not readable". The run's memory is capped as the bundle list's is.
+        cache = self.cache_with(["a"])
+        sanitized = b"libasan" in subprocess.run(["ldd", TOOL], stdout=subprocess.PIPE).stdout
+        env = dict(os.environ)
+        if sanitized:
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "hard_rss_limit_mb=1024"]))
+        cap = None if sanitized else lambda: resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+        with open("/dev/zero", "rb") as endless:
+            result = subprocess.run([TOOL, "cache", "put", "b", "-", "--dir", cache, "--capacity", "100000"],
+                                    stdin=endless, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30,
+                                    preexec_fn=cap, env=env)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr, b"zorv-tool cache: the value is larger than the capacity\n")
+        self.assertEqual(self.cache_keys(cache), ["a"])
+        # A folder as standard input reads as no bytes at all: it is named as what it is.
+        folder = os.open(self.dir.name, os.O_RDONLY)
+        self.addCleanup(os.close, folder)
+        result = subprocess.run([TOOL, "cache", "put", "b", "-", "--dir", cache], stdin=folder,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        self.assertEqual((result.returncode, result.stderr), (1, b"zorv-tool cache: standard input is a folder\n"))
+        self.assertEqual(self.cache_keys(cache), ["a"])
+        fits = subprocess.run([TOOL, "cache", "put", "b", "-", "--dir", cache, "--capacity", "100000"],
+                              input=b"x" * (100000 - 6), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        self.assertEqual(fits.returncode, 0, fits.stderr)
+        self.assertEqual(self.cache_keys(cache), ["a", "b"])
+
     def test_a_refused_store_makes_no_cache_folder(self):
         # A put makes its DIR, but only for a store it goes on with: a word too few or too many, or a
         # FILE that is missing, a folder or a device, made the whole DIR path and left it behind.
