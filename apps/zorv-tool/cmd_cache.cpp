@@ -56,8 +56,9 @@ int Run(const std::vector<std::string>& args)
             dir = args[++i];
         else if (args[i] == "--capacity")
         {
-            // Digits only: "10k" read as 10 bytes would evict the whole cache.
-            if (!ZorvTool::ParseWholeNumber(args[++i], capacity))
+            // Digits only: "10k" read as 10 bytes would evict the whole cache. A cache holds at
+            // least one byte: 0 is refused here, before a put makes its folder.
+            if (!ZorvTool::ParseWholeNumber(args[++i], capacity) || capacity == 0)
             {
                 std::fprintf(stderr, "zorv-tool cache: --capacity needs a number of bytes\n");
                 return 2;

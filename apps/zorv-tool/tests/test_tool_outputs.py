@@ -131,7 +131,7 @@ class Arguments(Work):
     def test_a_capacity_that_is_not_a_number_of_bytes_evicts_nothing(self):
         cache = self.cache_with(["a", "b", "c", "d"])
         value = self.path("value.txt")
-        for capacity in ["10k", "5x", "-1", " 5", ""]:
+        for capacity in ["10k", "5x", "-1", " 5", "", "0"]:
             with self.subTest(capacity=capacity):
                 result = self.tool("cache", "put", "e", value, "--dir", cache, "--capacity", capacity)
                 self.assertEqual(result.returncode, 2)
@@ -373,7 +373,8 @@ class Arguments(Work):
                  (["put", "k", value, "extra"], 2, b"usage: zorv-tool cache"),
                  (["put", "k", self.path("missing.txt")], 1, b"cannot read"),
                  (["put", "k", folder], 1, b"folder: is a folder"),
-                 (["put", "k", "/dev/zero"], 1, b"/dev/zero: not a file")]
+                 (["put", "k", "/dev/zero"], 1, b"/dev/zero: not a file"),
+                 (["put", "k", value, "--capacity", "0"], 2, b"--capacity needs a number of bytes")]
         for words, status, message in cases:
             with self.subTest(words=" ".join(os.path.basename(word) for word in words)):
                 cache = self.path(os.path.join("new", "cache"))
