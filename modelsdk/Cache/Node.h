@@ -28,10 +28,29 @@ public:
     static Ptr Create(T value) { return std::make_shared<Node<T>>(Token{}, std::move(value)); }
     // Children that outlive their parent (held elsewhere) become roots instead of keeping a link
     // to a node that is gone.
+    // The subtree goes node by node, not a frame a level, so that a deep tree does not run out
+    // of stack.
     ~Node()
     {
-        for (const auto& child : _children)
+        std::vector<Ptr> going = std::move(_children);
+        for (const auto& child : going)
             child->_parent = nullptr;
+        while (!going.empty())
+        {
+            Ptr node = std::move(going.back());
+            going.pop_back();
+            // Held only here, the node goes now: its children first come out into the list (and
+            // become roots), so that it has none left to destroy. Held elsewhere, it keeps them.
+            if (node.use_count() == 1)
+            {
+                for (auto& child : node->_children)
+                {
+                    child->_parent = nullptr;
+                    going.push_back(std::move(child));
+                }
+                node->_children.clear();
+            }
+        }
     }
 
     T Value;
@@ -226,11 +245,18 @@ private:
             throw std::logic_error("The root node [" + ToString() + "] has no parent to add siblings to.");
         return *_parent;
     }
+    // Depth first, parents before children, with a list of its own instead of a frame a level.
     static void CollectDescendants(Node* n, std::vector<Node*>& out)
     {
-        out.push_back(n);
-        for (const auto& c : n->_children)
-            CollectDescendants(c.get(), out);
+        std::vector<Node*> next{n};
+        while (!next.empty())
+        {
+            Node* node = next.back();
+            next.pop_back();
+            out.push_back(node);
+            for (auto it = node->_children.rbegin(); it != node->_children.rend(); ++it)
+                next.push_back(it->get());
+        }
     }
     static void CollectAtLevel(Node* n, int level, std::vector<Node*>& out)
     {

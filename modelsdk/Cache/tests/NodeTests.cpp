@@ -1,5 +1,8 @@
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,24 @@ std::vector<std::string> Values(const std::vector<N*>& nodes)
     for (auto* n : nodes)
         out.push_back(n->Value);
     return out;
+}
+
+// Runs `body` on a thread with a small stack, so that a walk that takes a frame a level
+// overflows it at a depth a test builds quickly.
+void OnSmallStack(const std::function<void()>& body)
+{
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* arg) -> void*
+    {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
 }
 }  // namespace
 
@@ -121,4 +142,51 @@ TEST(Node, ChildrenOfADestroyedParentBecomeRoots)
     auto other = N::Create("other");
     other->Add(b);
     EXPECT_EQ(b->Parent(), other.get());
+}
+
+TEST(Node, ADeepTreeIsWalkedAndDestroyedWithoutRunningOutOfStack)
+{
+    // One node a level, deeper than a small stack holds frames: a walk or a destruction that goes
+    // down a frame a level overflowed it. A node held elsewhere keeps its subtree as a root.
+    constexpr int depth = 30'000;
+    std::size_t all = 0, descendants = 0, heldSubtree = 0;
+    bool cycleRefused = false, heldIsRoot = false;
+    OnSmallStack(
+        [&]
+        {
+            auto root = Node<int>::Create(0);
+            Node<int>* tip = root.get();
+            std::shared_ptr<Node<int>> held;
+            for (int i = 1; i < depth; ++i)
+            {
+                auto next = tip->Add(i);
+                if (i == depth / 2)
+                    held = next;
+                tip = next.get();
+            }
+            all = tip->All().size();
+            descendants = root->Descendants().size();
+            // A subtree inserted is walked for its cycle check.
+            auto leaf = Node<int>::Create(-1);
+            held->Disconnect();
+            try
+            {
+                tip->Add(held);
+            }
+            catch (const Engine::ArgumentException&)
+            {
+                cycleRefused = true;
+            }
+            leaf->Add(held);
+            leaf.reset();
+            root.reset();
+            heldIsRoot = held->IsRoot();
+            heldSubtree = held->SelfAndDescendants().size();
+            held.reset();
+        });
+    EXPECT_EQ(all, static_cast<std::size_t>(depth));
+    EXPECT_EQ(descendants, static_cast<std::size_t>(depth - 1));
+    EXPECT_TRUE(cycleRefused);
+    EXPECT_TRUE(heldIsRoot);
+    EXPECT_EQ(heldSubtree, static_cast<std::size_t>(depth - depth / 2));
 }
