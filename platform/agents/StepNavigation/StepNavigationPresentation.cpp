@@ -712,6 +712,12 @@ void StepNavigationPresentation::SetProgressVisuals(ProgressVisuals visuals)
     _shouldShowSlider = visuals == ProgressVisuals::ProgressSlider;
     if (_sliderControl != nullptr)
     {
+        // A drag under way ends here: switched off, the slider never hears the finger lift.
+        if (!_shouldShowSlider && _sliderDragging && _sliderControl->sliderHandler != nullptr)
+        {
+            _sliderControl->sliderHandler->OnEndDrag();
+        }
+        _sliderDragging = _sliderDragging && _shouldShowSlider;
         _sliderControl->gameObject()->SetActive(_shouldShowSlider);
     }
     const bool bars = visuals == ProgressVisuals::ProgressBar;

@@ -337,6 +337,33 @@ TEST_F(Control, ADragCutShortBySwitchingTheViewOffIsReleasedAndHidingWorksAgain)
     EXPECT_FALSE(Visible(view->_nextButton));
 }
 
+TEST_F(Control, ADragCutShortBySwitchingTheSliderVisualsOffIsReleasedAndDragsWorkAgain)
+{
+    // The slider goes off under the finger (the visuals switch to none): its end of drag never
+    // comes. The drag is released then, once, so the bar can hide and a later drag is heard.
+    Make(ProgressVisuals::ProgressSlider, true);
+    control->Setup(3, 10, -1, false);
+    Handler().OnBeginDrag();
+    DragTo(5);
+    ASSERT_TRUE(control->IsDragging());
+    log->clear();
+    control->SetProgressVisuals(ProgressVisuals::None);
+    EXPECT_FALSE(control->IsDragging());
+    EXPECT_EQ(*log, (Log{"track slider-drag 3 5 2 0", "release", "event zorv-slider_was_used"}));
+    Frames(2);
+    control->SetProgressVisuals(ProgressVisuals::ProgressSlider);
+    control->Hide(nullptr);
+    EXPECT_FALSE(Visible(view->_nextButton));
+    control->Show(nullptr);
+
+    log->clear();
+    Handler().OnBeginDrag();
+    DragTo(7);
+    Handler().OnEndDrag();
+    EXPECT_EQ(parent->Count<SliderReleaseEventArgument>(), 2);
+    EXPECT_EQ(log->back(), "event zorv-slider_was_used");
+}
+
 TEST_F(Control, HideImmediateDuringARepeatHidesAndCallsBack)
 {
     Make(ProgressVisuals::ProgressSlider, true);
