@@ -721,6 +721,19 @@ void StepNavigationPresentation::SetProgressVisuals(ProgressVisuals visuals)
         _sliderControl->gameObject()->SetActive(_shouldShowSlider);
     }
     const bool bars = visuals == ProgressVisuals::ProgressBar;
+    // A flash still running ends with the bars (faded out): left to run, it would show them again
+    // once the bars are back, with no step change to flash.
+    if (!bars)
+    {
+        for (auto* controller :
+             {_previousProgressBarAnimationController.get(), _nextProgressBarAnimationController.get()})
+        {
+            if (controller != nullptr)
+            {
+                controller->Stop();
+            }
+        }
+    }
     for (Mosskit::ProgressBar* bar : {_progressBarNext, _progressBarPrevious})
     {
         if (bar == nullptr)

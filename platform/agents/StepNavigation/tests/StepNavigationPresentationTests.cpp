@@ -136,6 +136,33 @@ TEST_F(View, ProgressBarsFlashTheStepsDirectionAndSetTheOtherBarAtOnce)
     EXPECT_EQ(view->LastSliderIndex(), 5);
 }
 
+TEST_F(View, ProgressBarsSwitchedBackOnStayInvisibleUntilTheNextFlash)
+{
+    // A flash still running when the visuals switch away is over: the bars come back invisible,
+    // whether the visuals return before the flash would have faded out or after it.
+    for (const char* other : {"none", "slider"})
+    {
+        SCOPED_TRACE(other);
+        Make(ProgressVisuals::ProgressBar, true);
+        auto* nextGroup = view->_progressBarNext->GetComponent<Engine::CanvasGroup>();
+        view->SetStepRange(10);
+        view->SetSliderIndex(3);
+        Frames(6);
+        ASSERT_GT(nextGroup->alpha, 0.0f);
+        view->SetProgressVisuals(std::string(other) == "none" ? ProgressVisuals::None
+                                                              : ProgressVisuals::ProgressSlider);
+        view->SetProgressVisuals(ProgressVisuals::ProgressBar);
+        EXPECT_EQ(nextGroup->alpha, 0.0f);
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            Frames(1);
+            ASSERT_EQ(nextGroup->alpha, 0.0f) << "frame " << frame;
+        }
+        control->Dispose();
+        control.reset();
+    }
+}
+
 TEST_F(View, ProgressBarsKeepTheLatestStepWhenTheDirectionTurnsDuringAFlash)
 {
     // A turn of direction sets the bar that flashed last at once; its flash's progress must not
