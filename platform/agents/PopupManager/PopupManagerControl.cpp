@@ -350,6 +350,11 @@ void PopupManagerControl::ShowNext()
     const QueuedPopup& head = _popupQueue.front();
     if (head.Serial == _shownSerial)
         return;  // already on screen (asked for by a close callback)
+    // A popup whose close callbacks run has been closed: a popup they asked for and closed again
+    // leaves it at the head, but it does not come back. Its close goes on to remove it (an exit
+    // popup excepted) and then shows the next one.
+    if (head.Closing)
+        return;
     const std::uint64_t serial = head.Serial;
     const bool clearQueue = head.Data.ClearQueueToggle;
     ShowView(head);

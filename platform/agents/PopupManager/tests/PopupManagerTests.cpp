@@ -722,3 +722,49 @@ TEST_F(PopupFixture, APopupAskedForAgainFromItsOwnCloseCallbacksQueuesAgain)
         }
     }
 }
+
+TEST_F(PopupFixture, AClosedPopupDoesNotComeBackWhenWhatItsCloseCallbackAskedForCloses)
+{
+    // The close callback of the popup on screen asks for one that outranks it, and that one is
+    // closed again before the callback returns. The closed popup is at the head once more, but it
+    // has been closed: it is not shown again, and its close goes on to the next popup.
+    const char* closers[] = {"the spawn callback closes it", "the close callback dismisses it"};
+    for (const bool queuedBehind : {false, true})
+    {
+        for (const std::string closer : closers)
+        {
+            SCOPED_TRACE(closer + (queuedBehind ? ", a popup queued behind" : ""));
+            std::vector<std::string> events;
+            PopupArguments closed = Request("High", &events);
+            closed.OnClose = [&]
+            {
+                events.push_back("High OnClose");
+                if (closer == "the spawn callback closes it")
+                    view->onSpawned = [&] { manager->ClosePopup(); };
+                manager->ShowPopup(Request("Exit", &events));  // a name only: it closes as any other
+                if (closer == "the close callback dismisses it")
+                    manager->DismissActivePopup();
+            };
+            manager->ShowPopup(closed);
+            if (queuedBehind)
+                manager->ShowPopup(Request("Low"));
+            view->calls.clear();
+            manager->ClosePopup();
+            EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), "show High"), 0)
+                << "the closed popup was put on screen again";
+            EXPECT_EQ(std::count(events.begin(), events.end(), "High OnClose"), 1);
+            if (queuedBehind)
+            {
+                EXPECT_EQ(Queued(), (Names{"Low"}));
+                EXPECT_EQ(view->calls.back(), "show Low");
+            }
+            else
+            {
+                EXPECT_TRUE(Queued().empty());
+                EXPECT_EQ(view->calls.back(), "layer hide");
+            }
+            manager->Dispose();
+            MakeManager();
+        }
+    }
+}
