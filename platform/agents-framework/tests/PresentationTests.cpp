@@ -156,6 +156,23 @@ TEST_F(PresentationTest, SafeZoneSettingsReadFromJson)
     EXPECT_EQ(s.ScreenTopMinMargin, 0);
 }
 
+// A margin past the range of int (a slip in the asset) keeps the field as it is instead of
+// wrapping into a margin of another size or sign; the largest and smallest ints still read.
+TEST_F(PresentationTest, SafeZoneSettingsOutOfTheRangeOfIntAreNotRead)
+{
+    ZORVPlatform::DesignSystem::SafeZoneSettings s;
+    s.FromJson(Engine::Json::parse(R"({"ScreenLeftMinMargin": 4294967396, "ScreenTopMinMargin": -4294967196,
+        "ScreenRightMinMargin": 18446744073709551615, "ScreenBottomMinMargin": 2147483648,
+        "ScreenLeftInnerPadding": 2147483647, "ScreenTopInnerPadding": -2147483648, "ScreenRightInnerPadding": 7})"));
+    EXPECT_EQ(s.ScreenLeftMinMargin, 0);
+    EXPECT_EQ(s.ScreenTopMinMargin, 0);
+    EXPECT_EQ(s.ScreenRightMinMargin, 0);
+    EXPECT_EQ(s.ScreenBottomMinMargin, 0);
+    EXPECT_EQ(s.ScreenLeftInnerPadding, 2147483647);
+    EXPECT_EQ(s.ScreenTopInnerPadding, -2147483647 - 1);
+    EXPECT_EQ(s.ScreenRightInnerPadding, 7);
+}
+
 // A view made under an object that never became active gets no OnDestroy from the engine.
 // Destroyed with that object, it still leaves the draw order (which would go on telling numbers
 // to freed memory) and the frame-rate registry.
