@@ -6,8 +6,6 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/Resources.h"
-#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
-#include "platform/agents-framework/PAC/Debug/DebugRequests.h"
 #include "platform/agents-framework/Experience/ParentalGate/ParentalGateEventArguments.h"
 #include "platform/agents-framework/Experience/Popups/IPopupManagerControl.h"
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
@@ -21,6 +19,8 @@
 #include "platform/agents-framework/Generator/Templates/TemplatePresentation.h"
 #include "platform/agents-framework/PAC/AgentFactory.h"
 #include "platform/agents-framework/PAC/CreateControlEventArgument.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequests.h"
 #include "platform/agents-framework/PAC/EventArgument.h"
 #include "platform/agents-framework/PAC/IAbstraction.h"
 #include "platform/agents-framework/PAC/IControl.h"
@@ -28,10 +28,13 @@
 #include "platform/agents-framework/PAC/IPresentation.h"
 #include "platform/agents-framework/PAC/IUIPresentationSortOrder.h"
 #include "platform/agents-framework/PAC/Presentation.h"
+#include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
 #include "platform/agents-framework/Services/AbTests/AbTests.h"
+#include "platform/agents-framework/Services/DataStorage/PlatformUserSettings.h"
+#include "platform/agents-framework/Services/Localization/PluvoLocalizationService.h"
 #include "platform/agents-framework/Services/Providers/Providers.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
-#include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
+#include "platform/agents-framework/Services/Tracking/TrackingService.h"
 #include "platform/agents-framework/Tweening/ScrollViewHandler.h"
 
 namespace ZORVPlatform
@@ -166,9 +169,19 @@ void RegisterExperienceTypes()
     TypeRegistry::Register<UIItemSortOrder>("ZORVPlatform.Experience.UIItemSortOrder");
 }
 
-// Services/: tracking events and the photo-library request.
+// Services/: tracking events and the photo-library request; the services the experience root
+// binds in its dependency container, so the container's messages name them.
 void RegisterServiceTypes()
 {
+    TypeRegistry::Register<ITrackingService>("ZORVPlatform.ITrackingService");
+    TypeRegistry::Register<TrackingService>("ZORVPlatform.TrackingService");
+    TypeRegistry::Register<NoTrackingService>("ZORVPlatform.NoTrackingService");
+    TypeRegistry::Register<DataStorage::HelpFeaturesFakeDoorTracker>(
+        "ZORVPlatform.DataStorage.HelpFeaturesFakeDoorTracker");
+    TypeRegistry::Register<Localization::ILocalizationService>(
+        "ZORVPlatform.Localization.ILocalizationService");
+    TypeRegistry::Register<Localization::PluvoLocalizationService>(
+        "ZORVPlatform.Localization.PluvoLocalizationService");
     using namespace Tracking;
     using PAC::EventArgument;
     TypeRegistry::Register<TrackingStateEventArgument, EventArgument>(

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -1044,6 +1045,40 @@ TEST_F(BaseZorvExperienceTest, TheRootsServicesAndHooks)
     EXPECT_EQ(offsets, Engine::Vector4(1, 2, 0, 3));
     root.Dispose();
     DesignSystem::AnimationEventBroadcaster::OnAnimationUpdate().Invoke();  // no longer heard
+}
+
+// The services of this library that the root binds are named by their short names when a container
+// misses one (the agents that take them log that message) or binds one twice.
+TEST_F(BaseZorvExperienceTest, TheServicesTheRootBindsAreNamedInTheContainersMessages)
+{
+    const auto messageOf = [](const std::function<void(PAC::DependencyContainer&)>& get)
+    {
+        PAC::DependencyContainer empty;
+        try
+        {
+            get(empty);
+        }
+        catch (const std::runtime_error& e)
+        {
+            return std::string(e.what());
+        }
+        return std::string("found");
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(PAC::DependencyContainer&)> get;
+    } cases[] = {
+        {"ITrackingService", [](PAC::DependencyContainer& c) { c.Get<ITrackingService>(); }},
+        {"HelpFeaturesFakeDoorTracker",
+         [](PAC::DependencyContainer& c) { c.Get<DataStorage::HelpFeaturesFakeDoorTracker>(); }},
+        {"ILocalizationService",
+         [](PAC::DependencyContainer& c) { c.Get<Localization::ILocalizationService>(); }},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(messageOf(c.get), std::string("Type of ") + c.name + " not found in the container");
+    }
 }
 
 // ---- the timeline contexts of a product ---------------------------------------------------------
