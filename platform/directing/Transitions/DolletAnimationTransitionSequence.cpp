@@ -349,8 +349,13 @@ Engine::Task<void> DolletAnimationTransitionSequence::PlaySequence()
                 light->transform()->SetRotation(Engine::Quaternion::Euler(45.0f, -120.0f, 0.0f));
             }
             visualizer->EnableShadows(true);
-            auto frame = Engine::Tasks::YieldFrames(1, token);
-            co_await frame;
+            {
+                // The step camera is in the scene, which may destroy it during the frame.
+                const Engine::Ref<Engine::Camera> stepCamera(camera);
+                auto frame = Engine::Tasks::YieldFrames(1, token);
+                co_await frame;
+                camera = stepCamera.Get();
+            }
 
             _cameraTween = CameraTween(camera);
             if (_cameraTween)

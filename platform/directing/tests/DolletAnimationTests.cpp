@@ -1048,6 +1048,36 @@ TEST_F(FigureFixture, AStepCameraTheSceneDestroysDuringTheFlightIsNotReadAgain)
     EXPECT_TRUE(stage.journal.Has("nav.EnableInput"));
     EXPECT_TRUE(stage.journal.Has("visualizer.EnableInput"));
 }
+
+// The scene destroys the step camera in the frame between the light turning and the flight
+// (an unloaded scene): the celebration neither flies nor punches the gone camera, places no
+// burst, and still ends on Next.
+TEST_F(FigureFixture, AStepCameraTheSceneDestroysBeforeTheFlightIsNotReadAgain)
+{
+    using namespace TransitionTests;
+    Stage stage(*this, Vector3(5.0f, 1.0f, -10.0f));
+    auto transition = stage.Celebration();
+    auto execute = transition->Execute();
+    bool destroyed = false;
+    for (int i = 0; i < 90; ++i)
+    {
+        Frame();
+        if (!destroyed && stage.journal.Has("EnableShadows(true)"))
+        {
+            Engine::DestroyImmediate(stage.cameraObject);
+            stage.visualizer->stepCamera = nullptr;
+            destroyed = true;
+        }
+    }
+    ASSERT_TRUE(destroyed);
+    EXPECT_FALSE(execute.IsCompleted()) << "waits for Next";
+    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty());
+    transition->Proceed();
+    Frame();
+    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    EXPECT_TRUE(stage.journal.Has("nav.EnableInput"));
+    EXPECT_TRUE(stage.journal.Has("visualizer.EnableInput"));
+}
 }  // namespace
 
 namespace
