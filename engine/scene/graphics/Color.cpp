@@ -129,7 +129,9 @@ Color Color::HSVToRGB(float h, float s, float v, bool hdr)
     Color result(v, v, v, 1.0f);
     if (s > 0.0f)
     {
-        h = h - std::floor(h);
+        // A hue that is no number or is endless names no sector (its conversion to int would be
+        // undefined): it reads as hue 0.
+        h = std::isfinite(h) ? h - std::floor(h) : 0.0f;
         const float scaled = h * 6.0f;
         const int sector = static_cast<int>(std::floor(scaled)) % 6;
         const float f = scaled - std::floor(scaled);

@@ -429,6 +429,30 @@ TEST(ColorTest, HtmlParseHsvAndEquality)
     EXPECT_TRUE(Color(0.1f, 0.2f, 0.3f) == Color(0.1f, 0.2f, 0.3f + 1e-6f));
 }
 
+// A hue that is no number (a colour with a NaN channel turned into HSV has one) or is endless
+// names no sector of the colour wheel: it reads as the first hue, red, like hue 0.
+TEST(ColorTest, HsvToRgbOfAHueThatIsNoFiniteNumberIsRed)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float hue : {nan, inf, -inf})
+    {
+        SCOPED_TRACE(hue);
+        for (bool hdr : {false, true})
+        {
+            EXPECT_EQ(Color::HSVToRGB(hue, 1.0f, 1.0f, hdr), Color::HSVToRGB(0.0f, 1.0f, 1.0f, hdr));
+            const Color muted = Color::HSVToRGB(hue, 0.5f, 0.8f, hdr);
+            EXPECT_NEAR(muted.r, 0.8f, 1e-6f);
+            EXPECT_NEAR(muted.g, 0.4f, 1e-6f);
+            EXPECT_NEAR(muted.b, 0.4f, 1e-6f);
+        }
+    }
+    float h = 0.0f, s = 0.0f, v = 0.0f;
+    Color::RGBToHSV(Color(nan, 0.5f, 0.25f), h, s, v);
+    const Color back = Color::HSVToRGB(h, 1.0f, 1.0f);
+    EXPECT_EQ(back, Color(1, 0, 0));
+}
+
 TEST(ColorTest, GradientBlendsAndFixesKeys)
 {
     Gradient gradient;
