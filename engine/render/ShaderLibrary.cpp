@@ -1,5 +1,6 @@
 #include "engine/render/ShaderLibrary.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -128,7 +129,11 @@ RenderState ShaderLibrary::ResolveRenderState(const ShaderPassSource& pass, cons
     {
         auto set = [&](const char* name, auto& field)
         {
-            if (const std::optional<float> v = value(name))
+            // A value that is no number or lies beyond int's range names no state (converted to
+            // int it would be undefined): the pass's own stands.
+            const std::optional<float> v = value(name);
+            if (v && std::isfinite(*v) && static_cast<double>(*v) > -2147483649.0 &&
+                static_cast<double>(*v) < 2147483648.0)
             {
                 using T = std::remove_reference_t<decltype(field)>;
                 field = static_cast<T>(static_cast<int>(*v));

@@ -2,6 +2,7 @@
 // sequence, shared textures across frames, target sizes and uniforms of recorded operations.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/render/RecordingBackend.h"
 #include "engine/render/RenderGraph.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/ShaderLibrary.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/RenderTexture.h"
@@ -648,4 +650,42 @@ TEST(RecordingBackend, LiveTexturesCountEachTextureMadeUntilItsFirstDestroy)
     backend.DestroyTexture(second);
     EXPECT_EQ(backend.liveTextures(), 0);
     EXPECT_EQ(backend.createdTextures(), 2);
+}
+
+// A material's or draw's state number that is no number or beyond int's range (a material file
+// may carry 1e10) names no state: the pass's own stands. One in range still sets it.
+TEST(ShaderRenderState, StateNumbersOutsideIntsRangeLeaveThePassState)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    ShaderPassSource pass;
+    pass.state.zTest = CompareFunction::LessEqual;
+    pass.state.colorMask = 0xF;
+    pass.state.stencilRef = 3;
+    const char* names[] = {"_ZTest", "_ColorMask", "_Stencil", "_SrcBlend", "_StencilOp"};
+    for (float bad : {1e10f, -1e10f, 3e9f, inf, -inf, std::numeric_limits<float>::quiet_NaN()})
+    {
+        SCOPED_TRACE(bad);
+        Material material(nullptr);
+        for (const char* name : names)
+        {
+            material.SetFloat(name, bad);
+        }
+        EXPECT_EQ(ShaderLibrary::ResolveRenderState(pass, &material, {}), pass.state);
+        std::vector<ShaderPropertyValue> properties;
+        for (const char* name : names)
+        {
+            ShaderPropertyValue& v = properties.emplace_back();
+            v.nameId = Shader::PropertyToID(name);
+            v.kind = ShaderPropertyValue::Kind::Float;
+            v.floatValue = bad;
+        }
+        EXPECT_EQ(ShaderLibrary::ResolveRenderState(pass, nullptr, properties), pass.state);
+    }
+    Material inRange(nullptr);
+    inRange.SetFloat("_ZTest", static_cast<float>(CompareFunction::Always));
+    inRange.SetFloat("_Stencil", 7.0f);
+    const RenderState state = ShaderLibrary::ResolveRenderState(pass, &inRange, {});
+    EXPECT_EQ(state.zTest, CompareFunction::Always);
+    EXPECT_EQ(state.stencilRef, 7);
+    EXPECT_EQ(state.colorMask, 0xF);
 }
