@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -1061,7 +1063,13 @@ struct GlBackend::Impl
                 {
                     f = Shader::GetGlobalFloat(u.name);
                 }
-                glProgramUniform1i(p.name, u.location, static_cast<int>(f));
+                // A float past int's range (converted as it stands, an undefined value) is the end
+                // of the range it lies past, one that is no number 0.
+                const int i = std::isnan(f)        ? 0
+                              : f >= 2147483648.0f ? std::numeric_limits<int>::max()
+                              : f < -2147483648.0f ? std::numeric_limits<int>::min()
+                                                   : static_cast<int>(f);
+                glProgramUniform1i(p.name, u.location, i);
                 break;
             }
             case GL_FLOAT_VEC2:

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -657,6 +658,52 @@ void main() { imageStore(_Result, ivec2(gl_GlobalInvocationID.xy), _Value); }
         backend->Execute(cmd);
         backend->Submit();
         EXPECT_TRUE(Near(copy.GetPixel(2, 1), Color(1, 0, 0, 1))) << what << ": " << Str(copy.GetPixel(2, 1));
+    }
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
+
+// An int uniform takes a float value (a material's or a global float) as an int: one beyond int's
+// range is the end of the range it lies past, one that is no number 0. Converted as it stood, 3e9
+// came out as a negative number.
+TEST_F(GlRender, AnIntUniformOfAFloatBeyondIntsRangeIsTheEndOfTheRange)
+{
+    ShaderSource sign;
+    sign.name = "Test/Sign";
+    sign.kernels.push_back({"Sign", R"(
+layout(local_size_x = 1, local_size_y = 1) in;
+layout(rgba8) uniform writeonly image2D _Result;
+uniform int _Count;
+void main()
+{
+    imageStore(_Result, ivec2(0, 0), _Count > 0 ? vec4(1, 0, 0, 1) : _Count < 0 ? vec4(0, 0, 1, 1) : vec4(0, 1, 0, 1));
+}
+)"});
+    ShaderLibrary::Register(sign);
+    const struct
+    {
+        float value;
+        Color expected;
+    } cases[] = {
+        {3.0e9f, Color(1, 0, 0, 1)},
+        {1.0e30f, Color(1, 0, 0, 1)},
+        {std::numeric_limits<float>::infinity(), Color(1, 0, 0, 1)},
+        {-3.0e9f, Color(0, 0, 1, 1)},
+        {-std::numeric_limits<float>::infinity(), Color(0, 0, 1, 1)},
+        {std::numeric_limits<float>::quiet_NaN(), Color(0, 1, 0, 1)},
+        {7.0f, Color(1, 0, 0, 1)},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.value);
+        RenderTexture target(1, 1);
+        Shader::SetGlobalFloat("_Count", test.value);
+        CommandBuffer cmd("sign");
+        MaterialPropertyBlock block;
+        block.SetTexture("_Result", TextureRef(&target));
+        cmd.DispatchCompute("Test/Sign", "Sign", 1, 1, 1, &block);
+        backend->Execute(cmd);
+        backend->Submit();
+        EXPECT_TRUE(Near(target.GetPixel(0, 0), test.expected)) << Str(target.GetPixel(0, 0));
     }
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
