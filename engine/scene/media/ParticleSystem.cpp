@@ -122,13 +122,37 @@ void ParticleSystem::Pause(bool withChildren)
     }
 }
 
-void ParticleSystem::Clear(bool /*withChildren*/)
+void ParticleSystem::Clear(bool withChildren)
 {
+    // As with Stop: a system that has finished may run a callback that destroys this system or the
+    // others cleared with it, or deactivates the object and hides the systems under it.
+    const Ref<ParticleSystem> self(this);
+    std::vector<Ref<ParticleSystem>> children;
+    if (withChildren && gameObject() != nullptr)
+    {
+        for (auto* child : GetComponentsInChildren<ParticleSystem>())
+        {
+            if (child != this)
+            {
+                children.emplace_back(child);
+            }
+        }
+    }
     _emittedAny = false;
     _carriedAlive = 0.0f;
     if (!_emitting && _state == State::Playing)
     {
         Finish();
+    }
+    if (self.Get() != nullptr)
+    {
+        for (const Ref<ParticleSystem>& child : children)
+        {
+            if (ParticleSystem* alive = child.Get())
+            {
+                alive->Clear(false);
+            }
+        }
     }
 }
 

@@ -187,6 +187,83 @@ TEST_F(MediaTest, AStopThatDeactivatesTheObjectStillStopsTheSystemsUnderIt)
     }
 }
 
+// Clearing a system with its children (the default) clears the systems under it too: those that
+// were told to stop end at once with it and call back, also when a callback deactivates or
+// destroys the object; cleared without its children, a system leaves theirs alive.
+TEST_F(MediaTest, ClearingASystemClearsTheSystemsUnderIt)
+{
+    enum class Callback
+    {
+        Count,
+        Deactivate,
+        Destroy,
+    };
+    const std::pair<const char*, Callback> cases[] = {
+        {"counting", Callback::Count},
+        {"deactivating the object", Callback::Deactivate},
+        {"destroying the object", Callback::Destroy},
+    };
+    for (const auto& [what, callback] : cases)
+    {
+        SCOPED_TRACE(what);
+        GameObject* root = GameObject::Create("Confetti");
+        auto* ps = root->AddComponent<ParticleSystem>();
+        GameObject* childObject = GameObject::Create("Burst");
+        childObject->transform()->SetParent(root->transform());
+        auto* child = childObject->AddComponent<ParticleSystem>();
+        int stopped = 0;
+        for (ParticleSystem* system : {ps, child})
+        {
+            system->main.startLifetime = 5.0f;
+            system->main.stopAction = ParticleSystem::StopAction::Callback;
+            system->stopped = [&stopped] { ++stopped; };
+        }
+        if (callback == Callback::Deactivate)
+            ps->stopped = [root, &stopped]
+            {
+                ++stopped;
+                root->SetActive(false);
+            };
+        if (callback == Callback::Destroy)
+            ps->stopped = [root, &stopped]
+            {
+                ++stopped;
+                DestroyImmediate(root);
+            };
+        ps->Play();
+        PlayerLoop::Instance().RunFrames(5, 0.1f);
+        ps->Stop();  // the particles out live on for their lifetime
+        PlayerLoop::Instance().RunFrames(1, 0.1f);
+        ASSERT_TRUE(child->isPlaying());
+        const Ref<ParticleSystem> childRef(child);
+        ps->Clear();
+        if (callback == Callback::Destroy)
+        {
+            EXPECT_EQ(stopped, 1) << "a system destroyed by an earlier callback is not cleared";
+            EXPECT_TRUE(GameObject::FindObjectsOfType<ParticleSystem>().empty());
+            continue;
+        }
+        EXPECT_TRUE(ps->isStopped());
+        ASSERT_NE(childRef.Get(), nullptr);
+        EXPECT_TRUE(child->isStopped()) << "the child's particles were left alive";
+        EXPECT_EQ(stopped, 2);
+        DestroyImmediate(root);
+    }
+
+    GameObject* root = GameObject::Create("Confetti");
+    auto* ps = root->AddComponent<ParticleSystem>();
+    GameObject* childObject = GameObject::Create("Burst");
+    childObject->transform()->SetParent(root->transform());
+    auto* child = childObject->AddComponent<ParticleSystem>();
+    ps->Play();
+    PlayerLoop::Instance().RunFrames(5, 0.1f);
+    ps->Stop();
+    ps->Clear(false);
+    EXPECT_TRUE(ps->isStopped());
+    EXPECT_TRUE(child->isPlaying()) << "cleared without its children, the system cleared theirs";
+    DestroyImmediate(root);
+}
+
 TEST_F(MediaTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
 {
     GameObject* go = GameObject::Create("Audio");
