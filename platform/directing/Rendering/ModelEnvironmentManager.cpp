@@ -140,7 +140,9 @@ void ModelEnvironmentManager::Apply(const ModelEnvironmentConfiguration& c, cons
             BoundsTracker tracker(view.ActiveBricks());
             const float height = ModelEnvironmentPlacement::GroundPlaneHeight(tracker);
             ground->transform()->SetPosition({center.x, height, center.z});
-            const auto& q = view.ModelTransformation().Rotation.Value;
+            // The model's tilt as the scene shows it: the step camera turns by the engine-frame
+            // rotation, so the plane tilts against that one, not against the model-frame value.
+            const auto q = view.ModelTransformation().Rotation.PluvoValue();
             ground->transform()->SetRotation(
                 ModelEnvironmentPlacement::GroundPlaneRotation(Engine::Quaternion{q.X, q.Y, q.Z, q.W}));
             const float s = distance * c.GroundScaleFactor;

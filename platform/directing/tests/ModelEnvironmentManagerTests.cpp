@@ -112,3 +112,47 @@ TEST_F(ModelEnvironmentManagerTest, OnlyTheBackgroundChangesWithoutTemplatesAndA
     manager->SetEnvironment(nullptr, ground, *view);  // no camera: cleaned up, nothing applied
     EXPECT_EQ(manager->CurrentGroundPlane(), nullptr);
 }
+
+// The view's model transformation is given in the model's frame, which the scene sees mirrored
+// (the step camera turns by its engine-frame rotation). The plane tilts against the tilt the
+// model is shown with, so under the turned camera it looks level: the shown tilt times the
+// plane's rotation keeps the up axis up, for a tilt about either axis.
+TEST_F(ModelEnvironmentManagerTest, TheGroundPlaneCancelsTheShownTiltAboutEitherAxis)
+{
+    auto ground = std::make_shared<ModelEnvironmentConfiguration>();
+    ground->UseGroundPlane = true;
+    ground->GroundPlaneTemplet = "ModelEnvironments/GroundPlane";
+    struct Row
+    {
+        float x, z;
+    };
+    for (const Row row : {Row{30.0f, 0.0f}, Row{0.0f, 30.0f}, Row{0.0f, 320.0f}, Row{20.0f, 40.0f}})
+    {
+        auto view = View(0.0f);
+        const Engine::Quaternion modelFrame = Engine::Quaternion::Euler(row.x, 0, row.z);
+        VEXO::QUIBLib::Transformation t;
+        t.Rotation.Value = {modelFrame.x, modelFrame.y, modelFrame.z, modelFrame.w};
+        view = std::make_unique<ZORVPlatform::DataModels::CustomViewInfo>(
+            nullptr, nullptr, nullptr, nullptr, view->CameraData, nullptr, nullptr, t);
+        manager->SetEnvironment(krp, ground, *view);
+        ASSERT_NE(manager->CurrentGroundPlane(), nullptr);
+        const auto shownValue = t.Rotation.PluvoValue();
+        const Engine::Quaternion shown{shownValue.X, shownValue.Y, shownValue.Z, shownValue.W};
+        const Engine::Vector3 up =
+            shown * (manager->CurrentGroundPlane()->transform()->rotation() * Engine::Vector3::up);
+        if (row.x == 0.0f || row.z == 0.0f)
+        {
+            // One axis: the plane undoes the tilt exactly.
+            EXPECT_NEAR(up.x, 0.0f, 1e-4f) << row.x << " " << row.z;
+            EXPECT_NEAR(up.y, 1.0f, 1e-4f) << row.x << " " << row.z;
+            EXPECT_NEAR(up.z, 0.0f, 1e-4f) << row.x << " " << row.z;
+        }
+        else
+        {
+            // Two axes: undone one axis at a time, so not exactly level, but far less tilted
+            // than the model is shown.
+            EXPECT_GT(up.y, (shown * Engine::Vector3::up).y + 0.2f) << row.x << " " << row.z;
+        }
+    }
+    manager->Cleanup();
+}
