@@ -31,10 +31,14 @@ void UIParticleRenderer::Refresh()
     if (rect == nullptr)
         return;
     const Engine::Rect screen = VEXO::RectTransformExtensions::GetScreenSpaceRect(*rect);
+    // No render target is made for less than a pixel or more than the largest target (nor for a
+    // size that is not a number); the test comes before the conversion to whole pixels.
+    const auto fits = [](float size)
+    { return size >= 1.0f && size < static_cast<float>(Engine::RenderTexture::MaxSize + 1); };
+    if (!fits(screen.width) || !fits(screen.height))
+        return;
     const int width = static_cast<int>(screen.width);
     const int height = static_cast<int>(screen.height);
-    if (width <= 0 || height <= 0)
-        return;
     if (_renderTexture == nullptr || _renderTexture->width() != width || _renderTexture->height() != height)
     {
         Release();

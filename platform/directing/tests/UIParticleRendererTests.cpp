@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/RectTransform.h"
@@ -163,4 +165,35 @@ TEST_F(UIParticleRendererTest, ACopyRendersIntoItsOwnImage)
     copiedRenderer->SetEnabled(false);
     EXPECT_EQ(renderer->Texture(), original);
     EXPECT_EQ(image->texture, original);
+}
+
+// An image larger on screen than the largest render target (or of no finite size) gets no
+// texture: the refresh, which runs every frame, neither throws nor converts a size that does not
+// fit in whole pixels. Back at a size that fits, it gets one again.
+TEST_F(UIParticleRendererTest, AnImageTooLargeForARenderTargetGetsNoTexture)
+{
+    auto* canvas = Engine::GameObject::CreateUI("Canvas");
+    canvas->AddComponent<Engine::Canvas>();
+    auto* imageObject = Engine::GameObject::CreateUI("Image", canvas->transform());
+    auto* image = imageObject->AddComponent<Engine::RawImage>();
+    auto* rect = dynamic_cast<Engine::RectTransform*>(imageObject->transform());
+    auto* camera = Engine::GameObject::Create("ParticleCamera")->AddComponent<Engine::Camera>();
+    auto* particles = Engine::GameObject::Create("Particles");
+    particles->AddComponent<Engine::ParticleSystem>();
+    auto* renderer = particles->AddComponent<UIParticleRenderer>();
+    renderer->TargetRawImage = image;
+    renderer->RenderCamera = camera;
+    const float huge = static_cast<float>(Engine::RenderTexture::MaxSize) * 4.0f;
+    for (const Engine::Vector2 size : {Engine::Vector2{huge, 50.0f}, Engine::Vector2{50.0f, 1e12f},
+                                       Engine::Vector2{std::numeric_limits<float>::infinity(), 50.0f}})
+    {
+        rect->SetSizeDelta(size);
+        EXPECT_NO_THROW(renderer->Refresh()) << size.x << "x" << size.y;
+        EXPECT_EQ(renderer->Texture(), nullptr) << size.x << "x" << size.y;
+        EXPECT_EQ(camera->targetTexture, nullptr);
+    }
+    rect->SetSizeDelta({64.0f, 32.0f});
+    renderer->Refresh();
+    ASSERT_NE(renderer->Texture(), nullptr);
+    EXPECT_EQ(camera->targetTexture, renderer->Texture());
 }
