@@ -1,6 +1,7 @@
 #include "designsystem/Gesture/GestureStateMachine.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "designsystem/Gesture/GestureStates.h"
 #include "modelsdk/Utils/DeviceFacts.h"
@@ -105,6 +106,9 @@ void GestureStateMachine::SetGestureInput(const GestureInputData& input)
     _latestTouch = input.PointerId;
 
     bool released = false;
+    // A tap listener that throws does not keep the release from ending the touch: the pointer
+    // would stay active for good. Its failure is passed on once the release is done.
+    std::exception_ptr tapFailure;
     if (input.TouchType == GestureInputData::InputType::PointerUp)
     {
         const bool endsGesture = std::find_if(inputs.begin(), inputs.end(),
@@ -112,11 +116,18 @@ void GestureStateMachine::SetGestureInput(const GestureInputData& input)
                                      ->second.inGesture;
         if (_currentState == _idleState.get() && !endsGesture)
         {
-            _events.SingleTapEvent.Invoke(input.Position);
-            const float distanceCm = (input.Position - _latestReleasePosition).magnitude() /
-                                     VEXO::Base::DeviceUtils::ScreenPixelsPerCm();
-            if (input.Time - _latestReleaseTime < _doubleTapDuration && distanceCm < 1.0f)
-                _events.DoubleTapEvent.Invoke(input.Position);
+            try
+            {
+                _events.SingleTapEvent.Invoke(input.Position);
+                const float distanceCm = (input.Position - _latestReleasePosition).magnitude() /
+                                         VEXO::Base::DeviceUtils::ScreenPixelsPerCm();
+                if (input.Time - _latestReleaseTime < _doubleTapDuration && distanceCm < 1.0f)
+                    _events.DoubleTapEvent.Invoke(input.Position);
+            }
+            catch (...)
+            {
+                tapFailure = std::current_exception();
+            }
         }
         // A tap's listener may have ended this touch already (a cancel, the release passed on
         // again): the pointer is then gone, and the other finger's entry stays.
@@ -132,6 +143,8 @@ void GestureStateMachine::SetGestureInput(const GestureInputData& input)
     // The element list ends its scrolling when the last finger lifts.
     if (released && inputs.empty())
         _events.TouchEndedEvent.Invoke(input.Position);
+    if (tapFailure)
+        std::rethrow_exception(tapFailure);
 }
 
 }  // namespace ZORVPlatform::Gesture

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "designsystem/Gesture/EditorGestureStateMachine.h"
@@ -370,6 +372,33 @@ TEST_F(GestureTest, DesktopMouseButtonsPickTheGestureAndTheWheelPinches)
     EXPECT_EQ(log.Take(), (std::vector<std::string>{"pinch+", "pinch>0", "pinch>0", "pinch-"}));
     EXPECT_EQ(steps, (std::vector<float>{1.5f, 1.5f}));
     machine.Dispose();
+}
+
+TEST_F(GestureTest, ReleaseWhoseTapListenerThrowsStillEndsTheTouch)
+{
+    // The failure reaches the caller, but the released pointer leaves the machine all the same:
+    // left behind, it made every later one-finger touch a two-finger one.
+    GestureStateMachine machine;
+    GestureLog log(machine);
+    bool fail = true;
+    machine.Events().SingleTapEvent.Add(
+        [&](Vector2)
+        {
+            if (std::exchange(fail, false))
+                throw std::runtime_error("tap listener");
+        });
+    machine.SetGestureInput(Sample(3, Type::PointerDown, {100, 100}, {}, 0.0f));
+    EXPECT_THROW(machine.SetGestureInput(Sample(3, Type::PointerUp, {100, 100}, {}, 0.1f)),
+                 std::runtime_error);
+    EXPECT_TRUE(machine.activeInputs().empty());
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch-"}));
+
+    // The next touch (another pointer number) drags alone: an orbit, and its release ends it.
+    machine.SetGestureInput(Sample(4, Type::PointerDown, {300, 300}, {}, 5.0f));
+    machine.SetGestureInput(Sample(4, Type::Drag, {340, 300}, {40, 0}, 5.1f));
+    machine.SetGestureInput(Sample(4, Type::PointerUp, {340, 300}, {}, 5.2f));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit", "orbit-", "touch-"}));
+    EXPECT_TRUE(machine.activeInputs().empty());
 }
 
 TEST_F(GestureTest, DesktopOrbitPointerDraggingBesideAnotherDraggingPointerStaysIdle)
