@@ -67,8 +67,9 @@ EditorGestureStateMachine::EditorGestureStateMachine()
     _ended = _pinchGestureProcessor->PanEndedEvent.Add(
         [this]
         {
-            _events.PinchEndedEvent.Invoke(MousePosition());
+            // Cleared ahead of the listeners: one that throws must not leave the pointers shut out.
             _scrollPinching = false;
+            _events.PinchEndedEvent.Invoke(MousePosition());
         });
 }
 

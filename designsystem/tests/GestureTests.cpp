@@ -20,6 +20,7 @@
 #include "engine/scene/ui/EventSystem.h"
 #include "engine/scene/ui/Graphic.h"
 #include "modelsdk/Utils/DeviceFacts.h"
+#include "testing/EngineLogCapture.h"
 
 using namespace ZORVPlatform::Gesture;
 using Engine::Vector2;
@@ -399,6 +400,30 @@ TEST_F(GestureTest, ReleaseWhoseTapListenerThrowsStillEndsTheTouch)
     machine.SetGestureInput(Sample(4, Type::PointerUp, {340, 300}, {}, 5.2f));
     EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit", "orbit-", "touch-"}));
     EXPECT_TRUE(machine.activeInputs().empty());
+}
+
+TEST_F(GestureTest, DesktopWheelPinchWhoseEndListenerThrowsLetsPointersBackIn)
+{
+    // The wheel's end is raised from the processor's frame hook, which logs the failure: the
+    // machine must not go on ignoring the pointers as if the wheel still pinched.
+    EditorPinchGestureProcessor::RegisterTemplate();
+    EditorGestureStateMachine machine;
+    ASSERT_NE(machine.processor(), nullptr);
+    GestureLog log(machine);
+    machine.Events().PinchEndedEvent.Add([](Vector2) { throw std::runtime_error("pinch end listener"); });
+    ZorvTesting::EngineLogCapture capture;
+    Engine::Input::InjectScroll({0.0f, 0.5f});
+    Frames(2);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"pinch+", "pinch>0", "pinch>0", "pinch-"}));
+    EXPECT_FALSE(capture.Messages(Engine::LogType::Exception).empty() &&
+                 capture.Messages(Engine::LogType::Error).empty());
+
+    machine.SetGestureInput(Sample(-1, Type::PointerDown, {10, 10}, {}, 20.0f));
+    EXPECT_EQ(machine.activeInputs().size(), 1u);
+    machine.SetGestureInput(Sample(-1, Type::Drag, {50, 10}, {40, 0}, 20.1f));
+    machine.SetGestureInput(Sample(-1, Type::PointerUp, {50, 10}, {}, 20.2f));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit", "orbit-", "touch-"}));
+    machine.Dispose();
 }
 
 TEST_F(GestureTest, DesktopOrbitPointerDraggingBesideAnotherDraggingPointerStaysIdle)
