@@ -1,6 +1,7 @@
 #include "designsystem/Gesture/GestureInputField.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
@@ -98,8 +99,25 @@ void GestureInputField::OnDisable()
     // A surface going away with its object calls nobody: its listeners may be going with it.
     if (gameObject() == nullptr || gameObject()->IsDestroyRequested())
         return;
+    // Every listener hears every cancel, also when one of them fails on one: a recognizer that
+    // missed one would keep that finger down for good. The first failure is passed on at the end.
+    std::exception_ptr failure;
     for (const GestureInputData& sample : cancelled)
-        TouchEvent.Invoke(sample);
+        TouchEvent.ForEachHandler(
+            [&](const auto& handler)
+            {
+                try
+                {
+                    handler(sample);
+                }
+                catch (...)
+                {
+                    if (!failure)
+                        failure = std::current_exception();
+                }
+            });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 }  // namespace ZORVPlatform::Gesture

@@ -729,6 +729,53 @@ TEST_F(GestureTest, AFingerThatCameDownOnAnElementInsideTheSurfaceEndsWhereItsDr
     Engine::PlayerLoop::Reset(true);
 }
 
+// A listener that fails on the cancel of one finger when the surface goes away: the other
+// listeners still hear it, and every finger's cancel is still raised, so no recognizer keeps a
+// finger down for good.
+TEST_F(GestureTest, HidingTheSurfaceCancelsEveryFingerForEveryListenerWhenOneListenerThrows)
+{
+    Engine::PlayerLoop::Reset(true);
+    Engine::InstallSceneSystems();
+    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+    Engine::GameObject* root = Engine::GameObject::CreateUI("View");
+    root->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    root->AddComponent<Engine::Canvas>();
+    root->AddComponent<Engine::GraphicRaycaster>();
+    Engine::GameObject* surface = Engine::GameObject::CreateUI("Surface", root->transform());
+    surface->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    surface->AddComponent<Engine::Image>()->color = Engine::Color(0, 0, 0, 0);
+    auto* field = surface->AddComponent<GestureInputField>();
+
+    std::vector<int> failingHeard;
+    field->TouchEvent.Add(
+        [&](const GestureInputData& d)
+        {
+            if (d.TouchType != Type::Cancel)
+                return;
+            failingHeard.push_back(d.PointerId);
+            throw std::runtime_error("cancel listener");
+        });
+    GestureStateMachine machine;
+    GestureLog log(machine);
+    field->TouchEvent.Add([&](const GestureInputData& d) { machine.SetGestureInput(d); });
+    Engine::Input::InjectTouch(0, Engine::TouchPhase::Began, {300, 600});
+    Engine::Input::InjectTouch(1, Engine::TouchPhase::Began, {500, 600});
+    Frames(1);
+    ASSERT_EQ(field->CancelSamples().size(), 2u);
+    ASSERT_EQ(machine.activeInputs().size(), 2u);
+    log.Take();
+
+    ZorvTesting::EngineLogCapture capture;
+    surface->SetActive(false);
+    EXPECT_EQ(failingHeard, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(machine.activeInputs().empty());
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"touch-"});
+    EXPECT_FALSE(capture.Messages(Engine::LogType::Error).empty() &&
+                 capture.Messages(Engine::LogType::Exception).empty());
+    Engine::UninstallSceneSystems();
+    Engine::PlayerLoop::Reset(true);
+}
+
 // Hidden and shown again while a finger stays down on it, the surface gets that finger's later
 // drags and release again (the event system still holds it as the pressed and dragged object). The
 // touch was cancelled when the surface went away: it is over, and its release is no tap and its
