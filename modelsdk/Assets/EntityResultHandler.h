@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -52,11 +53,26 @@ public:
     void Clear() { _parts.clear(); }
     std::size_t Count() const { return _parts.size(); }
 
+    /// Every part is called, also when one before it throws (each requester of a shared load must
+    /// hear its end); the first failure is passed on once they all ran.
     void Invoke(EntityStatus status, const std::shared_ptr<Entity>& entity) const
     {
         const auto parts = _parts;
+        std::exception_ptr failure;
         for (const auto& part : parts)
-            (*part)(status, entity);
+        {
+            try
+            {
+                (*part)(status, entity);
+            }
+            catch (...)
+            {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
 private:

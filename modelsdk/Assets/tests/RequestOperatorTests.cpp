@@ -365,6 +365,34 @@ TEST_F(RequestOperatorTest, StopDownloadsCancelsQueuedAndRunningAssetsOfTheGiven
     EXPECT_EQ(r3.statuses, std::vector<S>{S::Cancelled});
 }
 
+// Requesters that joined one load each hear its end, also when one of them fails on it (whether
+// the load came through or not): a requester left out would wait for the asset for good.
+TEST_F(RequestOperatorTest, EveryRequesterOfALoadHearsItsEndWhenAnEarlierOneThrows)
+{
+    for (const bool succeeds : {false, true})
+    {
+        SCOPED_TRACE(succeeds ? "loaded" : "failed");
+        const std::string url = succeeds ? "http://host/shared-ok" : "http://host/shared-fail";
+        auto asset = MakeAsset(url);
+        transport->Script(url, {succeeds ? Ok("x", 1) : Http(403, 1)});
+        int failingHeard = 0;
+        EntityResultHandler failing = [&](S, const std::shared_ptr<Entity>&)
+        {
+            ++failingHeard;
+            throw std::runtime_error("requester callback");
+        };
+        Recorder later;
+        op->ScheduleSingle(asset, failing, 1);
+        op->ScheduleSingle(asset, later.Handler(), 1);
+        Frames(4);
+        EXPECT_EQ(failingHeard, 1);
+        ASSERT_EQ(later.statuses.size(), 1u);
+        EXPECT_EQ(later.statuses[0] == S::Complete, succeeds);
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+        EXPECT_FALSE(op->TierContains(1, asset.get()));
+    }
+}
+
 TEST_F(RequestOperatorTest, CallbackCanRescheduleAStoppedAsset)
 {
     auto asset = MakeAsset("http://host/again");
