@@ -7,6 +7,7 @@
 #include "designsystem/Button/ButtonOptions.h"
 #include "designsystem/Display/DisplayUtility.h"
 #include "engine/core/Debug.h"
+#include "engine/core/ScopeExit.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
@@ -224,8 +225,10 @@ void PopupManagerPresentation::HideAnimation(std::function<void()> onComplete)
             return;
         *done = true;
         Engine::Debug::Log(line);
+        // Ended also when what waits for the fade throws: left open, it keeps the frame rate high.
+        const Engine::ScopeExit endRefresh(
+            [this] { EndHighRefreshRate(HighRefreshRateType::TwoDimensional, "debug"); });
         CloseCurrentPopup(onComplete, true);
-        EndHighRefreshRate(HighRefreshRateType::TwoDimensional, "debug");
     };
     ReplaceFade(
         false, [finish] { finish("_hideSequence.OnComplete"); },

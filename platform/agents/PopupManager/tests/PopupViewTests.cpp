@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "designsystem/Display/DisplayUtility.h"
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
@@ -692,6 +693,24 @@ TEST_F(PopupViewTest, APopupAskedForWhenAFadeOutIsReplacedShowsOnTheLayer)
     EXPECT_EQ(view->GetRefreshable().OpenRequests(ZORVPlatform::HighRefreshRateType::TwoDimensional), 0);
 }
 
+// The layer's fade-out ends its frame-rate request also when what waits for the fade fails: the
+// request left open would keep the frame rate high for the rest of the session.
+TEST_F(PopupViewTest, AFadeOutWhoseCompletionThrowsStillEndsItsFrameRateRequest)
+{
+    ZorvTesting::EngineLogCapture capture;
+    int heard = 0;
+    view->HideCurrentPopup(
+        [&]
+        {
+            ++heard;
+            throw std::runtime_error("fade-out completion");
+        },
+        false);
+    Frames(30);
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(view->IsFading());
+    EXPECT_EQ(view->GetRefreshable().OpenRequests(ZORVPlatform::HighRefreshRateType::TwoDimensional), 0);
+}
 }  // namespace
 
 // A spawn callback that closes its own popup (or presses its button, or dismisses it) puts the
