@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/core/ScopeExit.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/graphics/Texture2D.h"
@@ -265,6 +266,9 @@ void TutorialPresentation::ForceEndCurrentTutorial()
     if (_markedForDeletion)
         return;
     _markedForDeletion = true;
+    // Cleared however this end returns: an end handler that throws must not leave every later end
+    // taken for this one still under way.
+    const Engine::ScopeExit unmark([this] { _markedForDeletion = false; });
     // The ended tutorial and its sequence are held here: a tutorial that the end events' handlers
     // play (another one, or this one again with a new sequence) is the current one afterwards.
     const std::shared_ptr<TutorialAnimation> ended = _currentTutorial;
@@ -279,7 +283,6 @@ void TutorialPresentation::ForceEndCurrentTutorial()
     }
     if (_currentTutorial == ended && (ended == nullptr || ended->Sequence == nullptr))
         _currentTutorial.reset();
-    _markedForDeletion = false;
 }
 
 bool TutorialPresentation::IsTutorialPlaying()

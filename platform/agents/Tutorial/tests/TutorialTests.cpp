@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "designsystem/AreaRegistration.h"
@@ -625,6 +626,30 @@ TEST_F(TutorialTest, ATutorialPlayedByTheEndEventsOfTheOneMakingWayIsTheOnlyOneT
         EXPECT_FALSE(view->_firstHand->gameObject()->activeSelf());
         EXPECT_FALSE(view->_secondHand->gameObject()->activeSelf());
     }
+}
+
+TEST_F(TutorialTest, AnEndWhoseEarlySkipListenerThrowsDoesNotKeepLaterEndsFromEndingTheTutorial)
+{
+    // The failure reaches the caller; the next end asked for still ends the tutorial (it was
+    // taken for an end already under way, and the tutorial played on for good).
+    Open("A");
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    bool fail = true;
+    view->OnTutorialSkippedEarly.Add(
+        [&](const std::string&)
+        {
+            if (std::exchange(fail, false))
+                throw std::runtime_error("skip listener");
+        });
+    control->PlayTutorial(std::string(C::RotateTutorialName));
+    ASSERT_TRUE(view->IsTutorialPlaying());
+    EXPECT_THROW(view->ForceEndCurrentTutorial(), std::runtime_error);
+    view->ForceEndCurrentTutorial();
+    EXPECT_FALSE(view->IsTutorialPlaying());
+    Run(1.0f);
+    EXPECT_EQ(Engine::Tweens::TotalActiveTweens(), 0);
+    EXPECT_FALSE(view->_firstHand->gameObject()->activeSelf());
+    EXPECT_FALSE(view->_secondHand->gameObject()->activeSelf());
 }
 
 TEST_F(TutorialTest, HandsShowTheHandPicturesAndGreyRectanglesWithoutThem)
