@@ -598,19 +598,29 @@ Json Enrichment(const std::string& sku, const ModelSpec& m)
 
 Json Misc(const ModelSpec& m)
 {
-    Json paths = Json::array();
-    // A misc-data step is found by the step's name; the generated models keep the records their
-    // files have always had.
-    const std::string firstStep = m.kordl.empty() ? m.id + "-s1" : "1";
+    // One entry per building instruction (the timeline of an instruction asks for its own by the
+    // instruction's id), holding its one path by the path's name. A misc-data step is found by the
+    // step's name: each path's first step is "1", and its fly-in animates a brick that step brings.
+    Json instructions = Json::array();
     for (const auto& p : m.paths)
     {
-        Json step = {{"id", firstStep},
-                     {"brickAnimationData", Json::array({{{"AnimationDirection", "Up"}, {"BrickId", m.bricks[0].uuid}, {"Distance", 1.8}}})},
-                     {"shouldIgnoreStep", false}};
-        paths.push_back({{"id", p.name}, {"steps", Json::array({step})}});
+        const std::size_t brick = p.steps.empty() || p.steps.front().empty()
+                                      ? 0
+                                      : static_cast<std::size_t>(p.steps.front().front());
+        Json step = {
+            {"id", "1"},
+            {"brickAnimationData",
+             Json::array(
+                 {{{"AnimationDirection", "Up"}, {"BrickId", m.bricks[brick].uuid}, {"Distance", 1.8}}})},
+            {"shouldIgnoreStep", false}};
+        Json paths = Json::array({{{"id", p.name}, {"steps", Json::array({step})}}});
+        instructions.push_back({{"id", p.uuid}, {"paths", paths}});
     }
-    return {{"id", m.id}, {"biLastModifiedDate", "2026-01-01"}, {"buildingInstructions", Json::array({{{"id", m.paths[0].uuid}, {"paths", paths}}})},
-            {"shouldAnimateBricks", true}, {"version", "2"}};
+    return {{"id", m.id},
+            {"biLastModifiedDate", "2026-01-01"},
+            {"buildingInstructions", instructions},
+            {"shouldAnimateBricks", true},
+            {"version", "2"}};
 }
 
 // The bundle manifest of one building instruction: the brick designs it uses, each with its

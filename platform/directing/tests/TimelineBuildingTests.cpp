@@ -417,6 +417,71 @@ TEST_F(SampleTimelines, TheCraneShowsItsSubBuildsRangesExplodeClickAndBrickAnima
     EXPECT_EQ(data.BricksRoot.Get(), nullptr);
 }
 
+// Every record of a sub-model's misc data reaches its instruction's timeline: the entry of each
+// instruction names only that instruction's path, each of its steps is a step of the timeline,
+// and a brick animation names a brick the step brings in.
+TEST_F(SampleTimelines, EveryMiscDataStepReachesAStepOfItsInstructionAndAnimatesOneOfItsBricks)
+{
+    ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
+    auto product = LoadProduct(manager, "70001");
+    ASSERT_TRUE(product);
+    int records = 0;
+    for (const auto& subModel : product->SkuInfo()->SubModels)
+    {
+        SCOPED_TRACE(subModel->VxId);
+        auto loader = std::dynamic_pointer_cast<SBL::SubBuildLoader>(product->GetSubBuildLoader(subModel));
+        auto* experience = subModel->BuildingExperience();
+        ASSERT_TRUE(loader && experience);
+        ASSERT_TRUE(subModel->MiscData());
+        std::size_t matched = 0;
+        for (auto* instruction : experience->BuildingInstructions)
+        {
+            const std::string id = instruction->PersistentId.Str();
+            SCOPED_TRACE(id);
+            auto misc = subModel->MiscData()->GetMiscDataForBuildingInstruction(id);
+            if (!misc)
+                continue;
+            ++matched;
+            auto accessor = Drive(
+                loader->LoadSubBuild(instruction->RootSubBuild, instruction->VisibilityRanges, {}, nullptr));
+            ASSERT_TRUE(accessor);
+            auto context = TimelineFactory::CreateTimelineContext(accessor, nullptr, misc.get(), experience,
+                                                                  {}, subModel->EnrichmentData(), {}, false);
+            ASSERT_TRUE(context);
+            const auto& data = *context->TimelineData;
+            ASSERT_TRUE(misc->paths);
+            const std::string pathName = instruction->RootSubBuild && instruction->RootSubBuild->Name
+                                             ? instruction->RootSubBuild->Name->Str()
+                                             : std::string();
+            for (const auto& path : *misc->paths)
+            {
+                ASSERT_TRUE(path && path->id && path->steps);
+                EXPECT_EQ(*path->id, pathName) << "a path of another instruction";
+                for (const auto& miscStep : *path->steps)
+                {
+                    ++records;
+                    const auto step = std::find_if(data.Steps.begin(), data.Steps.end(),
+                                                   [&](const auto& s) { return s->MiscData == miscStep; });
+                    ASSERT_NE(step, data.Steps.end()) << "no step takes the record of " << *miscStep->id;
+                    ASSERT_TRUE(miscStep->brickAnimationData);
+                    ASSERT_TRUE((*step)->SceneBrickAnimationData);
+                    EXPECT_EQ((*step)->SceneBrickAnimationData->size(), miscStep->brickAnimationData->size());
+                    for (const auto& animation : *(*step)->SceneBrickAnimationData)
+                    {
+                        EXPECT_NE(std::find((*step)->Bricks.begin(), (*step)->Bricks.end(), animation.Brick),
+                                  (*step)->Bricks.end())
+                            << "step " << (*step)->Name << " animates a brick it does not bring in";
+                    }
+                }
+            }
+            context->Cleanup();
+        }
+        EXPECT_EQ(matched, subModel->MiscData()->buildingInstructions->size())
+            << "an entry of no instruction";
+    }
+    EXPECT_GT(records, 0);
+}
+
 // The caller may let the loader go once it has the load's task: the load still ends with the
 // loader's answers (here its bag override) and its whole draft.
 TEST_F(SampleTimelines, ALoaderLetGoWhileItsLoadRunsStillCompletesTheLoad)
