@@ -384,9 +384,9 @@ ModelSpec CraneModel(const std::string& sku)
         int design;
         int colour;
         float x, y, z;
-    } bricks[] = {{0, 21, 0.0f, 0.0f, 0.0f},    {1, 23, 0.0f, 0.96f, 0.0f}, {3, 24, 2.0f, 0.0f, 0.0f},
+    } bricks[] = {{0, 21, 0.0f, 0.0f, 0.0f},    {1, 23, 0.0f, 1.28f, 0.0f}, {3, 24, 2.0f, 0.0f, 0.0f},
                   {3, 24, 4.0f, 0.0f, 0.0f},    {3, 24, 6.0f, 0.0f, 0.0f},  {7, 26, -2.0f, 0.0f, 0.0f},
-                  {6, 194, -2.0f, 0.96f, 0.0f}, {4, 1, 0.0f, 1.28f, 0.0f},  {2, 21, 0.0f, 1.6f, 0.0f},
+                  {6, 194, -2.0f, 0.32f, 0.0f}, {4, 1, 0.0f, 0.96f, 0.0f},  {2, 21, 0.0f, 1.6f, 0.0f},
                   {0, 24, 0.0f, 1.92f, 0.0f}};
     for (std::size_t i = 0; i < std::size(bricks); ++i)
     {
@@ -402,6 +402,9 @@ ModelSpec CraneModel(const std::string& sku)
         b.z = bricks[i].z;
         m.bricks.push_back(b);
     }
+    // Each brick stands on one built before it, in step order: the male click element (step 3) on the
+    // female plate of step 1, the tile of step 3 on the brick of step 1, the plate of step 4 on the
+    // tile and the rest on each other.
     // Brick indexes per step (0-based) as the visible box grows; the arm's step is its own: a
     // sub-build's step shows the sub-build alone, so its visible box holds only the arm (the arm
     // still counts for the crane's later steps).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -463,6 +464,55 @@ TEST(SampleContentWriter, EachAlternativeStandsOnTheBase)
         EXPECT_NEAR(first->Bones().front()->Transformation.Position.Value.Y, baseTop, 1e-3f)
             << paths[p].front();
     }
+}
+
+// The crane's bricks, in the order its steps bring them in, each stand on the ground or on a brick
+// brought in before them whose top they overlap: none floats above the one it is put on (the male
+// click element lies on the female plate it clicks onto, the tile of step 3 on the brick of step 1).
+TEST(SampleContentWriter, EachBrickOfTheCraneStandsOnTheGroundOrABrickBuiltBeforeIt)
+{
+    ZorvTesting::TempFolder folder("samples-crane-stack");
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path()));
+    const std::string kordl = Bytes(folder.path() / "products/70001/models/CRANE1.kordl");
+    auto read = VEXO::QUIBLib::ModelFactory::Create(kordl);
+    ASSERT_NE(read, nullptr);
+    auto box = [&](const std::string& brickUuid) -> std::optional<std::array<float, 6>>
+    {
+        for (const auto* brick : read->Bricks)
+        {
+            if (brick->PersistentId != brickUuid || brick->Parts.empty() ||
+                brick->Parts.front()->Bones().empty())
+                continue;
+            const auto* part = brick->Parts.front();
+            const auto body = ShellBounds(folder.path() / "api/v1/bricks" / std::to_string(part->Design.Id),
+                                          std::to_string(part->Design.Id));
+            if (!body)
+                return std::nullopt;
+            return Placed(*part, *body);
+        }
+        return std::nullopt;
+    };
+    std::vector<std::pair<std::string, std::array<float, 6>>> built;
+    for (auto in = kordl.find("<In brickRef=\""); in != std::string::npos;
+         in = kordl.find("<In brickRef=\"", in + 1))
+    {
+        const auto begin = in + std::string("<In brickRef=\"").size();
+        const std::string uuid = kordl.substr(begin, kordl.find('"', begin) - begin);
+        SCOPED_TRACE(uuid);
+        const auto b = box(uuid);
+        ASSERT_TRUE(b.has_value());
+        bool stands = std::abs((*b)[1]) < 1e-3f;
+        for (const auto& [below, c] : built)
+        {
+            const bool overlaps = (*b)[0] < c[3] - 1e-3f && c[0] < (*b)[3] - 1e-3f &&
+                                  (*b)[2] < c[5] - 1e-3f && c[2] < (*b)[5] - 1e-3f;
+            stands = stands || (overlaps && std::abs((*b)[1] - c[4]) < 1e-3f);
+        }
+        EXPECT_TRUE(stands) << "its bottom at " << (*b)[1]
+                            << " is on neither the ground nor a brick built before it";
+        built.emplace_back(uuid, *b);
+    }
+    EXPECT_EQ(built.size(), 8u);
 }
 
 // A file whose bytes could not all be written (a full disk) fails the write: each kind of file is
