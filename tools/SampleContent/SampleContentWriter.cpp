@@ -645,7 +645,20 @@ Json Manifest(const ModelSpec& m)
         const auto digest = Engine::Md5::Compute("brick:" + id + ";" + revision);
         bricks.push_back({{"Id", id}, {"Revision", revision}, {"Platform", {{"Checksum", Engine::ToHex(digest)}}}});
     }
-    return {{"Bricks", bricks}, {"Decorations", Json::array()}, {"StickerSheets", Json::array()}};
+    // The decoration brief of the printed bricks, at its revision: its bundle is cached under the
+    // checksum (a brief the manifest does not know gets a fresh version on every load).
+    Json decorations = Json::array();
+    if (std::any_of(m.bricks.begin(), m.bricks.end(), [](const BrickSpec& b) { return b.decorated; }))
+    {
+        const std::string brief = kDecorationBrief;
+        const auto separator = brief.find(';');
+        const std::string id = brief.substr(0, separator);
+        const std::string revision = brief.substr(separator + 1);
+        const auto digest = Engine::Md5::Compute("decoration:" + id + ";" + revision);
+        decorations.push_back(
+            {{"Id", id}, {"Revision", revision}, {"Platform", {{"Checksum", Engine::ToHex(digest)}}}});
+    }
+    return {{"Bricks", bricks}, {"Decorations", decorations}, {"StickerSheets", Json::array()}};
 }
 
 bool WriteProduct(const fs::path& root, const std::string& sku, const std::vector<ModelSpec>& models)

@@ -22,6 +22,7 @@
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "instructions/BuildingExperienceFactory.h"
+#include "modelsdk/Providers/Storage.h"
 #include "testing/TempFolder.h"
 #include "tools/SampleContent/SampleContentWriter.h"
 
@@ -513,6 +514,40 @@ TEST(SampleContentWriter, EachBrickOfTheCraneStandsOnTheGroundOrABrickBuiltBefor
         built.emplace_back(uuid, *b);
     }
     EXPECT_EQ(built.size(), 8u);
+}
+
+// Each sub-model's bundle manifest gives a checksum for every decoration brief its bricks name, at the
+// brief's revision: without one the decoration's bundle has no version to be cached under, so every
+// load fetches it again and an offline load has none.
+TEST(SampleContentWriter, EachManifestListsTheDecorationsItsBricksName)
+{
+    ZorvTesting::TempFolder folder("samples-manifests");
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path()));
+    int briefs = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path() / "products/70001/models"))
+    {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string kordl = Bytes(entry.path());
+        VEXO::ModelSDK::Storage::BundleManifest manifest;
+        ASSERT_TRUE(manifest.LoadSessionText(
+            Bytes(folder.path() / "products/70001/manifests" / (entry.path().stem().string() + ".json"))));
+        const std::string key = "decorationBriefId=\"";
+        for (auto at = kordl.find(key); at != std::string::npos; at = kordl.find(key, at + 1))
+        {
+            const auto begin = at + key.size();
+            const std::string brief = kordl.substr(begin, kordl.find('"', begin) - begin);
+            const auto separator = brief.find(';');
+            ASSERT_NE(separator, std::string::npos) << brief;
+            ++briefs;
+            const auto& hashes = manifest.CompoundDecoBundleHashes();
+            const auto id = hashes.find(brief.substr(0, separator));
+            ASSERT_NE(id, hashes.end()) << brief << " is not in the manifest";
+            const auto revision = id->second.find(brief.substr(separator + 1));
+            ASSERT_NE(revision, id->second.end()) << brief;
+            EXPECT_NE(revision->second, VEXO::ModelSDK::Storage::BundleManifest::NoChecksum) << brief;
+        }
+    }
+    EXPECT_GT(briefs, 0);
 }
 
 // A file whose bytes could not all be written (a full disk) fails the write: each kind of file is
