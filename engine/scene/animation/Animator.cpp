@@ -514,7 +514,10 @@ void Animator::Update(float deltaTime)
             }
             from = 0.0f;
             includeStart = true;
-            _loopsPlayed += wraps;
+            // The count stops at the largest it holds (a state played at a time past it).
+            _loopsPlayed = wraps > std::numeric_limits<int>::max() - _loopsPlayed
+                               ? std::numeric_limits<int>::max()
+                               : _loopsPlayed + wraps;
             to = std::fmod(to, length);
             _time = to;
         }

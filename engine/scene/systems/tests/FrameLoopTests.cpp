@@ -1092,6 +1092,30 @@ TEST_F(SceneFrameLoopTest, AStatePlayedPastItsFirstLoopStartsInTheLoopItLandsIn)
     }
 }
 
+// A looping state played at a time past the loops it can count holds that count as it plays on
+// loop after loop, instead of the count running over into a negative normalized time.
+TEST_F(SceneFrameLoopTest, ALoopingStatePastTheLoopsItCountsPlaysOn)
+{
+    auto clip = std::make_shared<AnimationClip>();
+    clip->length = 1.0f;
+    clip->loop = true;
+    auto controller = std::make_shared<AnimatorController>();
+    controller->AddState("Spin", clip);
+    GameObject* go = GameObject::Create("Spinner");
+    auto* animator = go->AddComponent<Animator>();
+    animator->runtimeAnimatorController = controller;
+    animator->Play("Spin", 0, 3.0e9f);
+    float before = animator->GetCurrentAnimatorStateInfo().normalizedTime;
+    for (const float step : {0.5f, 0.75f, 2.5f})
+    {
+        animator->Update(step);
+        const float now = animator->GetCurrentAnimatorStateInfo().normalizedTime;
+        EXPECT_GE(now, before) << "after a step of " << step;
+        before = now;
+    }
+    EXPECT_GE(before, 2.0e9f);
+}
+
 // An exit behaviour that gives the animator another controller ends the entry it runs for: the
 // state asked for belonged to the controller left, whose enter behaviour does not run, and the
 // animator goes on with the new controller (its default state, or the state it plays when that
