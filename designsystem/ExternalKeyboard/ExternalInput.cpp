@@ -226,7 +226,7 @@ void ExternalInput::OnEnable()
     RunRemovalsLater();
 }
 
-void ExternalInput::Update()
+void ExternalInput::LateUpdate()
 {
     RunDueRemovals();
 }

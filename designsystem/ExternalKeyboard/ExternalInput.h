@@ -47,7 +47,7 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
-    void Update() override;
+    void LateUpdate() override;
 
 private:
     struct Pending
@@ -65,8 +65,9 @@ private:
     static void RunDueRemovals();
     /// Starts the routine that runs the queued removals, unless it runs already. A routine runs
     /// also while the component is disabled, so that it still lets keys go; a deactivation stops
-    /// it, and the component starts it again when it is enabled on an active object. Update runs
-    /// them as well, for removals queued through another component.
+    /// it, and the component starts it again when it is enabled on an active object. LateUpdate
+    /// runs them as well, for removals queued through another component: after every update of
+    /// the frame, so that each reads a key pressed or released before the frame as down or up.
     void RunRemovalsLater();
     Engine::Routine RemovalRoutine();
 

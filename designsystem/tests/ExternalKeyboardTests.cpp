@@ -245,6 +245,46 @@ TEST_F(KeyboardTest, AnotherComponentLetsGoTheKeysOfADestroyedOne)
     EXPECT_FALSE(ExternalInput::GetKeyUp(H::keyboardA));
 }
 
+// Reads the keyboard in its own per-frame update, as a screen reading keys does.
+class KeyReader : public Engine::Component
+{
+public:
+    std::string GetTypeName() const override { return "KeyReader"; }
+    std::vector<std::string> seen;
+
+protected:
+    void Update() override
+    {
+        std::string frame;
+        frame += ExternalInput::GetKeyDown(H::keyboardA) ? "D" : "";
+        frame += ExternalInput::GetKey(H::keyboardA) ? "H" : "";
+        frame += ExternalInput::GetKeyUp(H::keyboardA) ? "U" : "";
+        seen.push_back(frame);
+    }
+};
+
+TEST_F(KeyboardTest, EveryUpdateOfTheFrameAfterAPressOrReleaseSeesIt)
+{
+    // Readers updated before and after the keyboard's own object, a disabled keyboard included:
+    // the frame after a press reads it as down, and the frame after a release as up, in every
+    // update of that frame, whatever the order.
+    for (const bool enabled : {true, false})
+    {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        ExternalInput::ResetForTests();
+        _input->SetEnabled(enabled);
+        auto* after = Engine::GameObject::Create("Reader after")->AddComponent<KeyReader>();
+        Frames(1);
+        after->seen.clear();
+        Send("pressesBegan", "4/0/a");
+        Frames(2);
+        Send("pressesEnded", "4/0/a");
+        Frames(2);
+        EXPECT_EQ(after->seen, (std::vector<std::string>{"DH", "H", "HU", ""}));
+        Engine::DestroyImmediate(after->gameObject());
+    }
+}
+
 TEST_F(KeyboardTest, LogLinesNeverCarryTheTypedCharacters)
 {
     ZorvTesting::EngineLogCapture log;
