@@ -4,7 +4,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http.hpp>
+#include <exception>
 #include <map>
+#include <string>
 
 #include "engine/core/Debug.h"
 #include "engine/core/MainThread.h"
@@ -192,7 +194,21 @@ private:
         }
         else if (settings.authorize)
         {
-            status = settings.authorize(request);
+            // The hook runs on this thread: thrown on, its failure would end the process.
+            try
+            {
+                status = settings.authorize(request);
+            }
+            catch (const std::exception& e)
+            {
+                Debug::LogError(std::string("WebSocket server: deciding on a client failed: ") + e.what());
+                status = static_cast<int>(http::status::internal_server_error);
+            }
+            catch (...)
+            {
+                Debug::LogError("WebSocket server: deciding on a client failed");
+                status = static_cast<int>(http::status::internal_server_error);
+            }
         }
         if (status != 0)
         {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,6 +255,43 @@ TEST_F(WebSocketTest, HandshakesAreRefusedWithTheStatusTheHookGives)
     EXPECT_EQ(log.Messages(LogType::Warning),
               (Strings{"WebSocket client refused: Unauthorized", "WebSocket client refused: Unauthorized",
                        "WebSocket client refused: Forbidden", "WebSocket client refused: Not Found"}));
+}
+
+// A hook that throws refuses that one request (500, the failure logged as an error); the
+// server goes on. Thrown on the server's thread, it ended the whole process.
+TEST_F(WebSocketTest, AHookThatThrowsRefusesTheRequestAndTheServerGoesOn)
+{
+    WebSocketServerSettings settings;
+    settings.authorize = [](const WebSocketRequest& request)
+    {
+        if (!request.Header("X-Fail").empty())
+        {
+            throw std::runtime_error("token store unreadable");
+        }
+        return 0;
+    };
+    RecordingServer server(settings);
+    ASSERT_TRUE(server.started);
+    ZorvTesting::EngineLogCapture log;
+    {
+        RecordingClient failing;
+        try
+        {
+            failing.Connect(server.Url(), {{"X-Fail", "yes"}});
+            ADD_FAILURE() << "a request whose hook threw was accepted";
+        }
+        catch (const WebSocketException& e)
+        {
+            EXPECT_EQ(e.Status(), 500) << e.what();
+        }
+    }
+    RecordingClient next;
+    ASSERT_NO_THROW(next.Connect(server.Url()));
+    EXPECT_TRUE(next.client.IsOpen());
+    ASSERT_TRUE(StepUntil([&] { return server.ids.size() == 1; }));
+    EXPECT_EQ(log.Messages(LogType::Error),
+              Strings{"WebSocket server: deciding on a client failed: token store unreadable"});
+    EXPECT_EQ(log.Messages(LogType::Warning), Strings{"WebSocket client refused: Internal Server Error"});
 }
 
 /// A server with two clients connected, a then b.
