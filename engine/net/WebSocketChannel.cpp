@@ -46,7 +46,13 @@ std::string Channel::Peer()
 {
     beast::error_code ec;
     const auto remote = _ws.next_layer().remote_endpoint(ec);
-    return ec ? std::string("?") : remote.address().to_string() + ":" + std::to_string(remote.port());
+    if (ec)
+    {
+        return "?";
+    }
+    // An IPv6 address in brackets: its colons would run into the port's.
+    const std::string address = remote.address().to_string();
+    return (remote.address().is_v6() ? "[" + address + "]" : address) + ":" + std::to_string(remote.port());
 }
 
 void Channel::Open(std::function<void(std::string)> onMessage,

@@ -110,7 +110,7 @@ public:
 
     Stream& Ws() { return _ws; }
     bool IsOpen() const { return _open; }
-    /// "address:port" of the peer, or "?".
+    /// "address:port" of the peer ("[address]:port" for IPv6), or "?".
     std::string Peer();
 
     /// The handshake is done: reads messages until the connection ends. `onMessage` receives each

@@ -27,7 +27,7 @@ struct WebSocketRequest
     /// `target` up to its '?'.
     std::string path;
     WebHeaders headers;
-    /// "address:port" of the client, or "?".
+    /// "address:port" of the client ("[::1]:port" for IPv6), or "?".
     std::string remote;
 
     /// The value of the header field `name` (any case), or empty.

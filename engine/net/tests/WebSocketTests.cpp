@@ -206,6 +206,29 @@ TEST_F(WebSocketTest, MessagesGoBothWaysInOrderOnTheMainThread)
     EXPECT_TRUE(a.allOnMainThread && b.allOnMainThread);
 }
 
+// A server on an IPv6 address: clients reach it by "ws://[address]:port", and a client's remote
+// address keeps its brackets, so that the port stays apart from the address ("::1:8080" is an
+// address of its own).
+TEST_F(WebSocketTest, AnIPv6ServerNamesItsClientsInBrackets)
+{
+    WebSocketServerSettings settings;
+    settings.bindAddress = "::1";
+    RecordingServer server(settings);
+    if (!server.started)
+    {
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    RecordingClient client;
+    client.Connect("ws://[::1]:" + std::to_string(server.server->Port()) + "/ws");
+    ASSERT_TRUE(StepUntil([&] { return server.ids.size() == 1; }));
+    const WebSocketRequest& request = server.requests[0];
+    EXPECT_EQ(request.Header("Host"), "[::1]:" + std::to_string(server.server->Port()));
+    ASSERT_EQ(request.remote.rfind("[::1]:", 0), 0u) << request.remote;
+    const std::string port = request.remote.substr(6);
+    EXPECT_FALSE(port.empty());
+    EXPECT_EQ(port.find_first_not_of("0123456789"), std::string::npos) << request.remote;
+}
+
 TEST_F(WebSocketTest, HandshakesAreRefusedWithTheStatusTheHookGives)
 {
     WebSocketServerSettings settings;
