@@ -75,6 +75,22 @@ protected:
         m.SetGestureInput(Sample(0, Type::PointerDown, position, {}, time));
         m.SetGestureInput(Sample(0, Type::PointerUp, position, {}, time));
     }
+    /// A transparent gesture surface over the whole screen, under an event system of a frame loop
+    /// with the scene's systems (the test uninstalls them at its end).
+    static GestureInputField* SurfaceUnderAnEventSystem()
+    {
+        Engine::PlayerLoop::Reset(true);
+        Engine::InstallSceneSystems();
+        Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+        Engine::GameObject* root = Engine::GameObject::CreateUI("View");
+        root->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+        root->AddComponent<Engine::Canvas>();
+        root->AddComponent<Engine::GraphicRaycaster>();
+        Engine::GameObject* surface = Engine::GameObject::CreateUI("Surface", root->transform());
+        surface->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+        surface->AddComponent<Engine::Image>()->color = Engine::Color(0, 0, 0, 0);
+        return surface->AddComponent<GestureInputField>();
+    }
     float _cm = 0.0f;
 };
 
@@ -680,17 +696,8 @@ TEST_F(GestureTest, LongPressDoesNotFireForAPressCutShortByHidingTheElement)
 // ends there and the next touch starts afresh.
 TEST_F(GestureTest, AFingerThatCameDownOnAnElementInsideTheSurfaceEndsWhereItsDragEnds)
 {
-    Engine::PlayerLoop::Reset(true);
-    Engine::InstallSceneSystems();
-    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
-    Engine::GameObject* root = Engine::GameObject::CreateUI("View");
-    root->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
-    root->AddComponent<Engine::Canvas>();
-    root->AddComponent<Engine::GraphicRaycaster>();
-    Engine::GameObject* surface = Engine::GameObject::CreateUI("Surface", root->transform());
-    surface->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
-    surface->AddComponent<Engine::Image>()->color = Engine::Color(0, 0, 0, 0);
-    auto* field = surface->AddComponent<GestureInputField>();
+    auto* field = SurfaceUnderAnEventSystem();
+    Engine::GameObject* surface = field->gameObject();
     // An element in the middle of the surface that takes presses.
     Engine::GameObject* element = Engine::GameObject::CreateUI("Element", surface->transform());
     element->GetComponent<Engine::RectTransform>()->SetSizeDelta({400, 400});
@@ -734,17 +741,8 @@ TEST_F(GestureTest, AFingerThatCameDownOnAnElementInsideTheSurfaceEndsWhereItsDr
 // finger down for good.
 TEST_F(GestureTest, HidingTheSurfaceCancelsEveryFingerForEveryListenerWhenOneListenerThrows)
 {
-    Engine::PlayerLoop::Reset(true);
-    Engine::InstallSceneSystems();
-    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
-    Engine::GameObject* root = Engine::GameObject::CreateUI("View");
-    root->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
-    root->AddComponent<Engine::Canvas>();
-    root->AddComponent<Engine::GraphicRaycaster>();
-    Engine::GameObject* surface = Engine::GameObject::CreateUI("Surface", root->transform());
-    surface->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
-    surface->AddComponent<Engine::Image>()->color = Engine::Color(0, 0, 0, 0);
-    auto* field = surface->AddComponent<GestureInputField>();
+    auto* field = SurfaceUnderAnEventSystem();
+    Engine::GameObject* surface = field->gameObject();
 
     std::vector<int> failingHeard;
     field->TouchEvent.Add(
@@ -782,17 +780,8 @@ TEST_F(GestureTest, HidingTheSurfaceCancelsEveryFingerForEveryListenerWhenOneLis
 // drags start no gesture; the finger's next touch counts as usual.
 TEST_F(GestureTest, AFingerCancelledByHidingTheSurfaceRaisesNothingWhenItIsShownAgain)
 {
-    Engine::PlayerLoop::Reset(true);
-    Engine::InstallSceneSystems();
-    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
-    Engine::GameObject* root = Engine::GameObject::CreateUI("View");
-    root->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
-    root->AddComponent<Engine::Canvas>();
-    root->AddComponent<Engine::GraphicRaycaster>();
-    Engine::GameObject* surface = Engine::GameObject::CreateUI("Surface", root->transform());
-    surface->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
-    surface->AddComponent<Engine::Image>()->color = Engine::Color(0, 0, 0, 0);
-    auto* field = surface->AddComponent<GestureInputField>();
+    auto* field = SurfaceUnderAnEventSystem();
+    Engine::GameObject* surface = field->gameObject();
 
     GestureStateMachine machine;
     GestureLog log(machine);

@@ -24,6 +24,27 @@ std::span<const uint8_t> Bytes(std::string_view s)
 {
     return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 }
+
+// Writes the little-endian fields of an archive built by hand.
+struct LittleEndian
+{
+    std::vector<uint8_t>& out;
+    void u16(uint16_t v)
+    {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    void u32(uint32_t v)
+    {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    }
+    void u64(uint64_t v)
+    {
+        u32(static_cast<uint32_t>(v));
+        u32(static_cast<uint32_t>(v >> 32));
+    }
+};
 }  // namespace
 
 TEST(Digests, GoldenValues)
@@ -409,58 +430,49 @@ TEST(Zip, EntryNamesNeverEscapeTheTarget)
     const std::string name = "../evil.txt";
     const std::string data = "x";
     std::vector<uint8_t> zip;
-    auto u16 = [&](uint16_t v)
-    {
-        zip.push_back(static_cast<uint8_t>(v));
-        zip.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto u32 = [&](uint32_t v)
-    {
-        u16(static_cast<uint16_t>(v));
-        u16(static_cast<uint16_t>(v >> 16));
-    };
+    LittleEndian w{zip};
     const uint32_t crc = 0x8CDC1683;  // CRC-32 of "x"
-    u32(0x04034b50);
-    u16(10);
-    u16(0);
-    u16(0);
-    u16(0);
-    u16(0);
-    u32(crc);
-    u32(1);
-    u32(1);
-    u16(static_cast<uint16_t>(name.size()));
-    u16(0);
+    w.u32(0x04034b50);
+    w.u16(10);
+    w.u16(0);
+    w.u16(0);
+    w.u16(0);
+    w.u16(0);
+    w.u32(crc);
+    w.u32(1);
+    w.u32(1);
+    w.u16(static_cast<uint16_t>(name.size()));
+    w.u16(0);
     zip.insert(zip.end(), name.begin(), name.end());
     zip.insert(zip.end(), data.begin(), data.end());
     const auto centralStart = static_cast<uint32_t>(zip.size());
-    u32(0x02014b50);
-    u16(20);
-    u16(10);
-    u16(0);
-    u16(0);
-    u16(0);
-    u16(0);
-    u32(crc);
-    u32(1);
-    u32(1);
-    u16(static_cast<uint16_t>(name.size()));
-    u16(0);
-    u16(0);
-    u16(0);
-    u16(0);
-    u32(0);
-    u32(0);
+    w.u32(0x02014b50);
+    w.u16(20);
+    w.u16(10);
+    w.u16(0);
+    w.u16(0);
+    w.u16(0);
+    w.u16(0);
+    w.u32(crc);
+    w.u32(1);
+    w.u32(1);
+    w.u16(static_cast<uint16_t>(name.size()));
+    w.u16(0);
+    w.u16(0);
+    w.u16(0);
+    w.u16(0);
+    w.u32(0);
+    w.u32(0);
     zip.insert(zip.end(), name.begin(), name.end());
     const auto centralSize = static_cast<uint32_t>(zip.size()) - centralStart;
-    u32(0x06054b50);
-    u16(0);
-    u16(0);
-    u16(1);
-    u16(1);
-    u32(centralSize);
-    u32(centralStart);
-    u16(0);
+    w.u32(0x06054b50);
+    w.u16(0);
+    w.u16(0);
+    w.u16(1);
+    w.u16(1);
+    w.u32(centralSize);
+    w.u32(centralStart);
+    w.u16(0);
 
     TempFolder tmp;
     auto reader = Engine::ZipReader::FromMemory(zip);
@@ -475,21 +487,7 @@ TEST(Zip, EntryNamesNeverEscapeTheTarget)
 TEST(Zip, DeclaredSizesPastAnyTotalAreRefusedBeforeWriting)
 {
     std::vector<uint8_t> zip;
-    auto u16 = [&](uint16_t v)
-    {
-        zip.push_back(static_cast<uint8_t>(v));
-        zip.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto u32 = [&](uint32_t v)
-    {
-        u16(static_cast<uint16_t>(v));
-        u16(static_cast<uint16_t>(v >> 16));
-    };
-    auto u64 = [&](uint64_t v)
-    {
-        u32(static_cast<uint32_t>(v));
-        u32(static_cast<uint32_t>(v >> 32));
-    };
+    LittleEndian w{zip};
     struct Entry
     {
         std::string name;
@@ -504,34 +502,34 @@ TEST(Zip, DeclaredSizesPastAnyTotalAreRefusedBeforeWriting)
     auto header = [&](const Entry& e, bool central)
     {
         const bool large = e.size != 1;
-        u32(central ? 0x02014b50 : 0x04034b50);
+        w.u32(central ? 0x02014b50 : 0x04034b50);
         if (central)
-            u16(45);
-        u16(large ? 45 : 10);
-        u16(0);
-        u16(large ? 8 : 0);  // deflated or stored
-        u16(0);
-        u16(0);
-        u32(large ? 0 : crc);
-        u32(large ? 0xFFFFFFFF : 1);
-        u32(large ? 0xFFFFFFFF : 1);
-        u16(static_cast<uint16_t>(e.name.size()));
-        u16(large ? 20 : 0);
+            w.u16(45);
+        w.u16(large ? 45 : 10);
+        w.u16(0);
+        w.u16(large ? 8 : 0);  // deflated or stored
+        w.u16(0);
+        w.u16(0);
+        w.u32(large ? 0 : crc);
+        w.u32(large ? 0xFFFFFFFF : 1);
+        w.u32(large ? 0xFFFFFFFF : 1);
+        w.u16(static_cast<uint16_t>(e.name.size()));
+        w.u16(large ? 20 : 0);
         if (central)
         {
-            u16(0);
-            u16(0);
-            u16(0);
-            u32(0);
-            u32(e.offset);
+            w.u16(0);
+            w.u16(0);
+            w.u16(0);
+            w.u32(0);
+            w.u32(e.offset);
         }
         zip.insert(zip.end(), e.name.begin(), e.name.end());
         if (large)
         {
-            u16(0x0001);
-            u16(16);
-            u64(e.size);
-            u64(2);  // compressed: an empty deflate block
+            w.u16(0x0001);
+            w.u16(16);
+            w.u64(e.size);
+            w.u64(2);  // compressed: an empty deflate block
         }
     };
     for (auto& e : entries)
@@ -547,14 +545,14 @@ TEST(Zip, DeclaredSizesPastAnyTotalAreRefusedBeforeWriting)
     for (const auto& e : entries)
         header(e, true);
     const auto centralSize = static_cast<uint32_t>(zip.size()) - centralStart;
-    u32(0x06054b50);
-    u16(0);
-    u16(0);
-    u16(static_cast<uint16_t>(entries.size()));
-    u16(static_cast<uint16_t>(entries.size()));
-    u32(centralSize);
-    u32(centralStart);
-    u16(0);
+    w.u32(0x06054b50);
+    w.u16(0);
+    w.u16(0);
+    w.u16(static_cast<uint16_t>(entries.size()));
+    w.u16(static_cast<uint16_t>(entries.size()));
+    w.u32(centralSize);
+    w.u32(centralStart);
+    w.u16(0);
 
     TempFolder tmp;
     const auto reader = Engine::ZipReader::FromMemory(zip);

@@ -1,6 +1,7 @@
 #include "engine/scene/media/ParticleSystem.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Time.h"
@@ -61,47 +62,29 @@ void ParticleSystem::Play(bool withChildren)
 
 void ParticleSystem::Stop(bool withChildren, StopBehavior behavior)
 {
-    // A stop callback may destroy this system or the others stopped with it at once.
-    const Ref<ParticleSystem> self(this);
-    // The systems under this one are taken before it stops: its stop action (or callback) may
-    // deactivate the object, and the inactive ones would no longer be found.
-    std::vector<Ref<ParticleSystem>> children;
-    if (withChildren && gameObject() != nullptr)
-    {
-        for (auto* child : GetComponentsInChildren<ParticleSystem>())
+    WithSystemsUnder(
+        withChildren,
+        [&]
         {
-            if (child != this)
+            if (_state == State::Stopped)
             {
-                children.emplace_back(child);
+                return;
             }
-        }
-    }
-    if (_state != State::Stopped)
-    {
-        if (behavior == StopBehavior::StopEmittingAndClear)
-        {
-            Finish();
-        }
-        else
-        {
-            _stopRequested = true;
-            if (_emitting)
+            if (behavior == StopBehavior::StopEmittingAndClear)
             {
-                _emitting = false;
-                _emitEnd = _time;
+                Finish();
             }
-        }
-    }
-    if (self.Get() != nullptr)
-    {
-        for (const Ref<ParticleSystem>& child : children)
-        {
-            if (ParticleSystem* alive = child.Get())
+            else
             {
-                alive->Stop(false, behavior);
+                _stopRequested = true;
+                if (_emitting)
+                {
+                    _emitting = false;
+                    _emitEnd = _time;
+                }
             }
-        }
-    }
+        },
+        [&](ParticleSystem& child) { child.Stop(false, behavior); });
 }
 
 void ParticleSystem::Pause(bool withChildren)
@@ -124,9 +107,27 @@ void ParticleSystem::Pause(bool withChildren)
 
 void ParticleSystem::Clear(bool withChildren)
 {
-    // As with Stop: a system that has finished may run a callback that destroys this system or the
-    // others cleared with it, or deactivates the object and hides the systems under it.
-    const Ref<ParticleSystem> self(this);
+    WithSystemsUnder(
+        withChildren,
+        [&]
+        {
+            _emittedAny = false;
+            _carriedAlive = 0.0f;
+            if (!_emitting && _state == State::Playing)
+            {
+                Finish();
+            }
+        },
+        [](ParticleSystem& child) { child.Clear(false); });
+}
+
+void ParticleSystem::WithSystemsUnder(bool withChildren, const std::function<void()>& self,
+                                      const std::function<void(ParticleSystem&)>& each)
+{
+    // A system that finishes may run a callback that destroys this system or the others handled
+    // with it at once. The systems under this one are taken before it acts: its stop action (or
+    // callback) may deactivate the object, and the inactive ones would no longer be found.
+    const Ref<ParticleSystem> alive(this);
     std::vector<Ref<ParticleSystem>> children;
     if (withChildren && gameObject() != nullptr)
     {
@@ -138,20 +139,16 @@ void ParticleSystem::Clear(bool withChildren)
             }
         }
     }
-    _emittedAny = false;
-    _carriedAlive = 0.0f;
-    if (!_emitting && _state == State::Playing)
+    self();
+    if (alive.Get() == nullptr)
     {
-        Finish();
+        return;
     }
-    if (self.Get() != nullptr)
+    for (const Ref<ParticleSystem>& child : children)
     {
-        for (const Ref<ParticleSystem>& child : children)
+        if (ParticleSystem* system = child.Get())
         {
-            if (ParticleSystem* alive = child.Get())
-            {
-                alive->Clear(false);
-            }
+            each(*system);
         }
     }
 }

@@ -70,6 +70,10 @@ private:
         Paused,
     };
     void Finish();
+    /// Runs `self` on this system, then `each` on the systems under it (with `withChildren`),
+    /// taken before `self` and passed over once destroyed; none once this one is destroyed.
+    void WithSystemsUnder(bool withChildren, const std::function<void()>& self,
+                          const std::function<void(ParticleSystem&)>& each);
     State _state = State::Stopped;
     float _time = 0.0f;
     float _emitEnd = 0.0f;  // time emission stopped (or ends)

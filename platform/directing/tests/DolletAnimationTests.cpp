@@ -1018,65 +1018,45 @@ TEST_F(FigureFixture, ABurstTheSceneDestroyedIsLeftAloneAtTheEnd)
 
 namespace
 {
-// The scene destroys the step camera during the camera flight (an unloaded scene): the
-// celebration goes on without the burst and the punch, which would need the camera, and still
-// ends on Next.
-TEST_F(FigureFixture, AStepCameraTheSceneDestroysDuringTheFlightIsNotReadAgain)
+// The scene destroys the step camera (an unloaded scene) during the camera flight, or in the frame
+// between the light turning and the flight: the celebration goes on without the flight's rest, the
+// burst and the punch, which would need the camera, and still ends on Next.
+TEST_F(FigureFixture, AStepCameraTheSceneDestroysIsNotReadAgain)
 {
     using namespace TransitionTests;
-    Stage stage(*this, Vector3(5.0f, 1.0f, -10.0f));
-    auto transition = stage.Celebration();
-    auto execute = transition->Execute();
-    // The bricks fade for 0.25 s, then the camera flies for 1 s: halfway through it.
-    for (int i = 0; i < 20; ++i)
+    for (const bool duringTheFlight : {true, false})
     {
-        Frame();
-    }
-    ASSERT_NE(stage.cameraObject->transform()->position(), Vector3(5.0f, 1.0f, -10.0f))
-        << "the flight is under way";
-    Engine::DestroyImmediate(stage.cameraObject);
-    stage.visualizer->stepCamera = nullptr;
-    for (int i = 0; i < 60; ++i)
-    {
-        Frame();
-    }
-    EXPECT_FALSE(execute.IsCompleted()) << "waits for Next";
-    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty());
-    transition->Proceed();
-    Frame();
-    EXPECT_TRUE(execute.IsCompletedSuccessfully());
-    EXPECT_TRUE(stage.journal.Has("nav.EnableInput"));
-    EXPECT_TRUE(stage.journal.Has("visualizer.EnableInput"));
-}
-
-// The scene destroys the step camera in the frame between the light turning and the flight
-// (an unloaded scene): the celebration neither flies nor punches the gone camera, places no
-// burst, and still ends on Next.
-TEST_F(FigureFixture, AStepCameraTheSceneDestroysBeforeTheFlightIsNotReadAgain)
-{
-    using namespace TransitionTests;
-    Stage stage(*this, Vector3(5.0f, 1.0f, -10.0f));
-    auto transition = stage.Celebration();
-    auto execute = transition->Execute();
-    bool destroyed = false;
-    for (int i = 0; i < 90; ++i)
-    {
-        Frame();
-        if (!destroyed && stage.journal.Has("EnableShadows(true)"))
+        SCOPED_TRACE(duringTheFlight ? "during the flight" : "before the flight");
+        Stage stage(*this, Vector3(5.0f, 1.0f, -10.0f));
+        auto transition = stage.Celebration();
+        auto execute = transition->Execute();
+        bool destroyed = false;
+        for (int i = 0; i < 90; ++i)
         {
-            Engine::DestroyImmediate(stage.cameraObject);
-            stage.visualizer->stepCamera = nullptr;
-            destroyed = true;
+            Frame();
+            // The bricks fade for 0.25 s, then the camera flies for 1 s: halfway through it.
+            const bool now = duringTheFlight ? i == 19 : stage.journal.Has("EnableShadows(true)");
+            if (!destroyed && now)
+            {
+                if (duringTheFlight)
+                {
+                    ASSERT_NE(stage.cameraObject->transform()->position(), Vector3(5.0f, 1.0f, -10.0f))
+                        << "the flight is under way";
+                }
+                Engine::DestroyImmediate(stage.cameraObject);
+                stage.visualizer->stepCamera = nullptr;
+                destroyed = true;
+            }
         }
+        ASSERT_TRUE(destroyed);
+        EXPECT_FALSE(execute.IsCompleted()) << "waits for Next";
+        EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty());
+        transition->Proceed();
+        Frame();
+        EXPECT_TRUE(execute.IsCompletedSuccessfully());
+        EXPECT_TRUE(stage.journal.Has("nav.EnableInput"));
+        EXPECT_TRUE(stage.journal.Has("visualizer.EnableInput"));
     }
-    ASSERT_TRUE(destroyed);
-    EXPECT_FALSE(execute.IsCompleted()) << "waits for Next";
-    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty());
-    transition->Proceed();
-    Frame();
-    EXPECT_TRUE(execute.IsCompletedSuccessfully());
-    EXPECT_TRUE(stage.journal.Has("nav.EnableInput"));
-    EXPECT_TRUE(stage.journal.Has("visualizer.EnableInput"));
 }
 }  // namespace
 

@@ -21,6 +21,37 @@ namespace
 {
 class UIParticleRendererTest : public ZorvTesting::SceneFixture
 {
+protected:
+    // A raw image of `size` on a canvas, a camera, and particles whose renderer draws with that
+    // camera into that image.
+    struct Rig
+    {
+        Engine::GameObject* canvas;
+        Engine::RawImage* image;
+        Engine::RectTransform* rect;
+        Engine::GameObject* cameraObject;
+        Engine::Camera* camera;
+        Engine::GameObject* particles;
+        UIParticleRenderer* renderer;
+    };
+    static Rig MakeRig(Engine::Vector2 size)
+    {
+        Rig rig{};
+        rig.canvas = Engine::GameObject::CreateUI("Canvas");
+        rig.canvas->AddComponent<Engine::Canvas>();
+        auto* imageObject = Engine::GameObject::CreateUI("Image", rig.canvas->transform());
+        rig.image = imageObject->AddComponent<Engine::RawImage>();
+        rig.rect = dynamic_cast<Engine::RectTransform*>(imageObject->transform());
+        rig.rect->SetSizeDelta(size);
+        rig.cameraObject = Engine::GameObject::Create("ParticleCamera");
+        rig.camera = rig.cameraObject->AddComponent<Engine::Camera>();
+        rig.particles = Engine::GameObject::Create("Particles");
+        rig.particles->AddComponent<Engine::ParticleSystem>();
+        rig.renderer = rig.particles->AddComponent<UIParticleRenderer>();
+        rig.renderer->TargetRawImage = rig.image;
+        rig.renderer->RenderCamera = rig.camera;
+        return rig;
+    }
 };
 }  // namespace
 
@@ -31,18 +62,12 @@ TEST_F(UIParticleRendererTest, TheTextureFollowsTheImageSizeAndIsReleasedOnDisab
     const int particleLayer = VEXO::ModelSDK::RenderConstants::UI_PARTICLE_LAYER().GetMask();
     ASSERT_GE(particleLayer, 0);
     ASSERT_LT(particleLayer, 32);
-    auto* canvas = Engine::GameObject::CreateUI("Canvas");
-    canvas->AddComponent<Engine::Canvas>();
-    auto* imageObject = Engine::GameObject::CreateUI("Image", canvas->transform());
-    auto* image = imageObject->AddComponent<Engine::RawImage>();
-    auto* rect = dynamic_cast<Engine::RectTransform*>(imageObject->transform());
-    rect->SetSizeDelta({100.5f, 50.0f});
-    auto* camera = Engine::GameObject::Create("ParticleCamera")->AddComponent<Engine::Camera>();
-    auto* particles = Engine::GameObject::Create("Particles");
-    particles->AddComponent<Engine::ParticleSystem>();
-    auto* renderer = particles->AddComponent<UIParticleRenderer>();
-    renderer->TargetRawImage = image;
-    renderer->RenderCamera = camera;
+    const Rig rig = MakeRig({100.5f, 50.0f});
+    auto* const image = rig.image;
+    auto* const rect = rig.rect;
+    auto* const camera = rig.camera;
+    auto* const particles = rig.particles;
+    auto* const renderer = rig.renderer;
 
     Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
     EXPECT_EQ(particles->layer, particleLayer);
@@ -75,18 +100,13 @@ TEST_F(UIParticleRendererTest, AnImageOrCameraDestroyedFirstIsNotReached)
     for (const bool imageFirst : {true, false})
     {
         SCOPED_TRACE(imageFirst ? "image destroyed first" : "camera destroyed first");
-        auto* canvas = Engine::GameObject::CreateUI("Canvas");
-        canvas->AddComponent<Engine::Canvas>();
-        auto* imageObject = Engine::GameObject::CreateUI("Image", canvas->transform());
-        auto* image = imageObject->AddComponent<Engine::RawImage>();
-        dynamic_cast<Engine::RectTransform*>(imageObject->transform())->SetSizeDelta({64.0f, 32.0f});
-        auto* cameraObject = Engine::GameObject::Create("ParticleCamera");
-        auto* camera = cameraObject->AddComponent<Engine::Camera>();
-        auto* particles = Engine::GameObject::Create("Particles");
-        particles->AddComponent<Engine::ParticleSystem>();
-        auto* renderer = particles->AddComponent<UIParticleRenderer>();
-        renderer->TargetRawImage = image;
-        renderer->RenderCamera = camera;
+        const Rig rig = MakeRig({64.0f, 32.0f});
+        auto* const canvas = rig.canvas;
+        auto* const image = rig.image;
+        auto* const cameraObject = rig.cameraObject;
+        auto* const camera = rig.camera;
+        auto* const particles = rig.particles;
+        auto* const renderer = rig.renderer;
         Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
         ASSERT_NE(renderer->Texture(), nullptr);
 
@@ -172,17 +192,10 @@ TEST_F(UIParticleRendererTest, ACopyRendersIntoItsOwnImage)
 // fit in whole pixels. Back at a size that fits, it gets one again.
 TEST_F(UIParticleRendererTest, AnImageTooLargeForARenderTargetGetsNoTexture)
 {
-    auto* canvas = Engine::GameObject::CreateUI("Canvas");
-    canvas->AddComponent<Engine::Canvas>();
-    auto* imageObject = Engine::GameObject::CreateUI("Image", canvas->transform());
-    auto* image = imageObject->AddComponent<Engine::RawImage>();
-    auto* rect = dynamic_cast<Engine::RectTransform*>(imageObject->transform());
-    auto* camera = Engine::GameObject::Create("ParticleCamera")->AddComponent<Engine::Camera>();
-    auto* particles = Engine::GameObject::Create("Particles");
-    particles->AddComponent<Engine::ParticleSystem>();
-    auto* renderer = particles->AddComponent<UIParticleRenderer>();
-    renderer->TargetRawImage = image;
-    renderer->RenderCamera = camera;
+    const Rig rig = MakeRig({64.0f, 32.0f});
+    auto* const rect = rig.rect;
+    auto* const camera = rig.camera;
+    auto* const renderer = rig.renderer;
     const float huge = static_cast<float>(Engine::RenderTexture::MaxSize) * 4.0f;
     for (const Engine::Vector2 size : {Engine::Vector2{huge, 50.0f}, Engine::Vector2{50.0f, 1e12f},
                                        Engine::Vector2{std::numeric_limits<float>::infinity(), 50.0f}})
