@@ -69,6 +69,21 @@ SceneBrickVisibility VisibilityOf(StepVisualizerPresentation::AlphaLevel level)
     throw std::out_of_range("end");
 }
 
+/// The bricks of a fade the scene has not destroyed meanwhile.
+std::vector<VEXO::ModelSDK::Model::SceneBrick*> LiveBricks(
+    const std::vector<Engine::Ref<VEXO::ModelSDK::Model::SceneBrick>>& handles)
+{
+    std::vector<VEXO::ModelSDK::Model::SceneBrick*> live;
+    live.reserve(handles.size());
+    for (const auto& handle : handles)
+    {
+        if (auto* brick = handle.Get())
+        {
+            live.push_back(brick);
+        }
+    }
+    return live;
+}
 }  // namespace
 
 StepVisualizerPresentation::StepVisualizerPresentation() = default;
@@ -420,7 +435,7 @@ Engine::Routine StepVisualizerPresentation::FadeBricks(AlphaLevel start, AlphaLe
 {
     const float startAlpha = AlphaOf(start, "start");
     const float endAlpha = AlphaOf(end, "end");
-    VisibilityManager::SetVisibility(fade->bricks, SceneBrickVisibility::Ghosted, false);
+    VisibilityManager::SetVisibility(LiveBricks(fade->bricks), SceneBrickVisibility::Ghosted, false);
     float elapsed = 0.0f;
     while (elapsed < duration)
     {
@@ -457,7 +472,7 @@ void StepVisualizerPresentation::EndFade(RunningFade& fade)
         _krpCamera->GhostAlpha = AlphaOf(fade.end, "end");
     }
     // Only the bricks no later call took over get the end visibility.
-    const Bricks bricks = std::move(fade.bricks);
+    const Bricks bricks = LiveBricks(fade.bricks);
     fade.bricks.clear();
     VisibilityManager::SetVisibility(bricks, VisibilityOf(fade.end), false);
     if (fade.ghostAfter)
@@ -474,7 +489,7 @@ std::shared_ptr<StepVisualizerPresentation::RunningFade> StepVisualizerPresentat
     auto fade = std::make_shared<RunningFade>();
     fade->onComplete = std::move(onComplete);
     fade->clipOpen = true;
-    fade->bricks = bricks;
+    fade->bricks.assign(bricks.begin(), bricks.end());
     fade->end = end;
     fade->ghostAfter = ghostAfter;
     BeginHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
@@ -535,7 +550,8 @@ void StepVisualizerPresentation::TakeBricksFromFades(const Bricks& bricks)
         {
             continue;
         }
-        std::erase_if((*slot)->bricks, [&](SceneBrick* b) { return taken.contains(b); });
+        std::erase_if((*slot)->bricks,
+                      [&](const Engine::Ref<SceneBrick>& b) { return taken.contains(b.RawUnchecked()); });
         if ((*slot)->bricks.empty())
         {
             StopFade(*slot);

@@ -310,7 +310,8 @@ private:
         std::shared_ptr<Engine::Coroutine> routine;
         Callback onComplete;
         bool clipOpen = false;
-        Bricks bricks;
+        // Checked handles: the scene may destroy a brick while its fade runs.
+        std::vector<Engine::Ref<SceneBrick>> bricks;
         AlphaLevel end = AlphaLevel::One;
         bool ghostAfter = false;
     };

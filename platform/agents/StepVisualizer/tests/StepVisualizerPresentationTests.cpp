@@ -108,6 +108,50 @@ TEST_F(PresentationTest, AStoppedFadeCallsBackAndEndsItsClip)
     EXPECT_EQ(OpenClips(), 0);
 }
 
+// The scene destroys a brick while a fade of it runs (its model unloaded during a step change):
+// every kind of fade ends on the bricks still there, calls back and ends its clip.
+TEST_F(PresentationTest, AFadeEndsOnTheBricksTheSceneLeft)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::function<void()>)> fade;
+        V before;
+        V after;
+    };
+    const std::vector<Case> cases = {
+        {"show", [&](auto done) { control->ShowBricks(bricks, 1.0f, done); }, V::Hidden, V::Visible},
+        {"hide", [&](auto done) { control->HideBricks(bricks, 1.0f, done); }, V::Visible, V::Hidden},
+        {"ghost", [&](auto done) { control->GhostBricks(bricks, 1.0f, done); }, V::Hidden, V::Ghosted},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (bricks.size() < 3)
+        {
+            MakeBrick("brick-again", Vector3{4.0f, 0.0f, 0.0f});
+            control->Setup(bricks);
+            Frame(0.02f);
+        }
+        if (c.before == V::Visible)
+            control->ShowBricks(bricks, 0.0f, nullptr);
+        else
+            control->HideBricks(bricks, 0.0f, nullptr);
+        int done = 0;
+        c.fade([&] { ++done; });
+        Run(0.3f, 0.05f);
+        Engine::DestroyImmediate(bricks[0]->gameObject());
+        bricks.erase(bricks.begin());
+        Run(1.0f, 0.05f);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(OpenClips(), 0);
+        for (SceneBrick* b : bricks)
+        {
+            EXPECT_EQ(b->Visibility, c.after);
+        }
+    }
+}
+
 // A step left while its ghost bricks fade out: the next step hides everything, then shows or
 // ghosts the same bricks at once. The fade that was running neither takes the new step's ghost
 // alpha down nor hides those bricks when its second is up; it still calls back and ends its clip.
