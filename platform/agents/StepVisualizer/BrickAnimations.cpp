@@ -301,15 +301,22 @@ void StepVisualizerPresentation::DoExpandAnimation(const Keyframes& keyframes)
     {
         const float move = keyframe.IsInstant ? 0.0f : _customizationMovementDuration;
         const float pause = keyframe.IsInstant ? 0.0f : _customizationPauseDuration;
-        Bricks shown = keyframe.Bricks;
+        // Held by checked handles: the scene may destroy a brick before its keyframe comes.
+        const std::vector<Engine::Ref<SceneBrick>> shown(keyframe.Bricks.begin(), keyframe.Bricks.end());
         // Where this keyframe begins: its parts move from there, with its callbacks. (Join would
         // start them with the tween added last, the keyframe before's moves.)
         const float begins = sequence->Duration(false);
         sequence->AppendCallback(
             [this, shown]
             {
+                Bricks live;
+                for (const Engine::Ref<SceneBrick>& brick : shown)
+                {
+                    if (SceneBrick* alive = brick.Get())
+                        live.push_back(alive);
+                }
                 HideBricks(_sceneBricks, 0.0f, nullptr);
-                ShowBricks(shown, 0.0f, nullptr);
+                ShowBricks(live, 0.0f, nullptr);
             });
         auto cameraData = keyframe.CameraData;
         sequence->AppendCallback(

@@ -434,6 +434,26 @@ TEST_F(PresentationTest, ExpandAnimationSwitchesBricksAndEndsItsClip)
     EXPECT_EQ(OpenClips(), 0);
 }
 
+// A brick of a later keyframe the scene destroys while the expand animation runs (the view set up
+// again without it): that keyframe shows the bricks still there and the animation ends its clip.
+TEST_F(PresentationTest, ExpandAnimationPassesOverABrickTheSceneDestroyed)
+{
+    using ZORVPlatform::Agents::WhileBuildingBrowser::CustomizationAnimationKeyframe;
+    CustomizationAnimationKeyframe first;
+    first.Bricks = {bricks[0]};
+    CustomizationAnimationKeyframe second;
+    second.Bricks = {bricks[1], bricks[2]};
+    control->DoExpandAnimation({first, second});
+    Run(0.2f, 0.01f);
+    control->Setup({bricks[0], bricks[1]});
+    Engine::DestroyImmediate(bricks[2]->gameObject());
+    bricks.pop_back();
+    Run(3.0f, 0.05f);
+    EXPECT_EQ(bricks[0]->Visibility, V::Hidden);
+    EXPECT_EQ(bricks[1]->Visibility, V::Visible);
+    EXPECT_EQ(OpenClips(), 0);
+}
+
 // Each keyframe's parts move as that keyframe begins (with its brick switch and camera move), after
 // the keyframes before it moved and paused, not all together with the first keyframe's moves.
 TEST_F(PresentationTest, ExpandAnimationMovesEachKeyframesPartsWhenItBegins)
