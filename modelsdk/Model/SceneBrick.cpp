@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "engine/scene/graphics/Mesh.h"
@@ -575,9 +576,14 @@ std::string SceneBrick::MarkSuffix(float mark)
     // Halves go to the even neighbour (187.5 → 188, 62.5 → 62).
     const int previous = std::fegetround();
     std::fesetround(FE_TONEAREST);
-    const double scaled = std::nearbyint(static_cast<double>(mark) * 1000.0);
+    // Adding zero turns -0 into 0.
+    const double scaled = std::nearbyint(static_cast<double>(mark) * 1000.0) + 0.0;
     std::fesetround(previous);
-    return std::to_string(static_cast<long long>(scaled));
+    // Written from the double itself: a mark past the range of an integer (or not a number)
+    // cannot be converted to one.
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", scaled);
+    return text;
 }
 
 void SceneBrick::BackupMaterials(const std::function<void(Engine::Renderer&)>& renderAction)

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "engine/io/File.h"
@@ -430,6 +431,24 @@ TEST_F(SceneBuildTest, MaterialSwapsRestoreTheOriginalsAndDestroyEveryCopyEvenWh
     brick->ToggleSelectionMark(false, 0.0f);
     EXPECT_EQ(SceneBrick::MarkSuffix(0.0625f), "62");
     EXPECT_EQ(SceneBrick::MarkSuffix(0.1875f), "188");
+}
+
+// A mark whose thousandfold lies past the range of an integer, or is no number at all, still
+// names its material by that value.
+TEST(MaterialSwaps, AMarkBeyondTheRangeOfAnIntegerIsWrittenAsItsOwnValue)
+{
+    const std::vector<std::pair<float, std::string>> cases{
+        {-0.0625f, "-62"},
+        {-0.0001f, "0"},
+        {1e16f, "10000000272564224000"},
+        {-1e30f, "-1000000015047466219876688855040000"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+    };
+    for (const auto& [mark, suffix] : cases)
+        EXPECT_EQ(SceneBrick::MarkSuffix(mark), suffix) << mark;
+    const std::string nan = SceneBrick::MarkSuffix(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_NE(nan.find("nan"), std::string::npos) << nan;
 }
 
 // A renderer of several slots wearing different materials (a painted first slot next to the
