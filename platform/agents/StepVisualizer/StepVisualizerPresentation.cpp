@@ -159,6 +159,13 @@ void StepVisualizerPresentation::OnDisable()
             }
             EndSilhouette(ramp);
         }
+        // A focus or a pan is stopped as well, and its caller would wait for it for ever.
+        EndCameraMovesAtOnce();
+    }
+    else if (_cameraPositioningBehaviour != nullptr)
+    {
+        // Going away: the camera move it still runs is dropped, as the view's own routines are.
+        _cameraPositioningBehaviour->StopCameraAnimation(false);
     }
     if (_camera != nullptr)
     {
@@ -375,8 +382,23 @@ void StepVisualizerPresentation::PanCameraToViewportPosition(Engine::Vector2 tar
         now.Step();
         return;
     }
-    _panRoutine = StartCoroutine(
-        _cameraPositioningBehaviour->AnimatePanToViewportPosition(target, modelStart, duration, std::move(onComplete)));
+    auto done = std::make_shared<Callback>(std::move(onComplete));
+    _pendingPan = PendingPan{target, modelStart,
+                             [done]
+                             {
+                                 if (*done)
+                                     (*done)();
+                             }};
+    _panRoutine =
+        StartCoroutine(_cameraPositioningBehaviour->AnimatePanToViewportPosition(target, modelStart, duration,
+                                                                                 [this, done]
+                                                                                 {
+                                                                                     _pendingPan.reset();
+                                                                                     if (*done)
+                                                                                     {
+                                                                                         (*done)();
+                                                                                     }
+                                                                                 }));
 }
 
 void StepVisualizerPresentation::StopPanningCamera()
@@ -386,6 +408,7 @@ void StepVisualizerPresentation::StopPanningCamera()
         StopCoroutine(_panRoutine);
         _panRoutine.reset();
     }
+    _pendingPan.reset();
 }
 
 void StepVisualizerPresentation::FocusCamera(StepCameraDataPtr data, float duration, Callback onComplete)
@@ -406,8 +429,21 @@ void StepVisualizerPresentation::FocusCamera(StepCameraDataPtr data, float durat
         now.Step();
         return;
     }
-    auto routine = StartCoroutine(
-        _cameraPositioningBehaviour->AnimateFocus(std::move(data), duration, std::move(onComplete)));
+    auto done = std::make_shared<Callback>(std::move(onComplete));
+    _pendingFocus = PendingFocus{data, [done]
+                                 {
+                                     if (*done)
+                                         (*done)();
+                                 }};
+    auto routine = StartCoroutine(_cameraPositioningBehaviour->AnimateFocus(std::move(data), duration,
+                                                                            [this, done]
+                                                                            {
+                                                                                _pendingFocus.reset();
+                                                                                if (*done)
+                                                                                {
+                                                                                    (*done)();
+                                                                                }
+                                                                            }));
     if (routine && routine->IsRunning())
     {
         _focusRoutine = std::move(routine);
@@ -420,6 +456,31 @@ void StepVisualizerPresentation::StopFocusing()
     {
         StopCoroutine(_focusRoutine);
         _focusRoutine.reset();
+    }
+    _pendingFocus.reset();
+}
+
+void StepVisualizerPresentation::EndCameraMovesAtOnce()
+{
+    if (_cameraPositioningBehaviour == nullptr)
+    {
+        return;
+    }
+    // Each ends where it would have ended, as when it is asked of a hidden view.
+    // A focus whose move the positioning already stopped (a new set-up of the camera) is over.
+    std::optional<PendingFocus> focus = std::exchange(_pendingFocus, std::nullopt);
+    if (focus && _cameraPositioningBehaviour->IsAnimating())
+    {
+        StopFocusing();
+        Engine::Routine now = _cameraPositioningBehaviour->AnimateFocus(focus->data, 0.0f, focus->onComplete);
+        now.Step();
+    }
+    if (std::optional<PendingPan> pan = std::exchange(_pendingPan, std::nullopt))
+    {
+        StopPanningCamera();
+        Engine::Routine now = _cameraPositioningBehaviour->AnimatePanToViewportPosition(
+            pan->target, pan->modelStart, 0.0f, pan->onComplete);
+        now.Step();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "designsystem/Effects/GradientBackground.h"
@@ -380,6 +381,21 @@ private:
     std::shared_ptr<Engine::Coroutine> _panRoutine;
     /// The running focus move: the next camera move stops it, as it stops a running camera animation.
     std::shared_ptr<Engine::Coroutine> _focusRoutine;
+    /// What the running pan and focus were asked, for ending them at once when the view is hidden.
+    struct PendingPan
+    {
+        Engine::Vector2 target;
+        Engine::Vector3 modelStart;
+        Callback onComplete;
+    };
+    struct PendingFocus
+    {
+        StepCameraDataPtr data;
+        Callback onComplete;
+    };
+    std::optional<PendingPan> _pendingPan;
+    std::optional<PendingFocus> _pendingFocus;
+    void EndCameraMovesAtOnce();
     std::shared_ptr<RunningFade> _hideRoutine;
     std::shared_ptr<RunningFade> _showRoutine;
     std::shared_ptr<RunningFade> _ghostRoutine;

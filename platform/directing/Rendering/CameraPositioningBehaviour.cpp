@@ -148,10 +148,13 @@ void CameraPositioningBehaviour::AnimateCamera(std::shared_ptr<StepCameraData> c
         ForceCompleteAnimateCamera(cameraData, onCompleted);
         return;
     }
-    auto routine = StartCoroutine(AnimateCameraRoutine(std::move(cameraData), animationLength, std::move(onCompleted)));
+    auto routine = StartCoroutine(AnimateCameraRoutine(cameraData, animationLength, std::move(onCompleted)));
     // The routine's first step runs inside the start: a pose it already stands at ends there.
     if (routine != nullptr && !routine->IsFinished())
+    {
         _animationCoroutine = routine;
+        _animationTarget = std::move(cameraData);
+    }
 }
 
 Engine::Routine CameraPositioningBehaviour::AnimateCameraRoutine(std::shared_ptr<StepCameraData> data, float length,
@@ -215,6 +218,7 @@ Engine::Routine CameraPositioningBehaviour::AnimateCameraRoutine(std::shared_ptr
     }
 
     _animationCoroutine = nullptr;
+    _animationTarget.reset();
     t.SetRotation(endRotation);
     t.SetPosition(endTarget - t.forward() * endDistance);
     if (Camera != nullptr)
@@ -359,6 +363,7 @@ void CameraPositioningBehaviour::StopCameraAnimation(bool triggerCallback)
     {
         auto running = std::move(_animationCoroutine);
         _animationCoroutine = nullptr;
+        _animationTarget.reset();
         if (triggerCallback)
             callback = _onCompleteAnimation;
         StopCoroutine(running);
@@ -521,6 +526,18 @@ void CameraPositioningBehaviour::EndProjectionBlend(float keptNear, float keptFa
 
 void CameraPositioningBehaviour::OnDisable()
 {
+    // Deactivating the object stops a camera move where it is, and its caller would wait for it for
+    // ever: it ends at once at its pose, as a move asked of an inactive object does.
+    if (_animationCoroutine != nullptr && _animationTarget && !gameObject()->IsDestroyRequested())
+    {
+        auto running = std::move(_animationCoroutine);
+        _animationCoroutine = nullptr;
+        std::shared_ptr<StepCameraData> target = std::move(_animationTarget);
+        _animationTarget.reset();
+        std::function<void()> callback = _onCompleteAnimation;
+        StopCoroutine(running);
+        ForceCompleteAnimateCamera(target, callback);
+    }
     // Deactivating the object stops its routines, the blend's too; the blend is a tween that would
     // have run to its end, so it ends here rather than leaving a half-blended projection.
     if (_interpolationTween != nullptr && _interpolationTween->IsFinished() && _keptClipPlanes &&

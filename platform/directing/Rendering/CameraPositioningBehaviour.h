@@ -107,6 +107,8 @@ private:
     std::shared_ptr<StepCameraData> _stepCameraData;
     std::shared_ptr<Engine::Coroutine> _animationCoroutine;
     std::function<void()> _onCompleteAnimation;
+    /// Where the running `AnimateCamera` goes, for ending it at once when the object is deactivated.
+    std::shared_ptr<StepCameraData> _animationTarget;
     Engine::Vector3 _position;
     std::shared_ptr<Engine::Coroutine> _pingPongCoroutine;
     std::shared_ptr<Engine::Coroutine> _interpolationTween;

@@ -697,4 +697,98 @@ TEST_F(ControlTest, CameraCommandsAfterTheViewIsGoneTouchNothing)
     EXPECT_EQ(parent.Count<CameraPositionChangedByInputEventArgument>(), moved);
 }
 
+// Hiding the view stops the routines on its objects: a camera move, a focus or a pan to a viewport
+// position that was running then ends at once where it would have ended, and its caller is called
+// back (a transition waits for it), instead of the camera staying half-way and the caller waiting
+// for ever. Shown again, nothing more happens.
+TEST_F(ControlTest, ACameraMoveCutOffByHidingTheViewEndsAtOnce)
+{
+    using Start =
+        std::function<void(StepVisualizerControl&, std::shared_ptr<StepCameraData>, std::function<void()>)>;
+    const Vector3 modelPoint{1.0f, 0.0f, 0.0f};
+    const Vector2 viewportTarget{0.25f, 0.75f};
+    struct Case
+    {
+        const char* name;
+        Start start;
+        bool configures;
+    };
+    const std::vector<Case> cases = {
+        {"move",
+         [](StepVisualizerControl& c, auto to, std::function<void()> done) { c.MoveCamera(to, 1.0f, done); },
+         true},
+        {"move from",
+         [this](StepVisualizerControl& c, auto to, std::function<void()> done)
+         { c.MoveCamera(configured, to, 1.0f, done); },
+         true},
+        {"focus",
+         [](StepVisualizerControl& c, auto to, std::function<void()> done) { c.FocusCamera(to, 1.0f, done); },
+         true},
+        {"pan to a viewport position",
+         [&](StepVisualizerControl& c, auto, std::function<void()> done)
+         { c.PanCameraToViewportPosition(viewportTarget, modelPoint, 1.0f, done); },
+         false},
+    };
+    bool first = true;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BeginCase(first);
+        Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+        auto to = CameraData(Vector3{0.0f, 5.0f, -10.0f}, Vector3::zero);
+        int calls = 0;
+        c.start(*control, to, [&] { ++calls; });
+        Frame(0.2f);
+        ASSERT_EQ(calls, 0) << "still running";
+        root->SetActive(false);
+        EXPECT_EQ(calls, 1) << "ended with the hide";
+        const auto expectLanded = [&]
+        {
+            if (c.configures)
+            {
+                ExpectNear(CameraTransform()->position(), to->position, "at the move's pose");
+                EXPECT_EQ(control->LastConfiguredCameraData(), to);
+            }
+            else
+            {
+                const Vector3 seen = view->_camera->WorldToViewportPoint(modelPoint);
+                EXPECT_NEAR(seen.x, viewportTarget.x, 1e-3f);
+                EXPECT_NEAR(seen.y, viewportTarget.y, 1e-3f);
+            }
+        };
+        expectLanded();
+        root->SetActive(true);
+        Run(2.0f);
+        EXPECT_EQ(calls, 1) << "shown again";
+        expectLanded();
+    }
+    // A focus whose move a new set-up of the camera already stopped stays over: hiding the view
+    // neither calls it back nor takes the camera to its pose.
+    StartAgain();
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    int calls = 0;
+    control->FocusCamera(CameraData(Vector3{0.0f, 5.0f, -10.0f}, Vector3::zero), 1.0f, [&] { ++calls; });
+    Frame(0.2f);
+    control->SetupCamera(configured);
+    root->SetActive(false);
+    EXPECT_EQ(calls, 0);
+    ExpectNear(CameraTransform()->position(), configured->position, "where the set-up put it");
+}
+
+// Destroying the view is no hide: a camera move still running then is dropped and calls no one
+// back, since the view, its camera and whoever waits on them are going away.
+TEST_F(ControlTest, ACameraMoveRunningWhenTheViewIsDestroyedCallsNoOneBack)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    int calls = 0;
+    control->MoveCamera(CameraData(Vector3{0.0f, 5.0f, -10.0f}, Vector3::zero), 1.0f, [&] { ++calls; });
+    Frame(0.2f);
+    const size_t before = parent.events.size();
+    Engine::DestroyImmediate(root);
+    root = nullptr;
+    Run(2.0f);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(parent.events.size(), before);
+}
+
 }  // namespace StepVisualizerTests
