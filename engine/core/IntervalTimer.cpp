@@ -37,18 +37,18 @@ IntervalTimer::~IntervalTimer()
 
 void IntervalTimer::Start()
 {
+    // Notified under the lock: the first elapse may come (and its handler destroy this timer)
+    // as soon as the lock is let go, so nothing of the timer may be touched after that.
+    std::lock_guard lock(_mutex);
+    if (_enabled || _quit)
     {
-        std::lock_guard lock(_mutex);
-        if (_enabled || _quit)
-        {
-            return;
-        }
-        _enabled = true;
-        ++_generation;
-        if (!_worker.joinable())
-        {
-            _worker = std::thread([this] { Run(); });
-        }
+        return;
+    }
+    _enabled = true;
+    ++_generation;
+    if (!_worker.joinable())
+    {
+        _worker = std::thread([this] { Run(); });
     }
     _wake.notify_all();
 }

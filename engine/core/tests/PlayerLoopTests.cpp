@@ -527,6 +527,27 @@ TEST(IntervalTimerTest, HandlerMayDestroyItsOwnTimer)
     ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
+TEST(IntervalTimerTest, HandlerMayDestroyItsTimerBeforeStartReturned)
+{
+    // A short interval elapses while Start may still be running: the handler destroying its timer
+    // then must not pull the timer from under Start (a sanitizer build reports the access).
+    for (int round = 0; round < 20; ++round)
+    {
+        auto destroyed = std::make_shared<std::promise<void>>();
+        auto done = destroyed->get_future();
+        auto* timer = new IntervalTimer(0.001);
+        timer->SetAutoReset(false);
+        timer->Elapsed.Add(
+            [timer, destroyed]()
+            {
+                delete timer;
+                destroyed->set_value();
+            });
+        timer->Start();
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    }
+}
+
 TEST_F(PlayerLoopTest, OneShotsAndItemsFromAnotherThreadAreHandedOver)
 {
     int once = 0;
