@@ -11,6 +11,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/Time.h"
+#include "engine/io/File.h"
 #include "engine/scene/Resources.h"
 
 namespace Engine
@@ -347,6 +348,52 @@ sf_count_t MemTell(void* user)
     return static_cast<MemoryFile*>(user)->position;
 }
 
+// A file written into memory (a WAV being encoded; the library seeks back to write its header).
+struct GrowingMemoryFile
+{
+    std::vector<std::uint8_t> bytes;
+    sf_count_t position = 0;
+};
+
+sf_count_t GrowingLength(void* user)
+{
+    return static_cast<sf_count_t>(static_cast<GrowingMemoryFile*>(user)->bytes.size());
+}
+sf_count_t GrowingSeek(sf_count_t offset, int whence, void* user)
+{
+    auto* m = static_cast<GrowingMemoryFile*>(user);
+    const auto size = static_cast<sf_count_t>(m->bytes.size());
+    const sf_count_t base = whence == SEEK_CUR ? m->position : whence == SEEK_END ? size : 0;
+    m->position = std::max<sf_count_t>(0, base + offset);
+    return m->position;
+}
+sf_count_t GrowingRead(void* ptr, sf_count_t count, void* user)
+{
+    auto* m = static_cast<GrowingMemoryFile*>(user);
+    const auto size = static_cast<sf_count_t>(m->bytes.size());
+    const sf_count_t n = std::clamp<sf_count_t>(size - m->position, 0, std::max<sf_count_t>(0, count));
+    if (n > 0)
+        std::memcpy(ptr, m->bytes.data() + m->position, static_cast<std::size_t>(n));
+    m->position += n;
+    return n;
+}
+sf_count_t GrowingWrite(const void* ptr, sf_count_t count, void* user)
+{
+    auto* m = static_cast<GrowingMemoryFile*>(user);
+    if (count <= 0)
+        return 0;
+    const auto end = static_cast<std::size_t>(m->position + count);
+    if (end > m->bytes.size())
+        m->bytes.resize(end);
+    std::memcpy(m->bytes.data() + m->position, ptr, static_cast<std::size_t>(count));
+    m->position += count;
+    return count;
+}
+sf_count_t GrowingTell(void* user)
+{
+    return static_cast<GrowingMemoryFile*>(user)->position;
+}
+
 std::shared_ptr<Object> LoadClipFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     const auto slash = path.rfind('/');
@@ -428,7 +475,11 @@ bool AudioDecoder::WriteWav(const std::filesystem::path& path, const AudioClip& 
     info.samplerate = clip.frequency;
     info.channels = clip.channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
+    // Encoded in memory and then put in place whole: written straight into `path`, a write that
+    // came short (a full disk) left a cut file in place of the one that was there.
+    GrowingMemoryFile memory;
+    SF_VIRTUAL_IO io{&GrowingLength, &GrowingSeek, &GrowingRead, &GrowingWrite, &GrowingTell};
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
     if (file == nullptr)
         return false;
     // A clip may go past full scale (a float file's headroom): its samples are held at full scale,
@@ -436,7 +487,17 @@ bool AudioDecoder::WriteWav(const std::filesystem::path& path, const AudioClip& 
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     const auto frames = static_cast<sf_count_t>(clip.samples());
     const bool ok = sf_writef_float(file, clip.data->data(), frames) == frames;
-    return sf_close(file) == 0 && ok;
+    if (sf_close(file) != 0 || !ok)
+        return false;
+    try
+    {
+        File::WriteAllBytes(path, memory.bytes);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    return true;
 }
 
 void AudioSystem::RegisterResourceLoaders()

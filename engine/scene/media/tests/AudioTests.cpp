@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -640,6 +643,33 @@ TEST_F(AudioTest, AClipPastFullScaleIsWrittenClipped)
     ASSERT_EQ(written->data->size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR((*written->data)[i], expected[i], 1.0f / 16384.0f) << "sample " << i;
+}
+
+// A WAV that cannot be written whole (a full disk, here a file size limit) fails and leaves the file
+// that was at its name as it was, and nothing beside it.
+TEST_F(AudioTest, AWavThatCannotBeWrittenWholeLeavesTheFileThatWasThere)
+{
+    const auto sounds = folder->path() / "sounds";
+    std::filesystem::create_directories(sounds);
+    const auto file = sounds / "click.wav";
+    ASSERT_TRUE(AudioDecoder::WriteWav(file, *Tone(0.05f, 440.0f, 0.5f)));
+    const auto before = ReadBytes(file);
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = before.size() + 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const bool written = AudioDecoder::WriteWav(file, *Tone(0.5f, 300.0f, 0.5f));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(written);
+    }
+    EXPECT_EQ(ReadBytes(file), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sounds))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"click.wav"}));
 }
 
 // The output plays in real time whatever the game's time scale is, so the playing state follows
