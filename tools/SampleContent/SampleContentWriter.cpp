@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tools/SampleContent/SampleContentWriter.h"
 
 #include "engine/io/Digest.h"
+#include "engine/io/File.h"
 #include "engine/io/Json.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/graphics/MeshRenderer.h"
@@ -45,15 +47,27 @@ struct Sequence
     }
 };
 
-bool Write(const fs::path& path, const std::string& text)
+// A file is put in place whole (a device at its name, such as /dev/full, is written into): written
+// in place, a write that came short (a full disk) left a cut file where a whole one had been.
+bool WriteWhole(const fs::path& path, std::span<const std::uint8_t> bytes)
 {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    // The stream holds a small file until it is closed: a full disk shows only there.
-    out.close();
-    return !out.fail();
+    try
+    {
+        Engine::File::WriteOutputFile(path, bytes);
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+bool Write(const fs::path& path, const std::string& text)
+{
+    return WriteWhole(
+        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::string JsonText(const Json& j)
@@ -795,12 +809,7 @@ std::vector<std::uint8_t> FixedTimes(std::vector<std::uint8_t> b)
 bool WriteBytes(const fs::path& path, std::vector<std::uint8_t> bytes)
 {
     bytes = FixedTimes(std::move(bytes));
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    return WriteWhole(path, bytes);
 }
 
 // Geometry bundles per design (by design number), the decoration and the sheet `70001_1` of the
@@ -911,12 +920,7 @@ std::vector<std::uint8_t> CardPng(const Engine::Color& colour)
 
 bool WriteRaw(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    return WriteWhole(path, bytes);
 }
 
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -565,5 +567,54 @@ TEST(SampleContentWriter, AFileThatCannotBeWrittenWholeFailsTheWrite)
         fs::create_directories(full.parent_path());
         fs::create_symlink("/dev/full", full);
         EXPECT_FALSE(ZORVPlatform::Tools::WriteSampleContent(root.path()));
+    }
+}
+
+// Writing over content written before, a file that cannot be written whole (a full disk, here a
+// file size limit) fails the write and leaves the file that was there as it was: written in place,
+// it was cut, and the next load read the cut file as the whole one.
+TEST(SampleContentWriter, AFailedRewriteLeavesTheFilesThatWereThereWhole)
+{
+    ZorvTesting::TempFolder root("samples-rewrite");
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(root.path()));
+    const auto files = FilesUnder(root.path());
+    std::vector<std::string> before;
+    for (const auto& file : files)
+        before.push_back(Bytes(root.path() / file));
+    {
+        // Writes past 1 KiB fail with EFBIG while this lives.
+        struct FileSizeLimit
+        {
+            rlimit old{};
+            FileSizeLimit()
+            {
+                std::signal(SIGXFSZ, SIG_IGN);
+                ::getrlimit(RLIMIT_FSIZE, &old);
+                rlimit small = old;
+                small.rlim_cur = 1024;
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            }
+            ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old); }
+        } limit;
+        // A bundle that cannot be made throws; any other file fails the write.
+        bool written = true;
+        try
+        {
+            written = ZORVPlatform::Tools::WriteSampleContent(root.path());
+        }
+        catch (const std::exception&)
+        {
+            written = false;
+        }
+        EXPECT_FALSE(written);
+    }
+    EXPECT_EQ(FilesUnder(root.path()), files);
+    std::size_t index = 0;
+    for (const auto& file : files)
+    {
+        const std::string now = Bytes(root.path() / file);
+        EXPECT_TRUE(now == before[index])
+            << file << ": " << now.size() << " bytes, " << before[index].size() << " before";
+        ++index;
     }
 }
