@@ -55,7 +55,13 @@ void KeyValueStore::Load()
     {
         // Keep the damaged file for inspection instead of overwriting it at the next save.
         const std::filesystem::path aside(_file.string() + ".corrupt");
-        File::Move(_file, aside, true);
+        if (!KeepAside(Aside::Move))
+        {
+            Debug::LogWarning("The preferences file '" + _file.string() +
+                              "' could not be read, nor moved to '" + aside.string() +
+                              "'; the preferences start empty, and the next save moves it there first.");
+            return;
+        }
         Debug::LogWarning("The preferences file '" + _file.string() +
                           "' could not be read; it was moved to '" + aside.string() +
                           "' and the preferences start empty.");
@@ -152,11 +158,46 @@ void KeyValueStore::Load()
     if (unreadable > 0)
     {
         const std::filesystem::path aside(_file.string() + ".corrupt");
-        File::Copy(_file, aside, true);
+        if (!KeepAside(Aside::Copy))
+        {
+            Debug::LogWarning(
+                "The preferences file '" + _file.string() + "' holds " + std::to_string(unreadable) +
+                " entries that could not be read; they are left out, and the file as it was could "
+                "not be copied to '" +
+                aside.string() + "' yet: the next save copies it there first.");
+            return;
+        }
         Debug::LogWarning(
             "The preferences file '" + _file.string() + "' holds " + std::to_string(unreadable) +
             " entries that could not be read; they are left out, and the file as it was is kept as '" +
             aside.string() + "'.");
+    }
+}
+
+// The file as it was, put beside it before a save replaces it. One that cannot be put there now (a
+// full disk, a folder at the name) is put there by the next save, which fails while it cannot:
+// failing here, the store could not even be read, and saving without it would lose what the store
+// could not read.
+bool KeyValueStore::KeepAside(Aside how)
+{
+    const std::filesystem::path aside(_file.string() + ".corrupt");
+    try
+    {
+        if (how == Aside::Move)
+        {
+            File::Move(_file, aside, true);
+        }
+        else
+        {
+            File::Copy(_file, aside, true);
+        }
+        _aside = Aside::None;
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        _aside = how;
+        return false;
     }
 }
 
@@ -262,6 +303,19 @@ void KeyValueStore::Save()
     if (!_dirty)
     {
         return;
+    }
+    if (_aside != Aside::None)
+    {
+        const Aside how = _aside;
+        if (!KeepAside(how))
+        {
+            throw IOException(IOErrorKind::IO,
+                              "The preferences file '" + _file.string() +
+                                  "' is not saved: the file as it was could not be " +
+                                  (how == Aside::Move ? "moved" : "copied") + " to '" + _file.string() +
+                                  ".corrupt' first.",
+                              _file.string());
+        }
     }
     Json strings = Json::object();
     Json ints = Json::object();

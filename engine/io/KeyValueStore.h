@@ -21,7 +21,8 @@ public:
     // Loads the file when it exists. A damaged file is moved aside (".corrupt") and the store starts
     // empty, so nothing is overwritten unseen; a file with entries (or sections) of a type the store
     // doesn't hold, sections of other names among them, keeps the rest, and a copy of it as it was is
-    // kept there too, with a warning.
+    // kept there too, with a warning. A file that cannot be put aside now (a full disk) is put aside by
+    // the next save, which fails while it cannot.
     explicit KeyValueStore(std::filesystem::path file);
 
     void SetString(std::string_view key, std::string_view value);
@@ -43,12 +44,20 @@ public:
 
 private:
     using Value = std::variant<std::string, int32_t, float>;
+    enum class Aside
+    {
+        None,
+        Move,
+        Copy
+    };
     void Load();
+    bool KeepAside(Aside how);
 
     std::filesystem::path _file;
     mutable std::mutex _mutex;
     std::map<std::string, Value, std::less<>> _values;
     bool _dirty = false;
+    Aside _aside = Aside::None;  // the file as it was, still to be put beside it before a save
 };
 
 }  // namespace Engine

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <optional>
 #include <thread>
 
+#include "engine/core/Exceptions.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/Application.h"
 #include "engine/io/Directory.h"
@@ -220,6 +222,48 @@ TEST(KeyValueStore, EntriesOfAnotherTypeAreKeptAside)
         {
             EXPECT_EQ(reopened.GetInt("n"), 1);
         }
+    }
+}
+
+// A file that cannot be put aside when it is read (here a folder at the aside name; a full disk does
+// the same) neither keeps the store from being read nor is overwritten unseen: every save fails
+// until it can be put aside first, and then it is.
+TEST(KeyValueStore, AFileThatCannotBePutAsideYetIsPutAsideByTheSaveThatReplacesIt)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool keepsA;
+    } cases[] = {
+        {"a damaged file", "{\"strings\":{\"a\":", false},
+        {"entries of another type", R"({"strings":{"a":"kept"},"bools":{"b":true}})", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        const fs::path file = tmp / "prefs.json";
+        const fs::path aside = tmp / "prefs.json.corrupt";
+        Engine::File::WriteAllText(file, c.text);
+        Engine::Directory::CreateDirectory(aside);
+        Engine::File::WriteAllText(aside / "in the way", "x");
+        ZorvTesting::EngineLogCapture log;
+        std::optional<Engine::KeyValueStore> store;
+        ASSERT_NO_THROW(store.emplace(file));
+        EXPECT_EQ(store->GetString("a"), c.keepsA ? "kept" : "");
+        EXPECT_EQ(log.Messages(Engine::LogType::Warning).size(), 1u);
+        store->SetInt("z", 2);
+        EXPECT_THROW(store->Save(), Engine::IOException);
+        EXPECT_TRUE(store->HasUnsavedChanges());
+        EXPECT_EQ(Engine::File::ReadAllText(file), c.text);
+
+        Engine::Directory::Delete(aside, true);
+        store->Save();
+        EXPECT_EQ(Engine::File::ReadAllText(aside), c.text);
+        Engine::KeyValueStore reopened(file);
+        EXPECT_EQ(reopened.GetInt("z"), 2);
+        EXPECT_EQ(reopened.GetString("a"), c.keepsA ? "kept" : "");
     }
 }
 
