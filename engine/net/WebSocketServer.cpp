@@ -210,6 +210,14 @@ private:
                 status = static_cast<int>(http::status::internal_server_error);
             }
         }
+        if (status != 0 && (status < 200 || status > 999))
+        {
+            // No final status of a refusal: a 1xx is no answer at all (101 would even claim the
+            // upgrade), and a code past three digits can't be written.
+            Debug::LogError("WebSocket server: deciding on a client gave no refusal status (" +
+                            std::to_string(status) + ")");
+            status = static_cast<int>(http::status::internal_server_error);
+        }
         if (status != 0)
         {
             Refuse(static_cast<http::status>(status));
@@ -229,7 +237,11 @@ private:
         Debug::LogWarning("WebSocket client refused: " + reason + (full ? " (too many connections)" : ""));
         auto response = std::make_shared<http::response<http::string_body>>(status, _request.version());
         response->set(http::field::content_type, "text/plain");
-        response->body() = reason + (full ? ": too many connections" : "") + "\n";
+        // These answers carry no body (the response could not be written with one).
+        if (status != http::status::no_content && status != http::status::not_modified)
+        {
+            response->body() = reason + (full ? ": too many connections" : "") + "\n";
+        }
         response->keep_alive(false);
         response->prepare_payload();
         http::async_write(Ws().next_layer(), *response,

@@ -58,7 +58,8 @@ struct WebSocketServerSettings
     std::size_t maxPendingHandshakes = 64;
     /// Decides each upgrade request for `path`, on the server's thread (so it must not touch main-thread
     /// state): 0 accepts, anything else is the HTTP status the client is refused with (401, 403...).
-    /// Unset accepts every request. A hook that throws refuses the request with 500 (logged as an error).
+    /// Unset accepts every request. A hook that throws, or gives no final status (below 200, past 999),
+    /// refuses the request with 500 (logged as an error).
     std::function<int(const WebSocketRequest&)> authorize;
     /// A connection was accepted.
     std::function<void(ConnectionId, const WebSocketRequest&)> onOpen;

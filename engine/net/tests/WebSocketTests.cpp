@@ -317,6 +317,50 @@ TEST_F(WebSocketTest, AHookThatThrowsRefusesTheRequestAndTheServerGoesOn)
     EXPECT_EQ(log.Messages(LogType::Warning), Strings{"WebSocket client refused: Internal Server Error"});
 }
 
+// Whatever status the hook gives, the client gets an answer and the server goes on: a refusal
+// whose answer carries no body (204, 304) is sent without one, and a number that is no final
+// status (a 1xx, which would leave the client waiting or even claim the upgrade, or one that
+// needs more than three digits) refuses with 500, logged as an error. A 204 ended the process:
+// the answer could not be written with its body, and the failure was thrown on the server's thread.
+TEST_F(WebSocketTest, EveryStatusTheHookGivesIsAnsweredAndTheServerGoesOn)
+{
+    const struct
+    {
+        int given;
+        int answered;
+        bool logged;  // as an error
+    } cases[] = {
+        {204, 204, false}, {304, 304, false}, {418, 418, false}, {101, 500, true},
+        {100, 500, true},  {99, 500, true},   {-1, 500, true},   {1000, 500, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.given);
+        WebSocketServerSettings settings;
+        settings.authorize = [&c](const WebSocketRequest& request)
+        { return request.Header("X-Refuse").empty() ? 0 : c.given; };
+        RecordingServer server(settings);
+        ASSERT_TRUE(server.started);
+        ZorvTesting::EngineLogCapture log;
+        {
+            RecordingClient refused;
+            try
+            {
+                refused.Connect(server.Url(), {{"X-Refuse", "yes"}});
+                ADD_FAILURE() << "a refused request was accepted";
+            }
+            catch (const WebSocketException& e)
+            {
+                EXPECT_EQ(e.Status(), c.answered) << e.what();
+            }
+        }
+        RecordingClient next;
+        ASSERT_NO_THROW(next.Connect(server.Url()));
+        EXPECT_TRUE(next.client.IsOpen());
+        EXPECT_EQ(log.Messages(LogType::Error).size(), c.logged ? 1u : 0u);
+    }
+}
+
 /// A server with two clients connected, a then b.
 class TwoClientsTest : public WebSocketTest
 {
