@@ -287,6 +287,12 @@ int CellsThatFit(float room, float step, int count)
     }
     return fit >= static_cast<float>(most) ? most : static_cast<int>(fit);
 }
+/// How many lines of `perLine` cells (at least 1 each) `count` cells fill; `count + perLine - 1`
+/// would pass the largest int for a count of lines near it.
+int LinesFor(int count, int perLine)
+{
+    return count / perLine + (count % perLine != 0 ? 1 : 0);
+}
 }  // namespace
 
 void GridLayoutGroup::CalculateLayoutInputHorizontal()
@@ -302,7 +308,7 @@ void GridLayoutGroup::CalculateLayoutInputHorizontal()
     }
     else if (constraint == Constraint::FixedRowCount)
     {
-        minColumns = preferredColumns = (count + fixedCount - 1) / fixedCount;
+        minColumns = preferredColumns = LinesFor(count, fixedCount);
     }
     else
     {
@@ -321,7 +327,7 @@ void GridLayoutGroup::CalculateLayoutInputVertical()
     int minRows;
     if (constraint == Constraint::FixedColumnCount)
     {
-        minRows = (count + fixedCount - 1) / fixedCount;
+        minRows = LinesFor(count, fixedCount);
     }
     else if (constraint == Constraint::FixedRowCount)
     {
@@ -333,7 +339,7 @@ void GridLayoutGroup::CalculateLayoutInputVertical()
         // As the cells are placed: cells that take no room all fit in one row.
         const int cellCountX = CellsThatFit(width - static_cast<float>(padding.horizontal()) + spacing.x,
                                             cellSize.x + spacing.x, count);
-        minRows = (count + cellCountX - 1) / cellCountX;
+        minRows = LinesFor(count, cellCountX);
     }
     const float v = static_cast<float>(padding.vertical());
     const float minSpace = v + (cellSize.y + spacing.y) * minRows - spacing.y;
@@ -359,12 +365,12 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis)
     if (constraint == Constraint::FixedColumnCount)
     {
         cellCountX = std::max(1, constraintCount);
-        cellCountY = std::max(1, (count + cellCountX - 1) / cellCountX);
+        cellCountY = std::max(1, LinesFor(count, cellCountX));
     }
     else if (constraint == Constraint::FixedRowCount)
     {
         cellCountY = std::max(1, constraintCount);
-        cellCountX = std::max(1, (count + cellCountY - 1) / cellCountY);
+        cellCountX = std::max(1, LinesFor(count, cellCountY));
     }
     else
     {
@@ -380,13 +386,13 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis)
     {
         cellsPerMainAxis = cellCountX;
         actualCellCountX = std::clamp(cellCountX, 1, std::max(1, count));
-        actualCellCountY = std::clamp(cellCountY, 1, std::max(1, (count + cellsPerMainAxis - 1) / cellsPerMainAxis));
+        actualCellCountY = std::clamp(cellCountY, 1, std::max(1, LinesFor(count, cellsPerMainAxis)));
     }
     else
     {
         cellsPerMainAxis = cellCountY;
         actualCellCountY = std::clamp(cellCountY, 1, std::max(1, count));
-        actualCellCountX = std::clamp(cellCountX, 1, std::max(1, (count + cellsPerMainAxis - 1) / cellsPerMainAxis));
+        actualCellCountX = std::clamp(cellCountX, 1, std::max(1, LinesFor(count, cellsPerMainAxis)));
     }
     const Vector2 requiredSpace(actualCellCountX * cellSize.x + (actualCellCountX - 1) * spacing.x,
                                 actualCellCountY * cellSize.y + (actualCellCountY - 1) * spacing.y);

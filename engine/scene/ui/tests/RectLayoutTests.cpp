@@ -720,6 +720,48 @@ TEST_F(RectLayoutTest, AGridFixedToNoColumnsOrRowsAsksForTheOneItLaysOut)
     }
 }
 
+// A grid fixed to more columns (or rows) than it has cells lays them all in one row (or column)
+// and asks for that row's height (that column's width): the count of rows it needs wrapped round
+// past the largest int and came out negative.
+TEST_F(RectLayoutTest, AGridFixedToTheMostColumnsOrRowsAsksForTheOneRowOrColumnItLaysOut)
+{
+    using C = GridLayoutGroup::Constraint;
+    struct Case
+    {
+        C constraint;
+        int count;
+    };
+    for (const Case& c : {Case{C::FixedColumnCount, std::numeric_limits<int>::max()},
+                          Case{C::FixedColumnCount, std::numeric_limits<int>::max() - 1},
+                          Case{C::FixedRowCount, std::numeric_limits<int>::max()},
+                          Case{C::FixedRowCount, std::numeric_limits<int>::max() - 1}})
+    {
+        SCOPED_TRACE(c.count);
+        SceneRuntime::Instance().Reset();
+        auto [gridRect, grid, cells] = ThreeCellGrid({300, 300}, {50, 40}, {10, 5});
+        grid->constraint = c.constraint;
+        grid->constraintCount = c.count;
+        LayoutRebuilder::ForceRebuildLayoutImmediate(gridRect);
+        if (c.constraint == C::FixedColumnCount)
+        {
+            EXPECT_NEAR(LayoutUtility::GetPreferredHeight(gridRect), 40, 0.01f);
+            EXPECT_NEAR(LayoutUtility::GetMinHeight(gridRect), 40, 0.01f);
+        }
+        else
+        {
+            EXPECT_NEAR(LayoutUtility::GetPreferredWidth(gridRect), 50, 0.01f);
+            EXPECT_NEAR(LayoutUtility::GetMinWidth(gridRect), 50, 0.01f);
+        }
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            const float step = static_cast<float>(i);
+            const Vector3 topLeft = cells[i]->GetWorldCorners()[1];
+            EXPECT_NEAR(topLeft.x, c.constraint == C::FixedColumnCount ? 60 * step : 0, 0.01f) << i;
+            EXPECT_NEAR(topLeft.y, c.constraint == C::FixedColumnCount ? 1000 : 1000 - 45 * step, 0.01f) << i;
+        }
+    }
+}
+
 TEST_F(RectLayoutTest, AFlexibleGridWhoseCellsTakeNoRoomAsksForTheRowsItLaysOut)
 {
     // Spacing as negative as the cell is wide: every cell fits in one row, and the grid's height
