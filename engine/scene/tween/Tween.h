@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -427,7 +428,13 @@ template <>
 inline float TweenLerp<float>(const float& from, const float& change, float t, bool snapping)
 {
     float v = from + change * t;
-    return snapping ? static_cast<float>(static_cast<long long>(v + (v >= 0 ? 0.5f : -0.5f))) : v;
+    // A float from 2^23 up is whole already (and may be past what a long long holds), as is an
+    // infinity; a value that is not a number has nothing to round.
+    if (!snapping || !(std::fabs(v) < 8388608.0f))
+    {
+        return v;
+    }
+    return static_cast<float>(static_cast<long long>(v + (v >= 0 ? 0.5f : -0.5f)));
 }
 
 template <class T>

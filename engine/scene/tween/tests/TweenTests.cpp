@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -1108,6 +1109,48 @@ TEST_F(TweenTest, EasesStartAtZeroAndEndAtOne)
 
 namespace
 {
+// Snapping rounds to whole numbers; a value too large for a whole-number type (every such float
+// is whole already) or not a number stays as it is instead of being turned into one (which is
+// undefined, and on x86 left every such value at -9223372036854775808).
+TEST_F(TweenTest, SnappingRoundsToWholeNumbersAndKeepsValuesPastTheirRange)
+{
+    struct Case
+    {
+        float end;
+        float halfWay;  // from 0, linear, snapped
+        float atEnd;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : {Case{5.0f, 3.0f, 5.0f}, Case{-5.0f, -3.0f, -5.0f}, Case{1e20f, 5e19f, 1e20f},
+                          Case{-1e20f, -5e19f, -1e20f}, Case{3e38f, 1.5e38f, 3e38f}, Case{inf, inf, inf},
+                          Case{nan, nan, nan}})
+    {
+        SCOPED_TRACE(c.end);
+        float x = 0;
+        auto t = Linear(x, c.end, 1.0f);
+        t->SetSnapping();
+        Step(0.5f);
+        if (std::isnan(c.halfWay))
+        {
+            EXPECT_TRUE(std::isnan(x)) << x;
+        }
+        else
+        {
+            EXPECT_EQ(x, c.halfWay);
+        }
+        t->Complete();
+        if (std::isnan(c.atEnd))
+        {
+            EXPECT_TRUE(std::isnan(x)) << x;
+        }
+        else
+        {
+            EXPECT_EQ(x, c.atEnd);
+        }
+    }
+}
+
 TEST_F(TweenTest, IncrementalRotationBeyond360TurnsSteadily)
 {
     GameObject* go = GameObject::Create("Spinner");
