@@ -389,7 +389,7 @@ void StepVisualizerPresentation::PanCameraToViewportPosition(Engine::Vector2 tar
                                  if (*done)
                                      (*done)();
                              }};
-    _panRoutine =
+    auto routine =
         StartCoroutine(_cameraPositioningBehaviour->AnimatePanToViewportPosition(target, modelStart, duration,
                                                                                  [this, done]
                                                                                  {
@@ -399,6 +399,12 @@ void StepVisualizerPresentation::PanCameraToViewportPosition(Engine::Vector2 tar
                                                                                          (*done)();
                                                                                      }
                                                                                  }));
+    // An instant pan has ended inside the call, and the pan its callback started is the running
+    // one: the handle of the ended pan must not replace it.
+    if (routine && routine->IsRunning())
+    {
+        _panRoutine = std::move(routine);
+    }
 }
 
 void StepVisualizerPresentation::StopPanningCamera()

@@ -586,6 +586,56 @@ TEST_F(ControlTest, ALaterCameraMoveEndsARunningFocus)
     }
 }
 
+// An instant pan to a viewport position ends inside the call, and its caller may go on with the
+// next pan from its callback. That pan stays within reach: stopping the panning leaves the camera
+// where it stands, and a later pan takes over, ending where it aims; neither calls it back.
+TEST_F(ControlTest, APanChainedFromTheCallbackOfAnInstantPanStaysInReach)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    const Vector2 laterTarget{0.75f, 0.25f};
+    const Vector3 laterPoint{0.0f, 1.0f, 0.0f};
+    struct Case
+    {
+        const char* name;
+        std::function<void()> interrupt;
+        bool landsOnTheLaterPan;
+    };
+    const std::vector<Case> cases = {
+        {"stopped", [&] { control->StopPanningCamera(); }, false},
+        {"a later pan", [&] { control->PanCameraToViewportPosition(laterTarget, laterPoint, 0.5f, nullptr); },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int chainedCalls = 0;
+        control->PanCameraToViewportPosition(Vector2{0.5f, 0.5f}, Vector3{0.5f, 0.0f, 0.0f}, 0.0f,
+                                             [&]
+                                             {
+                                                 control->PanCameraToViewportPosition(
+                                                     Vector2{0.25f, 0.75f}, Vector3{1.0f, 0.0f, 0.0f}, 1.0f,
+                                                     [&] { ++chainedCalls; });
+                                             });
+        Frame(0.05f);
+        c.interrupt();
+        const Vector3 interrupted = CameraTransform()->position();
+        Run(1.5f);
+        EXPECT_EQ(chainedCalls, 0);
+        if (c.landsOnTheLaterPan)
+        {
+            const Vector3 seen = view->_camera->WorldToViewportPoint(laterPoint);
+            EXPECT_NEAR(seen.x, laterTarget.x, 1e-3f);
+            EXPECT_NEAR(seen.y, laterTarget.y, 1e-3f);
+        }
+        else
+        {
+            ExpectNear(CameraTransform()->position(), interrupted, "where the panning was stopped");
+        }
+        control->MoveCamera(configured, 0.0f, nullptr);
+        Frame(0.02f);
+    }
+}
+
 // A camera move, focus, reset or pan still running when the agent is disposed ends in a view that
 // stays until the end of the frame, after the control may be gone with its parent's children: its
 // end neither reaches the control (configured data, events up the tree) nor calls back the caller.
