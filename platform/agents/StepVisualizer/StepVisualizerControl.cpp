@@ -436,6 +436,29 @@ void StepVisualizerControl::RecalculateCameraData(float viewportWidth, float vie
 void StepVisualizerControl::SetBrickAnimations(std::optional<BrickAnimations> animations)
 {
     _lastBrickAnimationData = std::move(animations);
+    // The data is kept until the next step sets its own, and the scene may destroy some of its
+    // bricks meanwhile (a model unloaded): a tap's replay must not reach them.
+    _lastBrickAnimationBricks.clear();
+    if (_lastBrickAnimationData)
+    {
+        for (const auto& entry : *_lastBrickAnimationData)
+        {
+            _lastBrickAnimationBricks.emplace_back(entry.Brick);
+        }
+    }
+}
+
+std::optional<StepVisualizerControl::BrickAnimations> StepVisualizerControl::LiveBrickAnimations() const
+{
+    std::optional<BrickAnimations> live = _lastBrickAnimationData;
+    if (live)
+    {
+        for (size_t i = 0; i < live->size() && i < _lastBrickAnimationBricks.size(); ++i)
+        {
+            (*live)[i].Brick = _lastBrickAnimationBricks[i].Get();
+        }
+    }
+    return live;
 }
 
 void StepVisualizerControl::PlayBrickAnimations()
@@ -443,7 +466,7 @@ void StepVisualizerControl::PlayBrickAnimations()
     StopBrickAnimations();
     if (auto* view = Presentation())
     {
-        view->PlayBricksAnimations(_lastBrickAnimationData);
+        view->PlayBricksAnimations(LiveBrickAnimations());
     }
 }
 
@@ -455,7 +478,7 @@ void StepVisualizerControl::ReplayBrickAnimations()
     }
     if (auto* view = Presentation())
     {
-        view->ReplayBricksAnimations(_lastBrickAnimationData);
+        view->ReplayBricksAnimations(LiveBrickAnimations());
     }
 }
 

@@ -167,6 +167,9 @@ private:
     void BeginGesture(Gestures gesture);
     // Marks a continuous gesture as ended; false when it was not running.
     bool EndGesture(Gestures gesture);
+    // The stored brick animation data without the bricks the scene destroyed since it was stored
+    // (their entries carry no brick, which the view passes over).
+    std::optional<BrickAnimations> LiveBrickAnimations() const;
 
     AlignmentValidation::IAlignmentValidationControl* _alignmentValidation = nullptr;
     bool _alignmentValidationRequested = false;
@@ -191,6 +194,8 @@ private:
     AllowedRotationAxis _allowedRotationAxis = AllowedRotationAxis::All;
     ScreenRefreshRate _maxRefreshRate = ScreenRefreshRate::Full;
     std::optional<BrickAnimations> _lastBrickAnimationData;
+    // Checked handles of the stored entries' bricks, one per entry.
+    std::vector<Engine::Ref<SceneBrick>> _lastBrickAnimationBricks;
     Engine::Vector3 _focusPoint;
     std::vector<std::shared_ptr<Engine::CancellationTokenSource>> _singleTapCancellationTokenSources;
     InteractionState _interactionState;

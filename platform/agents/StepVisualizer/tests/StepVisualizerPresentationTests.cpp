@@ -785,6 +785,42 @@ TEST_F(PresentationTest, ABrickDestroyedBeforeItsMoveInIsNotReached)
     }
 }
 
+// The control keeps a step's brick animation data until the next step sets its own. A brick the
+// scene destroys meanwhile (its model unloaded) is passed over when a tap replays the animations
+// or a play starts them again; the other bricks still move (AddressSanitizer shows the freed
+// brick the replay or play would read).
+TEST_F(PresentationTest, StoredBrickAnimationsPassOverABrickTheSceneDestroyed)
+{
+    for (const bool replay : {true, false})
+    {
+        SCOPED_TRACE(replay ? "replay" : "play");
+        control->ShowBricks(bricks, 0.0f, nullptr);
+        std::vector<SceneBrickAnimationData> data;
+        for (SceneBrick* b : bricks)
+        {
+            data.push_back(SceneBrickAnimationData{b, AnimationDirection::Up, 2.0f});
+        }
+        control->SetBrickAnimations(data);
+        control->PlayBrickAnimations();
+        Run(2.5f, 0.01f);
+        Engine::DestroyImmediate(bricks[2]->gameObject());
+        bricks.pop_back();
+        replay ? control->ReplayBrickAnimations() : control->PlayBrickAnimations();
+        Run(0.3f, 0.01f);
+        // The play moves the first brick first, the replay the last one still there.
+        EXPECT_GT(bricks[replay ? 1 : 0]->transform()->position().y, 0.1f) << "the bricks still there move";
+        Run(3.0f, 0.01f);
+        for (SceneBrick* b : bricks)
+        {
+            EXPECT_NEAR(b->transform()->position().y, 0.0f, 1e-4f);
+            EXPECT_EQ(b->Visibility, V::Visible);
+        }
+        MakeBrick("brick2", Vector3{4.0f, 0.0f, 0.0f});
+        control->Setup(bricks);
+        Frame(0.02f);
+    }
+}
+
 // Stopping half way puts every brick home, shown, and raises nothing.
 TEST_F(PresentationTest, StoppedMoveInRaisesNoCompletion)
 {
