@@ -1246,14 +1246,14 @@ void BaseTimelineViewControl::OnPlayVideoRequested(const PlayVideoEventArgument&
 {
     if (_videoPlayer == nullptr)
         return;
-    // The panel comes back after the video only when it showed before it.
-    const bool panelWasShowing = _elementOverview != nullptr && _elementOverview->IsShowing();
-    if (panelWasShowing)
+    // The panel makes room for the video and is there when the video is done, also when it was
+    // hidden before the video (the step's parts are what the user builds with after it).
+    if (_elementOverview != nullptr && _elementOverview->IsShowing())
         _elementOverview->HideImmediate();
     _videoPlayer->Show(argument.Configuration,
-                       [this, panelWasShowing]
+                       [this]
                        {
-                           if (panelWasShowing && _elementOverview != nullptr)
+                           if (_elementOverview != nullptr && !IsDisposed())
                                _elementOverview->ShowImmediate();
                        });
 }

@@ -854,7 +854,9 @@ TEST_F(StepViewTest, TheMultiBuildWidgetKeepsClearOfAPanelNotAtItsOpenSize)
     EXPECT_FALSE(widget->EnlargedPadding);
 }
 
-TEST_F(StepViewTest, AVideoGivesThePanelBackTheVisibilityItHad)
+// The panel makes room for a video and shows when the video is done, whether or not it showed
+// before the video.
+TEST_F(StepViewTest, AVideoHidesThePanelAndShowsItWhenDone)
 {
     auto& hub = Open();
     Settle();
@@ -871,7 +873,7 @@ TEST_F(StepViewTest, AVideoGivesThePanelBackTheVisibilityItHad)
         EXPECT_FALSE(panel->Showing) << "hidden during the video";
         EXPECT_EQ(video->Playing, "https://content.example/video.mp4");
         video->FinishVideo();
-        EXPECT_EQ(panel->Showing, showing);
+        EXPECT_TRUE(panel->Showing) << "shown after the video";
         Send(std::make_shared<VideoClosedEventArgument>());
         EXPECT_FALSE(video->Shown);
     }
