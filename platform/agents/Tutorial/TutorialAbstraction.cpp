@@ -1,6 +1,7 @@
 #include "platform/agents/Tutorial/TutorialAbstraction.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/io/JsonSerializer.h"
@@ -55,15 +56,23 @@ int TutorialAbstraction::GetTutorialShowCount(const std::string& tutorialKey)
 
 void TutorialAbstraction::SetHasShownTutorial(const std::string& tutorialKey)
 {
-    ++Current().TutorialShowCount[tutorialKey];
+    // The stored count may be anything the record held: the largest one stays as it is.
+    int& count = Current().TutorialShowCount[tutorialKey];
+    if (count < std::numeric_limits<int>::max())
+        ++count;
     _persistence.Save();
 }
 
 void TutorialAbstraction::RevertTutorial(const std::string& tutorialAnimationName)
 {
     auto& counts = Current().TutorialShowCount;
-    if (--counts[tutorialAnimationName] < 1)
+    // One fewer than 2 is below 1; compared before it is lowered, the smallest stored count is
+    // removed too instead of wrapping round to the largest.
+    int& count = counts[tutorialAnimationName];
+    if (count < 2)
         counts.erase(tutorialAnimationName);
+    else
+        --count;
     _persistence.Save();
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -381,6 +383,27 @@ TEST_F(TutorialTest, StoredRecordsAreReadAndAnUnreadableOneIsReplacedAloneWithAW
     EXPECT_EQ(Skus(Stored()), (std::vector<std::string>{"A"})) << "the default with the current product, stored";
     EXPECT_EQ(Engine::PlayerPrefs::GetString("Default_PlatformUserSettings"), "{\"music\":true}")
         << "no other record touched";
+}
+
+TEST_F(TutorialTest, StoredCountsAtTheEndsOfTheirRangeNeitherWrapNorOverflow)
+{
+    // A record from the device may hold any count: one more show than the largest stays the
+    // largest (wrapped round, the tutorial would count as never shown), and one fewer than the
+    // smallest removes the name as any count below 1 does.
+    Engine::PlayerPrefs::SetString(RecordKey, R"({"State":[{"SkuId":"A","TutorialShowCount":)"
+                                              R"({"TUTORIAL_MOVE":2147483647,"TUTORIAL_ZOOM":-2147483648},)"
+                                              R"("UserUsedFeature":{}}]})");
+    auto* abstraction = Open("A");
+    ASSERT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), std::numeric_limits<int>::max());
+    ASSERT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_ZOOM"), std::numeric_limits<int>::min());
+
+    abstraction->SetHasShownTutorial("TUTORIAL_MOVE");
+    abstraction->RevertTutorial("TUTORIAL_ZOOM");
+    EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), std::numeric_limits<int>::max());
+    EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_ZOOM"), 0);
+    const auto counts = Stored().State.front().TutorialShowCount;
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"TUTORIAL_MOVE", std::numeric_limits<int>::max()}}));
+    EXPECT_EQ(Pending(Type::Scene, Step(4, 4).get()), "TUTORIAL_ZOOM") << "the rotate tutorial stays shown";
 }
 
 TEST_F(TutorialTest, TheBuiltInSliceTablesKeepTheirTimings)
