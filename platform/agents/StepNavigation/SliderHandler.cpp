@@ -674,7 +674,8 @@ void SliderHandler::ShowGroupedBags(std::vector<int> bagNumbers)
     std::vector<std::vector<int>> runs;
     for (int n : bagNumbers)
     {
-        if (runs.empty() || runs.back().back() + 1 != n)
+        // Counted one wider: a bag numbered the largest int has no next number.
+        if (runs.empty() || static_cast<long long>(runs.back().back()) + 1 != n)
         {
             runs.emplace_back();
         }

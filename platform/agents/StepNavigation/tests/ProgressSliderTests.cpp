@@ -2,6 +2,7 @@
 // element show/hide tween and the slider's fitting between the buttons.
 
 #include <cmath>
+#include <limits>
 
 #include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/ui/Graphic.h"
@@ -491,6 +492,21 @@ TEST_F(Slider, GroupedBagsShowShortRunsAsSinglesAndLongRunsAsOneLabelledFan)
     EXPECT_NEAR(tilts[2], 5.5f, 1e-3f);
     control->HideGroupedBags();
     EXPECT_FALSE(container->activeSelf());
+}
+
+TEST_F(Slider, GroupedBagsUpToTheLargestBagNumberRunWithoutOverflowing)
+{
+    // Bag numbers come with the product's instructions: the largest int ends a run (nothing
+    // follows it), and a repeat of it starts a run of its own.
+    Frames(1);
+    constexpr int Largest = std::numeric_limits<int>::max();
+    control->ShowGroupedBags({Largest, Largest - 1, Largest});
+    auto* container = handler->bagsGroupedContainer;
+    ASSERT_EQ(container->childCount(), 3);
+    std::vector<std::string> labels;
+    for (int i = container->childCount() - 1; i >= 0; --i)
+        labels.push_back(container->GetChild(i)->GetComponent<SliderUIBagIcon>()->GetBagText());
+    EXPECT_EQ(labels, (std::vector<std::string>{"2147483646", "2147483647", "2147483647"}));
 }
 
 TEST_F(Slider, AContainerKeepsTheSliderSixteenNarrowerAndTheBackgroundItsOwnSize)
