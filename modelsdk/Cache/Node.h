@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modelsdk/Cache/CacheExceptions.h"
@@ -258,15 +259,22 @@ private:
                 next.push_back(it->get());
         }
     }
+    // Left to right, with a list of its own instead of a frame a level; `n` is at level 0.
     static void CollectAtLevel(Node* n, int level, std::vector<Node*>& out)
     {
-        if (n->Level() == level)
+        std::vector<std::pair<Node*, int>> next{{n, 0}};
+        while (!next.empty())
         {
-            out.push_back(n);
-            return;
+            const auto [node, nodeLevel] = next.back();
+            next.pop_back();
+            if (nodeLevel == level)
+            {
+                out.push_back(node);
+                continue;
+            }
+            for (auto it = node->_children.rbegin(); it != node->_children.rend(); ++it)
+                next.emplace_back(it->get(), nodeLevel + 1);
         }
-        for (const auto& c : n->_children)
-            CollectAtLevel(c.get(), level, out);
     }
 
     Node* _parent = nullptr;

@@ -190,3 +190,35 @@ TEST(Node, ADeepTreeIsWalkedAndDestroyedWithoutRunningOutOfStack)
     EXPECT_TRUE(heldIsRoot);
     EXPECT_EQ(heldSubtree, static_cast<std::size_t>(depth - depth / 2));
 }
+
+TEST(Node, ALevelOfADeepTreeIsFoundWithoutRunningOutOfStack)
+{
+    // The nodes of a level are looked for from the root down; going down a frame a level
+    // overflowed a small stack before reaching the deep levels. A branch at each of the first
+    // levels shows the order, left to right, is kept.
+    constexpr int depth = 20'000;
+    std::vector<int> tipLevel, tipSameLevel, secondLevel;
+    std::size_t tipCousins = 0;
+    OnSmallStack(
+        [&]
+        {
+            auto root = Node<int>::Create(0);
+            root->Add(-1);
+            Node<int>* tip = root->AddFirstChild(1).get();
+            tip->Add(-2);
+            for (int i = 2; i < depth; ++i)
+                tip = tip->Add(i).get();
+            for (auto* n : root->GetNodesAtLevel(depth - 1))
+                tipLevel.push_back(n->Value);
+            for (auto* n : tip->SelfAndSameLevel())
+                tipSameLevel.push_back(n->Value);
+            tipCousins = tip->SameLevel().size();
+            for (auto* n : tip->GetNodesAtLevel(2))
+                secondLevel.push_back(n->Value);
+            EXPECT_TRUE(root->GetNodesAtLevel(depth).empty());
+        });
+    EXPECT_EQ(tipLevel, (std::vector<int>{depth - 1}));
+    EXPECT_EQ(tipSameLevel, (std::vector<int>{depth - 1}));
+    EXPECT_EQ(tipCousins, 0u);
+    EXPECT_EQ(secondLevel, (std::vector<int>{-2, 2}));
+}
