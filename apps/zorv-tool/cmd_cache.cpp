@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Command.h"
+#include "engine/core/ScopeExit.h"
 #include "engine/io/DateTime.h"
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
@@ -73,6 +74,23 @@ int Run(const std::vector<std::string>& args)
     // A put makes its folder, but only for a store it goes on with: the words and the bytes to
     // store are checked first, so a refused put leaves no folder behind.
     std::ifstream file;
+    // The folders a put made for its DIR, deepest first: a put that stores nothing (the value
+    // is too large or empty, or the store fails) removes them again once the cache is closed,
+    // when they are still empty folders.
+    std::vector<std::filesystem::path> made;
+    bool stored = false;
+    const Engine::ScopeExit unmake(
+        [&made, &stored]
+        {
+            if (stored)
+                return;
+            for (const auto& folder : made)
+            {
+                std::error_code ec;
+                if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
+                    std::filesystem::remove(folder, ec);
+            }
+        });
     if (command == "put")
     {
         if (words.size() != 3)
@@ -114,7 +132,14 @@ int Run(const std::vector<std::string>& args)
             }
         }
         if (!Engine::Directory::Exists(dir))
+        {
+            std::error_code ec;
+            for (std::filesystem::path folder = dir;
+                 !folder.empty() && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
+                 folder = folder.parent_path())
+                made.push_back(folder);
             Engine::Directory::CreateDirectory(dir);
+        }
     }
 
     Cache cache(dir, std::make_shared<Plodd::DiskCache::LruCachePolicy<std::string>>(), capacity);
@@ -179,8 +204,7 @@ int Run(const std::vector<std::string>& args)
         // Standard input is stored as it is read, as a file is, so that input past the capacity
         // is refused once the capacity is passed (read whole first, endless input took all the
         // memory).
-        const bool stored =
-            cache.TrySetValue(words[1], words[2] == "-" ? static_cast<std::istream&>(std::cin) : file);
+        stored = cache.TrySetValue(words[1], words[2] == "-" ? static_cast<std::istream&>(std::cin) : file);
         if (!stored)
         {
             std::fprintf(stderr, "zorv-tool cache: the value is larger than the capacity\n");

@@ -369,12 +369,18 @@ class Arguments(Work):
             f.write("hello\n")
         folder = self.path("folder")
         os.mkdir(folder)
+        empty = self.path("empty.txt")
+        open(empty, "w").close()
+        # A store the cache itself refuses (a value past the capacity, an empty one) made the folder
+        # first and left it behind, empty.
         cases = [(["put", "k"], 2, b"usage: zorv-tool cache"),
                  (["put", "k", value, "extra"], 2, b"usage: zorv-tool cache"),
                  (["put", "k", self.path("missing.txt")], 1, b"cannot read"),
                  (["put", "k", folder], 1, b"folder: is a folder"),
                  (["put", "k", "/dev/zero"], 1, b"/dev/zero: not a file"),
-                 (["put", "k", value, "--capacity", "0"], 2, b"--capacity needs a number of bytes")]
+                 (["put", "k", value, "--capacity", "0"], 2, b"--capacity needs a number of bytes"),
+                 (["put", "k", value, "--capacity", "5"], 1, b"larger than the capacity"),
+                 (["put", "k", empty], 1, b"must be non-zero")]
         for words, status, message in cases:
             with self.subTest(words=" ".join(os.path.basename(word) for word in words)):
                 cache = self.path(os.path.join("new", "cache"))
