@@ -1,15 +1,19 @@
 // zorv-tool cache: inspect and change a disk-cache folder (the data disk cache's "datacache"
 // or any other DiskCache folder). Keys are used exactly as given.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <streambuf>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +27,45 @@
 namespace
 {
 using Cache = Plodd::DiskCache::DiskCache<std::string>;
+
+// Standard input as the store reads it. std::cin took a failed read (an input opened
+// non-blocking that has nothing yet, a device error) for the end of the input, and the bytes
+// before it were stored as the whole value. Here a read that would block waits for input, and a
+// failed one fails the stream (the store is then refused) and is kept to be named.
+class StandardInput : public std::streambuf
+{
+public:
+    int error = 0;
+
+protected:
+    int_type underflow() override
+    {
+        for (;;)
+        {
+            const ssize_t count = ::read(STDIN_FILENO, _buffer, sizeof _buffer);
+            if (count > 0)
+            {
+                setg(_buffer, _buffer, _buffer + count);
+                return traits_type::to_int_type(_buffer[0]);
+            }
+            if (count == 0)
+                return traits_type::eof();
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+            {
+                pollfd ready{STDIN_FILENO, POLLIN, 0};
+                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                    continue;
+            }
+            error = errno;
+            throw std::system_error(error, std::generic_category(), "standard input");
+        }
+    }
+
+private:
+    char _buffer[4096];
+};
 
 int Usage(std::FILE* to = stderr)
 {
@@ -204,7 +247,21 @@ int Run(const std::vector<std::string>& args)
         // Standard input is stored as it is read, as a file is, so that input past the capacity
         // is refused once the capacity is passed (read whole first, endless input took all the
         // memory).
-        stored = cache.TrySetValue(words[1], words[2] == "-" ? static_cast<std::istream&>(std::cin) : file);
+        StandardInput input;
+        std::istream inputStream(&input);
+        try
+        {
+            stored =
+                cache.TrySetValue(words[1], words[2] == "-" ? inputStream : static_cast<std::istream&>(file));
+        }
+        catch (const std::exception&)
+        {
+            if (input.error == 0)
+                throw;
+            std::fprintf(stderr, "zorv-tool cache: cannot read standard input: %s\n",
+                         std::strerror(input.error));
+            return 1;
+        }
         if (!stored)
         {
             std::fprintf(stderr, "zorv-tool cache: the value is larger than the capacity\n");

@@ -14,6 +14,8 @@ product would pick for that device, or refuses a device the product would not ru
 Run: python3 test_tool_outputs.py ZORV_TOOL INSTRUCTION_FILE
 """
 
+import array
+import fcntl
 import json
 import os
 import resource
@@ -22,6 +24,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 import zipfile
@@ -360,6 +363,31 @@ class Arguments(Work):
                               input=b"x" * (100000 - 6), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
         self.assertEqual(fits.returncode, 0, fits.stderr)
         self.assertEqual(self.cache_keys(cache), ["a", "b"])
+
+    def test_standard_input_that_has_nothing_yet_is_waited_for(self):
+        # Standard input opened non-blocking returns "try again" while its writer has written
+        # nothing more: that was taken for the end of the input, and the bytes before it were stored
+        # as the whole value with status 0. The second half is written once the first has been read.
+        cache = self.cache_with(["a"])
+        read, write = os.pipe()
+        fcntl.fcntl(read, fcntl.F_SETFL, fcntl.fcntl(read, fcntl.F_GETFL) | os.O_NONBLOCK)
+        self.addCleanup(os.close, read)
+        os.write(write, b"first half, ")
+        with subprocess.Popen([TOOL, "cache", "put", "b", "-", "--dir", cache], stdin=read,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) as put:
+            pending = array.array("i", [1])
+            while pending[0] > 0 and put.poll() is None:
+                fcntl.ioctl(read, termios.FIONREAD, pending)
+                time.sleep(0.01)
+            time.sleep(0.2)  # the tool's next read finds nothing
+            try:
+                os.write(write, b"second half")
+            finally:
+                os.close(write)
+            _, stderr = put.communicate(timeout=30)
+        self.assertEqual(put.returncode, 0, stderr)
+        got = self.tool("cache", "get", "b", "--dir", cache)
+        self.assertEqual((got.returncode, got.stdout), (0, b"first half, second half"))
 
     def test_a_refused_store_makes_no_cache_folder(self):
         # A put makes its DIR, but only for a store it goes on with: a word too few or too many, or a
