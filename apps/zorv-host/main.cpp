@@ -442,6 +442,13 @@ struct HostApp
             return *answered;
         if (const std::optional<bool> answered = AnswerStepView(method, args))
             return *answered;
+        // Once the run has ended the module is on its way out (the last frames, the unload): a call
+        // a websocket client makes then would start a launch that the unload cuts off unreported.
+        if (done)
+        {
+            std::cerr << "zorv-host: the run has ended; dropped " << method << "\n";
+            return false;
+        }
         if (!proxy)
         {
             std::cerr << "zorv-host: the module has not handed over its callbacks yet; dropped " << method << "\n";

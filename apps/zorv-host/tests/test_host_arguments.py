@@ -268,6 +268,56 @@ class Runs(Host):
         self.assertEqual(host.returncode, 0, stderr[-500:])
         self.assertIn(b"the module has not loaded yet; dropped OnStartVanillaExperience", stderr)
 
+    def test_a_websocket_call_after_the_run_has_ended_is_dropped(self):
+        # The frames after the run's end (the last reports, the unload) still read the websocket: a
+        # start that came then began a launch the unload cut off, whose client heard its loading
+        # screen and then nothing, no start, error or exit.
+        import socket
+        import struct
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        token = self.path("token")
+        with open(token, "w") as f:
+            f.write("s3cret\n")
+
+        def frame(text):
+            data = text.encode()
+            mask = os.urandom(4)
+            assert len(data) < 126
+            return struct.pack("!BB", 0x81, 0x80 | len(data)) + mask + bytes(
+                b ^ mask[i % 4] for i, b in enumerate(data))
+
+        # Real time: the frames after the run's end take their time, as in a host's run.
+        env = dict(os.environ, HOME=self.home)
+        host = subprocess.Popen([HOST, "--audio", "none", "--websocket-api", str(port),
+                                 "--websocket-token-file", token], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env)
+        self.addCleanup(lambda: host.poll() is None and host.kill())
+        with connect_when_listening(self, port, 0.01) as connection:
+            send_upgrade(connection, "/TavroWebsocketApi?token=s3cret")
+            connection.settimeout(120)
+            received = b""
+            while b"OnPluvoLoaded" not in received:
+                chunk = connection.recv(65536)
+                self.assertTrue(chunk, "the host closed before the module loaded")
+                received += chunk
+            # A start refused at once ends the run; the start right behind it comes after its end.
+            refused = json.dumps({"type": "StartVanillaExperience", "args": None})
+            start = json.dumps({"type": "StartVanillaExperience", "args": {"productNumber": "70001"}})
+            connection.sendall(frame(refused) + frame(start))
+            try:
+                stdout, stderr = host.communicate(timeout=60)
+            except subprocess.TimeoutExpired:
+                host.kill()
+                stdout, stderr = host.communicate()
+                self.fail("the run went on after its one launch was refused: " + stderr.decode()[-500:])
+        self.assertEqual(host.returncode, 0, stderr[-500:])
+        calls = [json.loads(line)["call"] for line in stdout.decode().splitlines() if line.startswith("{")]
+        self.assertEqual(calls.count("OnExitZorv"), 1, calls)
+        self.assertNotIn("OnSetLoadingScreenProductId", calls)
+        self.assertIn(b"the run has ended; dropped OnStartVanillaExperience", stderr)
+
     def test_an_experience_the_script_starts_is_waited_for(self):
         # The run ended a second after the script's last call, here its start: mid-load, with
         # status 0 and neither the experience's start nor its exit.
