@@ -138,6 +138,11 @@ struct BrickSpec
     int designIndex = -1;
     // For a sticker: the index of the brick it is stuck on (it lies on that brick's top face).
     int stuckTo = -1;
+    // The box of a brick of no design in kDesigns (the wall's brick): width along x, depth along z
+    // and height with its studs; zero for the others, whose box follows from designIndex.
+    float boxWidth = 0.0f;
+    float boxDepth = 0.0f;
+    float boxHeight = 0.0f;
     // Where the brick's base centre stands in the model frame.
     float x = 0.0f;
     float y = 0.0f;
@@ -264,9 +269,12 @@ struct Extent
     void Add(const BrickSpec& b)
     {
         const int i = b.designIndex;
-        const float halfWidth = i < 0 ? kStickerSize * 0.5f : (1 + i % 2) * 0.4f;
-        const float halfDepth = i < 0 ? kStickerSize * 0.5f : (1 + i % 4) * 0.4f;
-        const float height = i < 0 ? kStickerThickness : (i % 3 == 0 ? 3.0f : 1.0f) * 0.32f + 0.17f;
+        const bool ownBox = b.boxHeight > 0.0f;
+        const float halfWidth = ownBox ? b.boxWidth * 0.5f : i < 0 ? kStickerSize * 0.5f : (1 + i % 2) * 0.4f;
+        const float halfDepth = ownBox ? b.boxDepth * 0.5f : i < 0 ? kStickerSize * 0.5f : (1 + i % 4) * 0.4f;
+        const float height = ownBox  ? b.boxHeight
+                             : i < 0 ? kStickerThickness
+                                     : (i % 3 == 0 ? 3.0f : 1.0f) * 0.32f + 0.17f;
         const float lo[3] = {b.x - halfWidth, b.y, b.z - halfDepth};
         const float hi[3] = {b.x + halfWidth, b.y + height, b.z + halfDepth};
         for (int k = 0; k < 3; ++k)
@@ -933,6 +941,8 @@ constexpr const char* kWallItem = "301101";
 constexpr float kWallBrickLength = 3.2f;
 constexpr float kWallBrickDepth = 1.6f;
 constexpr float kWallBrickHeight = 0.96f;
+// The studs stand this far above its top, as on every generated brick.
+constexpr float kWallStudHeight = 0.17f;
 
 struct WallColour
 {
@@ -988,6 +998,10 @@ ModelSpec WallModel(const std::string& id, int bricks)
         b.x = place.x;
         b.y = place.y;
         b.z = place.z;
+        // Its step boxes hold the whole brick, studs included, as its geometry bundle makes it.
+        b.boxWidth = kWallBrickLength;
+        b.boxDepth = kWallBrickDepth;
+        b.boxHeight = kWallBrickHeight + kWallStudHeight;
         m.bricks.push_back(b);
         if (static_cast<int>(path.steps.size()) <= place.layer)
             path.steps.emplace_back();

@@ -469,6 +469,83 @@ TEST(SampleContentWriter, EachAlternativeStandsOnTheBase)
     }
 }
 
+// Each step of the wall frames whole bricks: its in-bricks box is the union of the bricks it brings
+// in and its visible box that of every brick built so far, each brick as its geometry bundle makes
+// it (3.2 x 1.6, 0.96 high and the studs' 0.17). The wall's bricks were boxed as 0.8 x 0.02 stickers,
+// so the camera of each step cut off the wall's ends and the top layer's studs.
+TEST(SampleContentWriter, EachWallStepFramesItsWholeBricks)
+{
+    ZorvTesting::TempFolder folder("samples-wall-boxes");
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path(), 0, 45));  // layers of 4, the last of 1
+    const std::string kordl = Bytes(folder.path() / "products" / ZORVPlatform::Tools::WallProduct / "models" /
+                                    (std::string(ZORVPlatform::Tools::WallSubModel) + ".kordl"));
+    auto read = VEXO::QUIBLib::ModelFactory::Create(kordl);
+    ASSERT_NE(read, nullptr);
+    const auto body = ShellBounds(folder.path() / "api/v1/bricks/3011", "3011");
+    ASSERT_TRUE(body.has_value());
+    auto boxOf = [&](const std::string& brickUuid) -> std::optional<std::array<float, 6>>
+    {
+        for (const auto* brick : read->Bricks)
+            if (brick->PersistentId == brickUuid && !brick->Parts.empty() &&
+                !brick->Parts.front()->Bones().empty())
+            {
+                auto box = Placed(*brick->Parts.front(), *body);
+                box[4] += 0.17f;  // the studs stand on the shell's top
+                return box;
+            }
+        return std::nullopt;
+    };
+    auto add = [](std::optional<std::array<float, 6>>& box, const std::array<float, 6>& b)
+    {
+        if (!box)
+        {
+            box = b;
+            return;
+        }
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            (*box)[k] = std::min((*box)[k], b[k]);
+            (*box)[k + 3] = std::max((*box)[k + 3], b[k + 3]);
+        }
+    };
+    auto parse = [](const std::string& text)
+    {
+        std::array<float, 6> v{};
+        EXPECT_EQ(std::sscanf(text.c_str(), "%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), 6)
+            << text;
+        return v;
+    };
+    std::optional<std::array<float, 6>> visible;
+    int steps = 0;
+    for (auto at = kordl.find("<Step "); at != std::string::npos; at = kordl.find("<Step ", at + 1))
+    {
+        ++steps;
+        SCOPED_TRACE("step " + std::to_string(steps));
+        const std::string element = kordl.substr(at, kordl.find('>', at) - at);
+        const auto end = kordl.find("</Step>", at);
+        std::optional<std::array<float, 6>> in;
+        for (auto ref = kordl.find("<In brickRef=\"", at); ref < end;
+             ref = kordl.find("<In brickRef=\"", ref + 1))
+        {
+            const auto begin = ref + std::string("<In brickRef=\"").size();
+            const std::string uuid = kordl.substr(begin, kordl.find('"', begin) - begin);
+            const auto box = boxOf(uuid);
+            ASSERT_TRUE(box.has_value()) << uuid;
+            add(in, *box);
+            add(visible, *box);
+        }
+        ASSERT_TRUE(in.has_value());
+        const auto inBricks = parse(Attribute(element, "inBricksFitting"));
+        const auto shown = parse(Attribute(element, "visibleFitting"));
+        for (std::size_t k = 0; k < 6; ++k)
+        {
+            EXPECT_NEAR(inBricks[k], (*in)[k], 1e-3f) << "in-bricks bound " << k << " of " << element;
+            EXPECT_NEAR(shown[k], (*visible)[k], 1e-3f) << "visible bound " << k << " of " << element;
+        }
+    }
+    EXPECT_EQ(steps, 12);
+}
+
 // The crane's bricks, in the order its steps bring them in, each stand on the ground or on a brick
 // brought in before them whose top they overlap: none floats above the one it is put on (the male
 // click element lies on the female plate it clicks onto, the tile of step 3 on the brick of step 1).
