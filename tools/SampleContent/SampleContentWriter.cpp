@@ -586,14 +586,21 @@ Json Enrichment(const std::string& sku, const ModelSpec& m)
         if (!p.steps.empty() && !p.steps.front().empty())
             firstBrick = static_cast<std::size_t>(p.steps.front().front());
         const std::string bag = std::to_string(std::min(firstBrick / perBag, bagCount - 1) + 1);
-        const std::string stepId = m.id + "-s" + std::to_string(firstStepNo);
+        // The range holds every step of the path: a story plays only the steps its ranges cover,
+        // so a range of the first step alone left the rest of the build out of the story.
+        Json steps = Json::array();
+        for (std::size_t s = 0; s < p.steps.size(); ++s)
+        {
+            steps.push_back({{"Name", std::to_string(s + 1)},
+                             {"Uuid", m.id + "-s" + std::to_string(firstStepNo + static_cast<int>(s))}});
+        }
         firstStepNo += static_cast<int>(p.steps.size());
         Json story = Json::array();
         story.push_back({{"Type", "BagOpening"}, {"BagNumber", bag}});
         story.push_back({{"Type", "StepRange"},
                          {"StartStep", 1},
-                         {"EndStep", 1},
-                         {"Steps", Json::array({{{"Name", "1"}, {"Uuid", stepId}}})}});
+                         {"EndStep", static_cast<int>(p.steps.size())},
+                         {"Steps", steps}});
         story.push_back(
             {{"Type", "Video"},
              {"Url", std::string(kBase) + "/media/" + m.id + "-story.mp4"},

@@ -280,6 +280,67 @@ TEST(SampleContentWriter, EachPathsStoryNamesItsOwnStepsAndBag)
     EXPECT_GT(alternatives, 0);
 }
 
+// A story plays only the steps its ranges cover: each path's ranges, in story order, hold every step
+// of the path's own building instruction, first to last (a sub-build's steps come with the step
+// that mounts them). A range of the first step alone ended every sample story after one step.
+TEST(SampleContentWriter, EachPathsStoryCoversEveryStepOfItsPath)
+{
+    ZorvTesting::TempFolder folder("samples-story-ranges");
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path(), 30, 20));
+    int stories = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+    {
+        if (!entry.is_regular_file() || entry.path().parent_path().filename() != "enrichment")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        const auto enrichment = Engine::Json::parse(Bytes(entry.path()));
+        const std::string kordl = Bytes(entry.path().parent_path().parent_path() / "models" /
+                                        (entry.path().stem().string() + ".kordl"));
+        ASSERT_FALSE(kordl.empty());
+        for (const auto& path : enrichment["Paths"])
+        {
+            const std::string uuid = path["Uuid"].get<std::string>();
+            SCOPED_TRACE(uuid);
+            const auto begin = kordl.find("<BuildingInstruction uuid=\"" + uuid + "\"");
+            ASSERT_NE(begin, std::string::npos);
+            std::string instruction =
+                kordl.substr(begin, kordl.find("</BuildingInstruction>", begin) - begin);
+            for (auto sub = instruction.find("<SubBuild "); sub != std::string::npos;
+                 sub = instruction.find("<SubBuild ", sub))
+                instruction.erase(
+                    sub, instruction.find("</SubBuild>", sub) + std::string("</SubBuild>").size() - sub);
+            std::vector<std::string> steps;
+            for (auto at = instruction.find("<Step "); at != std::string::npos;
+                 at = instruction.find("<Step ", at + 1))
+                steps.push_back(Attribute(instruction.substr(at, instruction.find('>', at) - at), "uuid"));
+            ASSERT_FALSE(steps.empty());
+
+            std::vector<std::string> covered;
+            for (const auto& item : path["Story"])
+            {
+                if (item["Type"] != "StepRange")
+                    continue;
+                const auto& listed = item["Steps"];
+                const int start = item["StartStep"].get<int>();
+                const int end = item["EndStep"].get<int>();
+                ASSERT_GE(start, 1);
+                ASSERT_LE(end, static_cast<int>(listed.size()));
+                const std::string first =
+                    listed[static_cast<std::size_t>(start - 1)]["Uuid"].get<std::string>();
+                const std::string last = listed[static_cast<std::size_t>(end - 1)]["Uuid"].get<std::string>();
+                const auto from = std::find(steps.begin(), steps.end(), first);
+                const auto to = std::find(steps.begin(), steps.end(), last);
+                ASSERT_TRUE(from != steps.end() && to != steps.end() && from <= to)
+                    << first << " .. " << last;
+                covered.insert(covered.end(), from, to + 1);
+            }
+            EXPECT_EQ(covered, steps);
+            ++stories;
+        }
+    }
+    EXPECT_GT(stories, 6) << "the four sample sub-models, the tug's options, the large model and the wall";
+}
+
 // The large model's bricks fill its bags in order; a brick count that leaves the last bags short
 // gives fewer bags, never an empty one.
 TEST(SampleContentWriter, TheLargeModelHasNoEmptyBag)
