@@ -208,11 +208,27 @@ void ConfigurableButton::Released()
         SetState(_enabled ? ButtonState::Enabled : ButtonState::Disabled);
 }
 
-void ConfigurableButton::OnPointerDown(Engine::PointerEventData& /*eventData*/)
+bool ConfigurableButton::IsIgnoredPointer(int pointerId) const
 {
+    return std::find(_ignoredPointers.begin(), _ignoredPointers.end(), pointerId) != _ignoredPointers.end();
+}
+
+void ConfigurableButton::OnPointerDown(Engine::PointerEventData& eventData)
+{
+    // A pointer id comes back with a new touch: the ignored press it stood for is over.
+    std::erase(_ignoredPointers, eventData.pointerId);
+    if (_state == ButtonState::Pressed && eventData.pointerId != _pressPointerId)
+    {
+        // A second finger on a held button: the event system still sends it that finger's
+        // release and click, which would end the first finger's press and click for a press the
+        // button never took.
+        _ignoredPointers.push_back(eventData.pointerId);
+        return;
+    }
     _pressCutShort = false;
     if (!_enabled || !Interactable() || _state != ButtonState::Enabled)
         return;
+    _pressPointerId = eventData.pointerId;
     _isPressed = true;
     _repeatTimer = 0.0f;
     _holdTimer = 0.0f;
@@ -221,8 +237,10 @@ void ConfigurableButton::OnPointerDown(Engine::PointerEventData& /*eventData*/)
     Pressed();
 }
 
-void ConfigurableButton::OnPointerUp(Engine::PointerEventData& /*eventData*/)
+void ConfigurableButton::OnPointerUp(Engine::PointerEventData& eventData)
 {
+    if (IsIgnoredPointer(eventData.pointerId))
+        return;
     // The release reaches the pressed button also after its canvas group stopped letting pointers
     // through: the press ends all the same, or its repeats would never stop and the pressed look,
     // which takes no new press, would stay. A disabled button's press ended with the disabling.
@@ -233,14 +251,20 @@ void ConfigurableButton::OnPointerUp(Engine::PointerEventData& /*eventData*/)
         Released();
 }
 
-void ConfigurableButton::OnPointerExit(Engine::PointerEventData& /*eventData*/)
+void ConfigurableButton::OnPointerExit(Engine::PointerEventData& eventData)
 {
+    // Only the finger that holds the button ends its press by leaving it; another one passing over
+    // it (or lifted after an ignored press) leaves the press alone.
+    if (IsIgnoredPointer(eventData.pointerId) || (_isPressed && eventData.pointerId != _pressPointerId))
+        return;
     if (_enabled && Interactable())
         ResetPressState();
 }
 
-void ConfigurableButton::OnPointerClick(Engine::PointerEventData& /*eventData*/)
+void ConfigurableButton::OnPointerClick(Engine::PointerEventData& eventData)
 {
+    if (IsIgnoredPointer(eventData.pointerId))
+        return;
     if (std::exchange(_pressCutShort, false))
         return;
     if (_enabled && Interactable() && !_locked)

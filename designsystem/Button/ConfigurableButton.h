@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "designsystem/Button/ButtonOptions.h"
 #include "designsystem/Button/ButtonStateController.h"
@@ -99,6 +100,7 @@ private:
     void SetState(Foundation::Types::ButtonState state);
     void ResetPressState();
     void DropPressedLookWithoutPress();
+    bool IsIgnoredPointer(int pointerId) const;
     void UpdateRepeatAndHold(float deltaTime);
 
     std::shared_ptr<ButtonOptions> _options = std::make_shared<ButtonOptions>();
@@ -120,6 +122,11 @@ private:
     bool _hasTriggeredHold = false;
     /// The current press was ended by hiding or switching off the button: its click goes unraised.
     bool _pressCutShort = false;
+    /// The pointer whose press the button took last.
+    int _pressPointerId = -1;
+    /// Pointers that came down while another one held the button: their presses were ignored, so
+    /// their releases, clicks and exits are too.
+    std::vector<int> _ignoredPointers;
 };
 
 }  // namespace Mosskit::Button

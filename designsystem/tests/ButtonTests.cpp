@@ -629,6 +629,62 @@ TEST_F(ButtonTest, DraggingOffStopsRepeatsButKeepsThePressedLook)
     EXPECT_EQ(r.stopped, 1);
 }
 
+TEST_F(ButtonTest, ASecondFingerOnAHeldButtonNeitherEndsThePressNorClicks)
+{
+    // A second finger lands on a button the first one holds: its press is ignored, yet the event
+    // system hands that finger's release, click and exit (a lifted finger hovers nothing) to the
+    // button all the same. Whichever finger lifts first, only the first finger's press counts.
+    for (bool firstLiftsFirst : {false, true})
+    {
+        SCOPED_TRACE(firstLiftsFirst ? "first finger lifts first" : "second finger lifts first");
+        ConfigurableButton* button = Make(Options());
+        Recorder r;
+        r.Attach(*button);
+        Engine::PointerEventData first;
+        first.pointerId = 0;
+        Engine::PointerEventData second;
+        second.pointerId = 1;
+        const auto lift = [&](Engine::PointerEventData& finger)
+        {
+            button->OnPointerUp(finger);
+            button->OnPointerClick(finger);
+            button->OnPointerExit(finger);
+        };
+
+        button->OnPointerDown(first);
+        Frames(100, 0.01f);
+        ASSERT_FALSE(r.repeats.empty());
+        // A finger pressed elsewhere that slides over the button and off it again.
+        Engine::PointerEventData passing;
+        passing.pointerId = 2;
+        button->OnPointerExit(passing);
+        EXPECT_EQ(r.stopped, 0);
+        button->OnPointerDown(second);
+        if (firstLiftsFirst)
+        {
+            lift(first);
+            EXPECT_EQ(button->state(), ButtonState::Enabled);
+            EXPECT_EQ(r.clicks, 1);
+            EXPECT_EQ(r.stopped, 1);
+            lift(second);
+            EXPECT_EQ(r.clicks, 1);
+            continue;
+        }
+        lift(second);
+        EXPECT_EQ(button->state(), ButtonState::Pressed);
+        EXPECT_EQ(r.clicks, 0);
+        EXPECT_EQ(r.stopped, 0);
+        const size_t repeats = r.repeats.size();
+        Frames(50, 0.01f);
+        EXPECT_GT(r.repeats.size(), repeats);
+
+        lift(first);
+        EXPECT_EQ(button->state(), ButtonState::Enabled);
+        EXPECT_EQ(r.clicks, 1);
+        EXPECT_EQ(r.stopped, 1);
+    }
+}
+
 TEST_F(ButtonTest, AButtonHiddenWhileHeldComesBackUnpressedAndTakesTheNextPress)
 {
     // Hidden part way through a press (before and after its repeats began): no release reaches a
