@@ -2,6 +2,7 @@
 
 #include "platform/directing/Enhancers/TransitionUtils.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/scene/tween/TweenShortcuts.h"
@@ -31,8 +32,48 @@ void TransformStore::RevertToInitialTransformations() const
     }
 }
 
+namespace
+{
+/// The flights under way: a new flight over parts one of them carries ends that one first.
+std::vector<BricksTransition*>& RunningFlights()
+{
+    static std::vector<BricksTransition*> flights;
+    return flights;
+}
+
+void Forget(BricksTransition* flight)
+{
+    auto& flights = RunningFlights();
+    flights.erase(std::remove(flights.begin(), flights.end(), flight), flights.end());
+}
+}  // namespace
+
+bool BricksTransition::Carries(const ScenePart* part) const
+{
+    return std::any_of(_parents.begin(), _parents.end(),
+                       [part](const auto& entry) { return entry.first.RawUnchecked() == part; });
+}
+
+void BricksTransition::Supersede()
+{
+    if (_sequence)
+        _sequence->Kill(false);
+    Restore();
+    _complete = true;
+    _sequence = nullptr;
+    auto onComplete = std::move(_onComplete);
+    _onComplete = nullptr;
+    if (onComplete && *onComplete)
+    {
+        auto action = std::move(*onComplete);
+        *onComplete = nullptr;
+        action();
+    }
+}
+
 void BricksTransition::Restore()
 {
+    Forget(this);
     for (auto& [part, parent] : _parents)
     {
         VEXO::ModelSDK::Model::ScenePart* live = part.Get();
@@ -56,6 +97,7 @@ void BricksTransition::Dispose()
     if (_disposed)
         return;
     _disposed = true;
+    Forget(this);
     if (_sequence && !_complete)
     {
         _sequence->Kill(false);
@@ -149,6 +191,31 @@ std::shared_ptr<BricksTransition> TransitionUtils::AnimateBricksBetweenViews(
             onComplete();
         return handle;
     }
+    // Parts still flying in another flight hang under that flight's anchor, which goes when it
+    // ends (taking along what hangs there): that flight ends first, where it stands, its parts back
+    // under their own parents.
+    for (bool found = true; found;)
+    {
+        found = false;
+        for (BricksTransition* running : RunningFlights())
+        {
+            const bool shared =
+                std::any_of(bricksToBeAnimated.begin(), bricksToBeAnimated.end(),
+                            [running](SceneBrick* brick)
+                            {
+                                return brick && std::any_of(brick->Parts.begin(), brick->Parts.end(),
+                                                            [running](ScenePart* part)
+                                                            { return part && running->Carries(part); });
+                            });
+            if (shared)
+            {
+                // Its completion may start or end other flights: the list is looked at afresh.
+                running->Supersede();
+                found = true;
+                break;
+            }
+        }
+    }
     std::vector<TargetPose> poses = GetAnimationPositionsFromView(targetViewInfo, bricksToBeAnimated, targetCameraPosition,
                                                                   targetCameraRotation, explosionManager);
     const int anchorIndex = ChooseAnchor(poses);
@@ -215,17 +282,24 @@ std::shared_ptr<BricksTransition> TransitionUtils::AnimateBricksBetweenViews(
         sequence->OnUpdate(std::move(onAnimationSequenceUpdate));
     // At 1.2 s, once the last tweens have set their poses: the parts go back under their own
     // parents keeping their poses, and the camera anchor goes.
-    sequence->OnComplete([weak, onComplete = std::move(onComplete)]
-                         {
-                             if (auto live = weak.lock())
-                             {
-                                 live->_complete = true;
-                                 live->Restore();
-                             }
-                             if (onComplete)
-                                 onComplete();
-                         });
+    auto completion = std::make_shared<std::function<void()>>(std::move(onComplete));
+    handle->_onComplete = completion;
+    sequence->OnComplete(
+        [weak, completion]
+        {
+            if (auto live = weak.lock())
+            {
+                live->_complete = true;
+                live->_onComplete = nullptr;
+                live->Restore();
+            }
+            auto action = std::move(*completion);
+            *completion = nullptr;
+            if (action)
+                action();
+        });
     handle->_sequence = sequence;
+    RunningFlights().push_back(handle.get());
     return handle;
 }
 

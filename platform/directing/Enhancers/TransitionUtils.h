@@ -55,7 +55,8 @@ using TargetPose = ZORVPlatform::Agents::WhileBuildingBrowser::CustomizationBric
 // A running fly-over. Disposing it (or dropping the last handle) kills the animation where it
 // stands: the parts go back under their own parents keeping their poses (a part whose parent was
 // destroyed meanwhile is destroyed too, at the end of a flight as well), the camera anchor is
-// destroyed and the completion is not called.
+// destroyed and the completion is not called. A new flight over any of its parts ends it the same
+// way before it starts, but then its completion is called: it is over.
 class BricksTransition
 {
 public:
@@ -71,12 +72,17 @@ public:
 private:
     friend class TransitionUtils;
     void Restore();
+    /// Stops the flight where it stands, puts its parts back and calls its completion.
+    void Supersede();
+    bool Carries(const VEXO::ModelSDK::Model::ScenePart* part) const;
 
     std::shared_ptr<Engine::Sequence> _sequence;
     Engine::Ref<Engine::GameObject> _cameraAnchor;
     // Checked handles: the bricks may be gone by the time a killed flight is disposed.
     std::vector<std::pair<Engine::Ref<VEXO::ModelSDK::Model::ScenePart>, Engine::Ref<Engine::Transform>>>
         _parents;
+    // Shared with the sequence's completion: whichever ends the flight first calls it.
+    std::shared_ptr<std::function<void()>> _onComplete;
     bool _complete = false;
     bool _disposed = false;
 };

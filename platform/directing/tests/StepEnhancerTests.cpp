@@ -1356,6 +1356,56 @@ TEST_F(BrickTransitions, TheAnchorPartDestroyedMidFlightTakesNoOtherPartAlong)
     }
 }
 
+// A second flight started over bricks that are still flying (the user changed views again before
+// the first flight landed) ends the first one where it stands (its caller hears it is over) and
+// takes the bricks from there: the parts stay alive and end under their own bricks, not under the
+// first flight's anchor, which is gone by then. Disposing the ended first flight changes nothing.
+TEST_F(BrickTransitions, AFlightOverBricksStillFlyingLeavesThemUnderTheirOwnBricks)
+{
+    for (const bool disposeFirst : {false, true})
+    {
+        SCOPED_TRACE(disposeFirst ? "first disposed" : "first kept");
+        auto manager = Manager();
+        auto* camera = Engine::GameObject::Create("Camera")->transform();
+        camera->SetPositionAndRotation({0, 5, -10}, Quaternion::Euler(20, 0, 0));
+        std::vector<SceneBrick*> bricks{Brick("one", {0, 0, 0}, Quaternion::identity),
+                                        Brick("two", {2, 1, 0}, Quaternion::Euler(0, 40, 0))};
+        std::vector<Engine::Ref<ScenePart>> parts;
+        std::vector<Engine::Transform*> parents;
+        for (SceneBrick* brick : bricks)
+            for (ScenePart* part : brick->Parts)
+            {
+                parts.emplace_back(part);
+                parents.push_back(part->transform()->parent());
+            }
+        int completions = 0;
+        auto first = ZORVPlatform::Utils::Transition::TransitionUtils::AnimateBricksBetweenViews(
+            view.get(), bricks, {3, 2, -6}, Quaternion::Euler(10, -30, 0), camera, *manager, nullptr,
+            [&] { ++completions; });
+        Run(0.3f);
+        auto second = ZORVPlatform::Utils::Transition::TransitionUtils::AnimateBricksBetweenViews(
+            view.get(), bricks, {-3, 1, -8}, Quaternion::Euler(5, 20, 0), camera, *manager, nullptr,
+            [&] { ++completions; });
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(first->IsComplete());
+        if (disposeFirst)
+            first->Dispose();
+        Run(2.0f);
+        Engine::PlayerLoop::Instance().Tick(0.0f);
+        EXPECT_EQ(completions, 2);
+        EXPECT_TRUE(second->IsComplete());
+        for (std::size_t i = 0; i < parts.size(); ++i)
+        {
+            ASSERT_TRUE(parts[i].Get()) << "part " << i;
+            EXPECT_EQ(parts[i]->transform()->parent(), parents[i]) << "part " << i;
+        }
+        EXPECT_EQ(Engine::GameObject::Find("CameraAnchor"), nullptr);
+        for (SceneBrick* brick : bricks)
+            Engine::DestroyImmediate(brick->gameObject());
+        Engine::DestroyImmediate(camera->gameObject());
+    }
+}
+
 class TransformStores : public ZorvTesting::SceneFixture
 {
 };
