@@ -1160,8 +1160,9 @@ void BaseTimelineViewControl::UpdateStepTrackingContext(Tracking::StepTrackingCo
         context.HasSpecialElements = false;
         return;
     }
-    if (bi->CurrentView != nullptr && bi->CurrentView->PersistentId())
-        context.Uuid = *bi->CurrentView->PersistentId();
+    // The view on screen names the step, even when the file gave that view no identifier.
+    if (bi->CurrentView != nullptr)
+        context.Uuid = bi->CurrentView->PersistentId();
     context.ChronologicalIndex = bi->ChronologicalIndex;
     context.HasCustomizations = bi->HasCustomization();
     context.HasAlignmentValidation = bi->HasAlignmentValidation;

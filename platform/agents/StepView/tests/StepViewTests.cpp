@@ -1897,6 +1897,38 @@ TEST_F(CraneStepViewTest, TheStepContextNamesTheStepKindAndTheMultiBuildCopy)
     EXPECT_EQ(copies.back(), "3/3");
 }
 
+/// A model step's "uuid" names the view on screen, not the step: a view without an identifier in
+/// the file gives no "uuid" at all (it used to fall back to the step's identifier, so analytics
+/// took the step for a view).
+TEST_F(CraneStepViewTest, AModelStepsUuidIsItsViewsIdentifierOrNone)
+{
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    std::shared_ptr<Tracking::StepTrackingContext> stepContext;
+    ASSERT_TRUE(tracking->TryGetContext(stepContext));
+    auto* bi = dynamic_cast<DataModels::BiStep*>(hub.Timeline()->GetCurrentStep().get());
+    ASSERT_NE(bi, nullptr);
+    auto shown = std::dynamic_pointer_cast<DataModels::BiViewInfo>(bi->CurrentView);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->PersistentId().has_value());
+    EXPECT_EQ(stepContext->TrackingData().value("uuid", std::string()), *shown->PersistentId());
+
+    VEXO::QUIBLib::View* model = shown->View();
+    const std::optional<std::string> id = model->PersistentId;
+    const auto restore = Engine::ScopeExit(
+        [&]
+        {
+            model->PersistentId = id;
+            bi->CurrentView = shown;
+        });
+    model->PersistentId = std::nullopt;
+    bi->CurrentView = std::make_shared<DataModels::BiViewInfo>(model, shown->Type);
+    const Engine::Json data = stepContext->TrackingData();
+    EXPECT_FALSE(data.contains("uuid")) << data.dump();
+    EXPECT_EQ(data.value("name", std::string()), bi->Name);
+}
+
 /// The multi-build widget at every step of the crane's path, reached by Next or by the slider from
 /// anywhere: it names the copy a step of the arm builds and is gone on the steps outside the arm (it
 /// kept the first copy's number on the later copies and stayed on after the arm).
