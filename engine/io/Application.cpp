@@ -220,6 +220,7 @@ void Application::SetPaused(bool paused)
         g_state.paused = paused;
     }
     pauseChanged.Invoke(paused);
+    pauseChangedLate.Invoke(paused);
 }
 
 void Application::Quit()

@@ -79,6 +79,9 @@ public:
 
     static inline Event<bool> focusChanged;
     static inline Event<bool> pauseChanged;
+    // Raised right after pauseChanged with the same flag, for the stores that put on disk what the
+    // pause handlers wrote (the key-value store saves here), whatever order those subscribed in.
+    static inline Event<bool> pauseChangedLate;
     static inline Event<> quitting;
     static inline Event<> unloading;
     static inline Event<const std::string&> openURLRequested;

@@ -48,7 +48,8 @@ std::shared_ptr<KeyValueStore> PlayerPrefs::Store()
         if (!g_subscribed)
         {
             g_subscribed = true;
-            Application::pauseChanged.Add(
+            // After every pause handler: what they wrote for a process ended while paused is kept.
+            Application::pauseChangedLate.Add(
                 [](bool paused)
                 {
                     if (paused)

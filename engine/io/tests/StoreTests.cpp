@@ -396,6 +396,29 @@ TEST_F(ApplicationFixture, PlayerPrefsSavesOnPauseAndQuit)
     EXPECT_FALSE(Engine::PlayerPrefs::HasKey("TutorialState"));
 }
 
+// What a pause handler writes while the app goes to the background must reach the disk, whichever
+// subscribed first: the scene's components hear the pause through a handler that may come after
+// the store was first used (a build session keeps its record there for a process that is ended
+// while paused). It used to stay in memory when the store had subscribed first.
+TEST_F(ApplicationFixture, PlayerPrefsOnDiskHoldWhatPauseHandlersWrote)
+{
+    const fs::path file = Engine::Application::persistentDataPath() / "PlayerPrefs.json";
+    Engine::PlayerPrefs::SetString("Earlier", "kept");
+    const auto pause = Engine::Application::pauseChanged.Add(
+        [](bool paused)
+        {
+            if (paused)
+                Engine::PlayerPrefs::SetString("ZORV_BuildSession", "{}");
+        });
+    Engine::Application::SetPaused(true);
+    Engine::Application::pauseChanged.Remove(pause);
+    ASSERT_TRUE(Engine::File::Exists(file));
+    Engine::KeyValueStore onDisk(file);
+    EXPECT_EQ(onDisk.GetString("Earlier", ""), "kept");
+    EXPECT_EQ(onDisk.GetString("ZORV_BuildSession", ""), "{}");
+    Engine::Application::SetPaused(false);
+}
+
 TEST(ApplicationFrameHooks, BeforeRenderEveryFrame)
 {
     Engine::PlayerLoop::Reset();
