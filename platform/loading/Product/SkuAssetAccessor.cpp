@@ -606,21 +606,24 @@ Engine::Task<SkuAssetAccessor::EnrichmentAssetPairs> SkuAssetAccessor::DownloadE
 
 Engine::Task<void> SkuAssetAccessor::LoadStoryData(Engine::CancellationToken ct, Engine::IProgress<float>*)
 {
-    std::vector<std::shared_ptr<PathStoryDraft>> drafts;
+    // The story paths are gathered before the first download: the product may be disposed while
+    // a draft loads, which releases the enrichments (the copies share their story items).
+    std::vector<Enrichment::StoryData> paths;
     for (const auto& subModel : _skuInfo->SubModels)
     {
         auto* enrichment = subModel ? subModel->EnrichmentData() : nullptr;
-        if (!enrichment)
-            continue;
-        for (const auto& path : enrichment->Paths)
-        {
-            PathStoryDraftArgs args;
-            args.StoryData = path;
-            args.SkuId = _skuInfo->Id;
-            auto draft = std::make_shared<PathStoryDraft>(_assetProvider, std::move(args));
-            drafts.push_back(draft);
-            co_await RequestOperatorAsync::LoadEntity(std::move(draft), ct);
-        }
+        if (enrichment)
+            paths.insert(paths.end(), enrichment->Paths.begin(), enrichment->Paths.end());
+    }
+    std::vector<std::shared_ptr<PathStoryDraft>> drafts;
+    for (auto& path : paths)
+    {
+        PathStoryDraftArgs args;
+        args.StoryData = std::move(path);
+        args.SkuId = _skuInfo->Id;
+        auto draft = std::make_shared<PathStoryDraft>(_assetProvider, std::move(args));
+        drafts.push_back(draft);
+        co_await RequestOperatorAsync::LoadEntity(std::move(draft), ct);
     }
     for (const auto& draft : drafts)
         co_await draft->DownloadFranchiseStyleThemesData(_assetProvider, ct, nullptr);

@@ -268,3 +268,23 @@ TEST_F(StoryDataTest, ACancelledLoadEndsAsCancelled)
     auto accessor = Accessor({SubModel("TUG1", StoryEnrichment())});
     EXPECT_THROW(Drive(accessor.LoadStoryData(source.Token())), Engine::OperationCanceledException);
 }
+
+// The experience may end while the stories load: the product's disposal releases the enrichments
+// whose paths are being walked. The paths still to come load from what was gathered before, and
+// their story items (shared with the released enrichment) get their themes.
+TEST_F(StoryDataTest, AProductDisposedWhileItsStoriesLoadLoadsTheRestOfThem)
+{
+    auto subModel = SubModel("TUG1", StoryEnrichment());
+    auto accessor = Accessor({subModel});
+    ASSERT_NE(subModel->EnrichmentData(), nullptr);
+    ASSERT_EQ(subModel->EnrichmentData()->Paths.size(), 2u);
+    const auto lastItem = subModel->EnrichmentData()->Paths[1].Story[0];
+
+    auto task = accessor.LoadStoryData();
+    ASSERT_FALSE(task.IsCompleted());
+    subModel->Dispose();
+    ASSERT_EQ(subModel->EnrichmentData(), nullptr);
+    Drive(std::move(task));
+    ASSERT_NE(lastItem->FranchiseData, nullptr);
+    EXPECT_EQ(lastItem->FranchiseData->ThemeName, "Harbour");
+}
