@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <string_view>
 
 #include "engine/core/Debug.h"
@@ -177,19 +178,31 @@ void ExternalInput::pressesBegan(const std::string& input)
     Engine::Debug::Log("pressesBegan: " + Describe(key));
     // A handler may destroy this component; the key lists are process-wide and still take the key.
     const Engine::Ref<ExternalInput> self(this);
-    OnKeyDown().Invoke(key);
+    // A handler that throws still leaves the key counted; its failure goes on to the sender after.
+    std::exception_ptr failure;
+    try
+    {
+        OnKeyDown().Invoke(key);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
     MarkPendingReleases(key.keyCode, true);
     Keys& keys = State();
-    if (Holds(keys.down, key.keyCode))
-        return;
-    keys.down.push_back(key.keyCode);
-    // A key pressed again while still held (key repeat, a lost release) is held once, so that its
-    // one release lets it go.
-    if (!Holds(keys.pressed, key.keyCode))
-        keys.pressed.push_back(key.keyCode);
-    PendingRemovals().push_back({key.keyCode, Engine::Time::frameCount(), false});
-    if (ExternalInput* alive = self.Get())
-        alive->RunRemovalsLater();
+    if (!Holds(keys.down, key.keyCode))
+    {
+        keys.down.push_back(key.keyCode);
+        // A key pressed again while still held (key repeat, a lost release) is held once, so that
+        // its one release lets it go.
+        if (!Holds(keys.pressed, key.keyCode))
+            keys.pressed.push_back(key.keyCode);
+        PendingRemovals().push_back({key.keyCode, Engine::Time::frameCount(), false});
+        if (ExternalInput* alive = self.Get())
+            alive->RunRemovalsLater();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ExternalInput::pressesEnded(const std::string& input)
@@ -198,15 +211,28 @@ void ExternalInput::pressesEnded(const std::string& input)
     Engine::Debug::Log("pressesEnded: " + Describe(key));
     // A handler may destroy this component; the key lists are process-wide and still take the key.
     const Engine::Ref<ExternalInput> self(this);
-    OnKeyUp().Invoke(key);
+    // A handler that throws still lets the key go (else it would read as held for good); its
+    // failure goes on to the sender after.
+    std::exception_ptr failure;
+    try
+    {
+        OnKeyUp().Invoke(key);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
     MarkPendingReleases(key.keyCode, false);
     Keys& keys = State();
-    if (Holds(keys.up, key.keyCode))
-        return;
-    keys.up.push_back(key.keyCode);
-    PendingRemovals().push_back({key.keyCode, Engine::Time::frameCount(), true});
-    if (ExternalInput* alive = self.Get())
-        alive->RunRemovalsLater();
+    if (!Holds(keys.up, key.keyCode))
+    {
+        keys.up.push_back(key.keyCode);
+        PendingRemovals().push_back({key.keyCode, Engine::Time::frameCount(), true});
+        if (ExternalInput* alive = self.Get())
+            alive->RunRemovalsLater();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ExternalInput::MarkPendingReleases(UIKeyboardHIDUsage usage, bool keepHeld)

@@ -186,6 +186,28 @@ TEST_F(KeyboardTest, AKeyReadsHeldByItsLastPressOrReleaseWithinAFrame)
     }
 }
 
+TEST_F(KeyboardTest, AListenerThatThrowsLeavesThePressAndReleaseCounted)
+{
+    // The listener's failure reaches the sender, and the key lists still take the key: a release
+    // whose listener threw must not leave the key held for good.
+    ExternalInput::OnKeyDown().Add([](const UIKey&) { throw std::runtime_error("down listener"); });
+    ExternalInput::OnKeyUp().Add([](const UIKey&) { throw std::runtime_error("up listener"); });
+    Frames(1);
+    EXPECT_THROW(Engine::TypeRegistry::SendMessage(*_input, "pressesBegan", "4/0/a"), std::runtime_error);
+    EXPECT_TRUE(ExternalInput::GetKeyDown(H::keyboardA));
+    EXPECT_TRUE(ExternalInput::GetKey(H::keyboardA));
+    Frames(2);
+    EXPECT_FALSE(ExternalInput::GetKeyDown(H::keyboardA));
+    EXPECT_TRUE(ExternalInput::GetKey(H::keyboardA));
+
+    EXPECT_THROW(Engine::TypeRegistry::SendMessage(*_input, "pressesEnded", "4/0/a"), std::runtime_error);
+    EXPECT_TRUE(ExternalInput::GetKeyUp(H::keyboardA));
+    Frames(1);
+    EXPECT_FALSE(ExternalInput::GetKeyUp(H::keyboardA));
+    EXPECT_FALSE(ExternalInput::GetKey(H::keyboardA));
+    EXPECT_FALSE(ExternalInput::anyKey());
+}
+
 TEST_F(KeyboardTest, KeysAreLetGoWhileTheComponentIsDisabled)
 {
     // The deferred removals do not depend on the component's per-frame update: a disabled
