@@ -73,7 +73,24 @@ void GestureInputField::InvokeTouchEvent(Engine::PointerEventData& eventData, Ge
         *pressed = sample;
     else
         _pressed.push_back(sample);
-    TouchEvent.Invoke(sample);
+    // Every listener hears the sample, also when one before it fails on it: a recognizer that
+    // missed a release would keep that finger down for good. The first failure is passed on after.
+    std::exception_ptr failure;
+    TouchEvent.ForEachHandler(
+        [&](const auto& handler)
+        {
+            try
+            {
+                handler(sample);
+            }
+            catch (...)
+            {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::vector<GestureInputData> GestureInputField::CancelSamples() const

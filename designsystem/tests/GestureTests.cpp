@@ -500,6 +500,36 @@ TEST_F(GestureTest, InputFieldReportsUnusedEventsAfterItsProcessor)
     EXPECT_FLOAT_EQ(samples[1].Delta.y, 2.0f);
 }
 
+// A listener that fails on a touch keeps it from none of the listeners after it: the recognizer
+// behind it still sees the finger come down and lift, and the failure reaches the caller.
+TEST_F(GestureTest, EveryListenerHearsAPressAndReleaseThatAnEarlierListenerThrowsOn)
+{
+    Engine::GameObject* go = Rect("Surface", 100, 100);
+    auto* field = go->AddComponent<GestureInputField>();
+    std::vector<Type> failingHeard;
+    field->TouchEvent.Add(
+        [&](const GestureInputData& d)
+        {
+            failingHeard.push_back(d.TouchType);
+            throw std::runtime_error("touch listener");
+        });
+    GestureStateMachine machine;
+    GestureLog log(machine);
+    field->TouchEvent.Add([&](const GestureInputData& d) { machine.SetGestureInput(d); });
+
+    Engine::PointerEventData e;
+    e.pointerId = 0;
+    e.position = {50, 50};
+    EXPECT_THROW(field->OnPointerDown(e), std::runtime_error);
+    EXPECT_EQ(machine.activeInputs().size(), 1u);
+    EXPECT_THROW(field->OnPointerUp(e), std::runtime_error);
+    EXPECT_TRUE(machine.activeInputs().empty()) << "the release reached the recognizer";
+    const std::vector<std::string> lines = log.Take();
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "touch-");
+    EXPECT_EQ(failingHeard, (std::vector<Type>{Type::PointerDown, Type::PointerUp}));
+}
+
 // The three ways a surface stops taking input while a pointer is down on it.
 enum class Cut
 {
