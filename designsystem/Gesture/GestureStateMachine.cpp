@@ -27,14 +27,29 @@ GestureStateMachine::~GestureStateMachine() = default;
 
 void GestureStateMachine::ChangeState(States::BaseGestureState* state)
 {
+    // A listener of the old state's end that throws does not keep the machine in that state: the
+    // next sample would end the gesture a second time. Its failure is passed on once the new
+    // state has begun.
+    std::exception_ptr exitFailure;
     if (_currentState != nullptr)
-        _currentState->Exit(*this);
+    {
+        try
+        {
+            _currentState->Exit(*this);
+        }
+        catch (...)
+        {
+            exitFailure = std::current_exception();
+        }
+    }
     _currentState = state;
     if (state != _idleState.get())
         for (auto& [id, data] : *_activeInputs)
             data.inGesture = true;
     _currentState->Enter(*this);
     _currentState->Update(*this);
+    if (exitFailure)
+        std::rethrow_exception(exitFailure);
 }
 
 const GestureStateMachine::InputData* GestureStateMachine::GetLatestTouch() const
@@ -84,9 +99,21 @@ void GestureStateMachine::SetGestureInput(const GestureInputData& input)
         _latestTouch = input.PointerId;
         _latestReleaseTime = -std::numeric_limits<float>::max();
         _latestReleasePosition = input.Position;
-        _currentState->Update(*this);
+        // As for a release: a listener of the gesture's end that throws does not keep the touch
+        // from ending.
+        std::exception_ptr endFailure;
+        try
+        {
+            _currentState->Update(*this);
+        }
+        catch (...)
+        {
+            endFailure = std::current_exception();
+        }
         if (inputs.empty())
             _events.TouchEndedEvent.Invoke(input.Position);
+        if (endFailure)
+            std::rethrow_exception(endFailure);
         return;
     }
     if (entry == inputs.end())
@@ -139,7 +166,19 @@ void GestureStateMachine::SetGestureInput(const GestureInputData& input)
         _latestReleasePosition = input.Position;
         released = true;
     }
-    _currentState->Update(*this);
+    // A listener of the gesture's end that throws does not keep the last finger's release from
+    // ending the touch either.
+    try
+    {
+        _currentState->Update(*this);
+    }
+    catch (...)
+    {
+        if (!released)
+            throw;
+        if (!tapFailure)
+            tapFailure = std::current_exception();
+    }
     // The element list ends its scrolling when the last finger lifts.
     if (released && inputs.empty())
         _events.TouchEndedEvent.Invoke(input.Position);

@@ -418,6 +418,34 @@ TEST_F(GestureTest, ReleaseWhoseTapListenerThrowsStillEndsTheTouch)
     EXPECT_TRUE(machine.activeInputs().empty());
 }
 
+TEST_F(GestureTest, AnOrbitWhoseEndListenerThrowsStillEndsTheTouchAndTheOrbit)
+{
+    // The failure reaches the caller; the machine is idle all the same and the touch has ended.
+    // Left in the orbit, it ended that orbit again on the next touch and never said the touch
+    // was over.
+    for (const Type end : {Type::PointerUp, Type::Cancel})
+    {
+        GestureStateMachine machine;
+        GestureLog log(machine);
+        bool fail = true;
+        machine.Events().SwipeEndedEvent.Add(
+            [&](Vector2)
+            {
+                if (std::exchange(fail, false))
+                    throw std::runtime_error("orbit end listener");
+            });
+        machine.SetGestureInput(Sample(0, Type::PointerDown, {10, 10}, {}, 0.0f));
+        machine.SetGestureInput(Sample(0, Type::Drag, {40, 10}, {30, 0}, 0.02f));
+        EXPECT_THROW(machine.SetGestureInput(Sample(0, end, {40, 10}, {}, 0.04f)), std::runtime_error);
+        EXPECT_TRUE(machine.activeInputs().empty());
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit", "orbit-", "touch-"}))
+            << static_cast<int>(end);
+
+        Tap(machine, {200, 200}, 5.0f);
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch-"})) << static_cast<int>(end);
+    }
+}
+
 TEST_F(GestureTest, DesktopWheelPinchWhoseEndListenerThrowsLetsPointersBackIn)
 {
     // The wheel's end is raised from the processor's frame hook, which logs the failure: the
