@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/PlayerLoop.h"
+#include "engine/scene/bundles/AssetBundle.h"
 #include "engine/web/WebRequestTransport.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
 #include "modelsdk/Assets/RequestOperator.h"
@@ -651,8 +652,11 @@ TEST_F(ManagerEndToEnd, LooseBricksOfAProductDisposedWhileTheyLoadEndCancelled)
     for (const bool byManager : {false, true})
     {
         SCOPED_TRACE(byManager ? "manager" : "loader");
-        // Nothing of an earlier round is served from the cache: the drafts download.
+        // Nothing of an earlier round or test is served from a cache: the drafts download. The
+        // engine's bundle cache keeps on disk what an earlier load of this process downloaded
+        // (a bundle is fetched once while its checksum stays the same), so it is emptied too.
         Drive(VEXO::ModelSDK::Assets::AssetCache::ClearCache(true));
+        Engine::AssetBundleCache::ClearCache();
         BiLoadManager manager(LaunchOptions(), nullptr);
         auto accessor = LoadProduct(manager, "70001");
         auto crate = accessor->SkuInfo()->FindSubModel("CRATE1");
