@@ -114,10 +114,10 @@ Engine::Routine CompoundEntity::Process(EntityResultHandler resultCallback)
         // Handlers hold the entity weakly: they end up in the members'
         // callbacks, and the members belong to this entity.
         std::weak_ptr<Entity> weakSelf = shared_from_this();
-        auto onBase = [weakSelf, resultCallback](S groupStatus)
+        auto onBase = [weakSelf, resultCallback, generation = _loadGeneration](S groupStatus)
         {
             auto self = std::static_pointer_cast<CompoundEntity>(weakSelf.lock());
-            if (!self)
+            if (!self || self->_loadGeneration != generation)
                 return;
             if (groupStatus == S::Complete)
             {
@@ -151,10 +151,10 @@ void CompoundEntity::DownloadResources(EntityResultHandler resultCallback)
     using S = ModelSDK::EntityStatus;
     EntityStatus = S::Partial | S::Progress;
     std::weak_ptr<Entity> weakSelf = shared_from_this();
-    auto onData = [weakSelf, resultCallback](S groupStatus)
+    auto onData = [weakSelf, resultCallback, generation = _loadGeneration](S groupStatus)
     {
         auto self = std::static_pointer_cast<CompoundEntity>(weakSelf.lock());
-        if (!self)
+        if (!self || self->_loadGeneration != generation)
             return;
         if (groupStatus == S::Complete)
         {
@@ -180,7 +180,25 @@ void CompoundEntity::UnloadResources()
     if (IsDownloading() && RequestOperator::HasInstance())
     {
         if (auto self = weak_from_this().lock())
+        {
             RequestOperator::Instance().StopEntities({self});
+            // Its phase is still waiting when a member counted for it has not reported yet (the
+            // draft is released by an earlier listener of that member's report). The report would
+            // come after the release and end the released draft as it found it, complete with its
+            // members unloaded; it ends here instead, once, as cancelled, and the phase's late
+            // report is ignored.
+            if (IsInProgress())
+            {
+                ++_loadGeneration;
+                EntityStatus =
+                    (EntityStatus & (ModelSDK::EntityStatus::Init | ModelSDK::EntityStatus::Partial)) |
+                    ModelSDK::EntityStatus::Cancelled;
+                RequestOperator::Instance().OnEntityComplete(EntityStatus, self);
+                EntityResultHandler callback = std::move(FinishedCallback);
+                FinishedCallback.Clear();
+                callback.Invoke(EntityStatus, self);
+            }
+        }
     }
     if (baseEntities)
     {

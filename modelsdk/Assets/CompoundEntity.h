@@ -78,6 +78,10 @@ protected:
     std::shared_ptr<AssetProvider> assetProvider;
 
 private:
+    // Raised when the entity is released while a phase of it waits for its members: the handler
+    // of that phase, which a member may still call later, then changes nothing.
+    std::uint64_t _loadGeneration = 0;
+
     template <typename T>
     static void CollectAssets(const EntityArray& entityList, std::unordered_set<std::shared_ptr<T>>& destination)
     {

@@ -572,3 +572,59 @@ TEST(EntityResultHandlerTest, APartKeepsItsStateAcrossInvokesAndCombinedCopies)
 
 }  // namespace
 }  // namespace PipelineTest
+
+namespace PipelineTest
+{
+namespace
+{
+// A member that another user asked for first: that user's listener hears the member's end before
+// the draft's phase does, and releases the draft there.
+TEST_F(CompoundEntityTest, ADraftReleasedByAnEarlierListenerOfItsMemberEndsCancelledOnceAndLoadsAgain)
+{
+    struct Case
+    {
+        bool inBase;
+        S reported;
+    };
+    for (const Case c : {Case{true, S::Init | S::Cancelled}, Case{false, S::Partial | S::Cancelled}})
+    {
+        SCOPED_TRACE(c.inBase ? "base phase" : "data phase");
+        auto shared = MakeAsset("http://host/shared");
+        transport->Script("http://host/shared", {Ok("g", 2), Ok("g", 2)});
+        auto draft = std::make_shared<TestDraft>();
+        (c.inBase ? draft->base : draft->data) = CompoundEntity::EntityArray{shared};
+        int released = 0;
+        op->ScheduleSingle(
+            shared,
+            [&](S, const std::shared_ptr<Entity>&)
+            {
+                ++released;
+                draft->UnloadResources();
+            },
+            1);
+        Recorder r;
+        op->ScheduleSingle(draft, r.Handler(), 1);
+        Frames(6);
+        ASSERT_EQ(released, 1);
+        EXPECT_EQ(r.statuses, std::vector<S>{c.reported});
+        EXPECT_TRUE(draft->IsInit());
+        EXPECT_TRUE(shared->IsInit());
+        EXPECT_EQ(draft->readRecipe, c.inBase ? 0 : 1);
+        EXPECT_EQ(draft->completed, 0);
+        EXPECT_EQ(op->TierCount(1), 0u);
+
+        // Released means not loaded: scheduled again, the draft loads its member again.
+        Recorder again;
+        op->ScheduleSingle(draft, again.Handler(), 1);
+        Frames(6);
+        EXPECT_EQ(again.statuses, std::vector<S>{S::Complete});
+        EXPECT_TRUE(shared->IsComplete());
+        EXPECT_EQ(draft->completed, 1);
+        EXPECT_EQ(r.statuses.size(), 1u);
+        EXPECT_EQ(op->TierCount(1), 0u);
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+        transport->sent.clear();
+    }
+}
+}  // namespace
+}  // namespace PipelineTest
