@@ -172,34 +172,35 @@ void CompoundEntity::DownloadResources(EntityResultHandler resultCallback)
     RequestOperator::Instance().ScheduleMany(dataEntities, nullptr, Priority, onData, _interruptOnFail);
 }
 
+void CompoundEntity::StopLoad()
+{
+    if (!IsDownloading() || !RequestOperator::HasInstance())
+        return;
+    auto self = weak_from_this().lock();
+    if (!self)
+        return;
+    RequestOperator::Instance().StopEntities({self});
+    // Its phase is still waiting when a member counted for it has not reported yet (the entity is
+    // released by an earlier listener of that member's report). The report would come after the
+    // release and end the released entity as it found it, complete with its members unloaded; it
+    // ends here instead, once, as cancelled, and the phase's late report is ignored.
+    if (!IsInProgress())
+        return;
+    ++_loadGeneration;
+    EntityStatus = (EntityStatus & (ModelSDK::EntityStatus::Init | ModelSDK::EntityStatus::Partial)) |
+                   ModelSDK::EntityStatus::Cancelled;
+    RequestOperator::Instance().OnEntityComplete(EntityStatus, self);
+    EntityResultHandler callback = std::move(FinishedCallback);
+    FinishedCallback.Clear();
+    callback.Invoke(EntityStatus, self);
+}
+
 void CompoundEntity::UnloadResources()
 {
     // Like an asset, a draft released while it is queued or loading is stopped through the
     // operator first: one Cancelled report, and its tier freed. Otherwise a queued draft (or a
     // member draft its phase waits for) would stay in its tier and never report.
-    if (IsDownloading() && RequestOperator::HasInstance())
-    {
-        if (auto self = weak_from_this().lock())
-        {
-            RequestOperator::Instance().StopEntities({self});
-            // Its phase is still waiting when a member counted for it has not reported yet (the
-            // draft is released by an earlier listener of that member's report). The report would
-            // come after the release and end the released draft as it found it, complete with its
-            // members unloaded; it ends here instead, once, as cancelled, and the phase's late
-            // report is ignored.
-            if (IsInProgress())
-            {
-                ++_loadGeneration;
-                EntityStatus =
-                    (EntityStatus & (ModelSDK::EntityStatus::Init | ModelSDK::EntityStatus::Partial)) |
-                    ModelSDK::EntityStatus::Cancelled;
-                RequestOperator::Instance().OnEntityComplete(EntityStatus, self);
-                EntityResultHandler callback = std::move(FinishedCallback);
-                FinishedCallback.Clear();
-                callback.Invoke(EntityStatus, self);
-            }
-        }
-    }
+    StopLoad();
     if (baseEntities)
     {
         for (const auto& e : *baseEntities)

@@ -29,6 +29,10 @@ public:
     Engine::Routine Process(EntityResultHandler resultCallback) override;
     void UnloadResources() override;
     std::string TypeName() const override { return "VEXO.ModelSDK.CompoundEntity"; }
+    // Before a release: a queued or loading entity is stopped through the request operator and
+    // ends with one Cancelled report, leaving its tier; a report of its phase that comes later
+    // changes nothing.
+    void StopLoad();
 
     const std::optional<EntityArray>& GetBaseEntities() const { return baseEntities; }
     const std::optional<EntityArray>& GetDataEntities() const { return dataEntities; }

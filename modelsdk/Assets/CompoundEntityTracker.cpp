@@ -43,8 +43,7 @@ void CompoundEntityTracker::UnloadCompoundEntity(const std::shared_ptr<CompoundE
     // A draft that is loading (again) is stopped through the request operator first, as its own
     // release does: it reports Cancelled once and leaves its tier. Set back to Init while still
     // queued, its load would finish later on the released draft, beside any new load of it.
-    if (draft->IsDownloading() && RequestOperator::HasInstance())
-        RequestOperator::Instance().StopEntities({draft});
+    draft->StopLoad();
 
     std::unordered_set<std::shared_ptr<Asset>> inUse;
     for (const auto& entity : _draftList)

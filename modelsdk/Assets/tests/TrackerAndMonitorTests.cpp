@@ -178,6 +178,35 @@ TEST_F(TrackerLoadTest, UnloadingADraftThatIsLoadingAgainStopsItsLoad)
     EXPECT_EQ(op->TierCount(1), 0u);
 }
 
+TEST_F(TrackerLoadTest, UnloadingADraftFromAnEarlierListenerOfItsLastMemberEndsItsLoad)
+{
+    // The brick's geometry was asked for first by someone else, whose listener destroys the
+    // brick's object when the geometry arrives: the brick's load ends there, once, as cancelled,
+    // and does not finish afterwards on the released bundle asset.
+    auto geometry = MakeAsset("http://host/late-geo", "", AssetTypeNames::Asset, true);
+    transport->Script("http://host/late-geo", {Ok("g", 2), Ok("g", 2)});
+    auto brick =
+        std::make_shared<Draft>(CompoundEntity::EntityArray{}, CompoundEntity::EntityArray{geometry});
+    tracker.RegisterDraft(brick);
+    op->ScheduleSingle(
+        geometry, [&](S, const std::shared_ptr<Entity>&) { tracker.UnloadCompoundEntity(brick, true); }, 1);
+    Recorder first;
+    op->ScheduleSingle(brick, first.Handler(), 1);
+    Frames(6);
+    EXPECT_EQ(first.statuses, std::vector<S>{S::Partial | S::Cancelled});
+    EXPECT_TRUE(brick->IsInit());
+    EXPECT_TRUE(geometry->IsInit());
+    EXPECT_EQ(op->TierCount(1), 0u);
+
+    Recorder again;
+    op->ScheduleSingle(brick, again.Handler(), 1);
+    Frames(6);
+    EXPECT_EQ(again.statuses, std::vector<S>{S::Complete});
+    EXPECT_TRUE(geometry->IsComplete());
+    EXPECT_EQ(first.statuses.size(), 1u);
+    EXPECT_EQ(op->TierCount(1), 0u);
+}
+
 TEST(AssetSizeMonitorTest, TextureSizesByFormat)
 {
     struct Case
