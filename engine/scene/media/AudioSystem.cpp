@@ -440,6 +440,13 @@ std::shared_ptr<AudioClip> AudioDecoder::Decode(const std::string& name, const s
     // only the blocks read below can tell how long it is.
     if (info.frames != SF_COUNT_MAX && info.frames > maxFrames)
         return fail("longer than " + std::to_string(static_cast<int>(MaxSeconds)) + " s");
+    // The length bound alone lets a compressed file of a few megabytes (ten minutes of silence at
+    // the highest rate in every channel) decode into gigabytes of samples.
+    const auto maxSampleFrames =
+        static_cast<sf_count_t>(MaxSamples / static_cast<std::size_t>(info.channels));
+    const auto tooMany = [&] { return fail("more than " + std::to_string(MaxSamples) + " samples"); };
+    if (info.frames != SF_COUNT_MAX && info.frames > maxSampleFrames)
+        return tooMany();
     // The header's frame count is not trusted: read in blocks up to the bound.
     std::vector<float> samples;
     constexpr sf_count_t Block = 4096;
@@ -453,6 +460,8 @@ std::shared_ptr<AudioClip> AudioDecoder::Decode(const std::string& name, const s
         total += n;
         if (total > maxFrames)
             return fail("longer than " + std::to_string(static_cast<int>(MaxSeconds)) + " s");
+        if (total > maxSampleFrames)
+            return tooMany();
         // A sample that is not a finite number (a broken float file) is read as silence: mixed,
         // it would turn every sound of its frame into NaN, or play at full scale. A float file
         // may go past full scale; one past `MaxSample` is broken too and is held at that bound:

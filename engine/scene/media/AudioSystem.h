@@ -127,9 +127,12 @@ struct AudioDecoder
     static constexpr std::size_t MaxBytes = 64u << 20;
     static constexpr double MaxSeconds = 600.0;
     static constexpr int MaxChannels = 8;
+    /// At most this many samples over all channels (ten minutes of 48 kHz stereo, 230 MB decoded).
+    static constexpr std::size_t MaxSamples = 600u * 48000u * 2u;
     /// Samples of a float file are held within ±this (24 dB past full scale).
     static constexpr float MaxSample = 16.0f;
-    /// A clip with its samples, or null with `error` set (unreadable, too large, too long).
+    /// A clip with its samples, or null with `error` set (unreadable, too large, too long, too many
+    /// samples).
     static std::shared_ptr<AudioClip> Decode(const std::string& name, const std::vector<std::uint8_t>& bytes,
                                              std::string* error = nullptr);
     /// Writes `clip`'s samples as 16-bit PCM WAV, those past full scale held there; false when the

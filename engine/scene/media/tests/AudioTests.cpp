@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
 #include <sys/resource.h>
 
 #include <cmath>
@@ -248,6 +249,51 @@ TEST_F(AudioTest, AFlacFileThatDoesNotKnowItsLengthPlaysWhatItHolds)
         EXPECT_EQ(clip->frequency, 8000) << c.what;
         EXPECT_NEAR(clip->length, 0.125f, 1e-6f) << c.what;
         EXPECT_NEAR((*clip->data)[500], 0.125f, 1e-6f) << c.what;
+    }
+}
+
+// A compressed file holds far more samples than its size says: 25 s of silence at 384 kHz in 8
+// channels is some 80 kB of FLAC and would decode into 300 MB (ten minutes into 7 GB). Such a file
+// is refused for its samples, whatever its length; one within the bound still plays.
+TEST_F(AudioTest, ACompressedFileOfTooManySamplesIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        int rate;
+        int channels;
+        double seconds;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"25 s, 384 kHz, 8 channels", 384000, 8, 25.0, false},
+        {"1 s, 384 kHz, 8 channels", 384000, 8, 1.0, true},
+    };
+    for (const Case& c : cases)
+    {
+        const auto file = folder->path() / "many.flac";
+        SF_INFO info{};
+        info.samplerate = c.rate;
+        info.channels = c.channels;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        SNDFILE* out = sf_open(file.string().c_str(), SFM_WRITE, &info);
+        ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+        constexpr sf_count_t Block = 4096;
+        const std::vector<float> silence(static_cast<std::size_t>(Block * c.channels), 0.0f);
+        const auto frames = static_cast<sf_count_t>(c.seconds * c.rate);
+        for (sf_count_t done = 0; done < frames; done += Block)
+            ASSERT_EQ(sf_writef_float(out, silence.data(), std::min(Block, frames - done)),
+                      std::min(Block, frames - done));
+        ASSERT_EQ(sf_close(out), 0);
+        const std::vector<std::uint8_t> bytes = ReadBytes(file);
+        ASSERT_LT(bytes.size(), 1u << 20) << c.what;
+        std::string error;
+        auto clip = AudioDecoder::Decode("many", bytes, &error);
+        ASSERT_EQ(clip != nullptr, c.plays) << c.what << ": " << error;
+        if (clip)
+            EXPECT_EQ(clip->samples(), static_cast<std::size_t>(frames)) << c.what;
+        else
+            EXPECT_NE(error.find("samples"), std::string::npos) << c.what << ": " << error;
     }
 }
 
