@@ -73,9 +73,17 @@ void GestureInputField::InvokeTouchEvent(Engine::PointerEventData& eventData, Ge
         *pressed = sample;
     else
         _pressed.push_back(sample);
-    // Every listener hears the sample, also when one before it fails on it: a recognizer that
-    // missed a release would keep that finger down for good. The first failure is passed on after.
     std::exception_ptr failure;
+    RaiseToEveryListener(sample, failure);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Every listener hears the sample, also when one before it fails on it: a recognizer that missed
+// a release or a cancel would keep that finger down for good. The first failure is kept in
+// `failure`, to be passed on once the samples are out.
+void GestureInputField::RaiseToEveryListener(const GestureInputData& sample, std::exception_ptr& failure)
+{
     TouchEvent.ForEachHandler(
         [&](const auto& handler)
         {
@@ -89,8 +97,6 @@ void GestureInputField::InvokeTouchEvent(Engine::PointerEventData& eventData, Ge
                     failure = std::current_exception();
             }
         });
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 std::vector<GestureInputData> GestureInputField::CancelSamples() const
@@ -116,23 +122,9 @@ void GestureInputField::OnDisable()
     // A surface going away with its object calls nobody: its listeners may be going with it.
     if (gameObject() == nullptr || gameObject()->IsDestroyRequested())
         return;
-    // Every listener hears every cancel, also when one of them fails on one: a recognizer that
-    // missed one would keep that finger down for good. The first failure is passed on at the end.
     std::exception_ptr failure;
     for (const GestureInputData& sample : cancelled)
-        TouchEvent.ForEachHandler(
-            [&](const auto& handler)
-            {
-                try
-                {
-                    handler(sample);
-                }
-                catch (...)
-                {
-                    if (!failure)
-                        failure = std::current_exception();
-                }
-            });
+        RaiseToEveryListener(sample, failure);
     if (failure)
         std::rethrow_exception(failure);
 }

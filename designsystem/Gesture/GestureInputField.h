@@ -7,6 +7,7 @@
 // then dragged over it gets no release (the event system took the press back from that element):
 // its end of drag is its release.
 
+#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -66,6 +67,7 @@ protected:
 
 private:
     void InvokeTouchEvent(Engine::PointerEventData& eventData, GestureInputData::InputType type);
+    void RaiseToEveryListener(const GestureInputData& sample, std::exception_ptr& failure);
 
     std::shared_ptr<IInputProcessor> _inputProcessor;
     /// The latest sample of each pointer reported down and not yet released.

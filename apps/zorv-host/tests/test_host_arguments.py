@@ -36,6 +36,15 @@ def connect_when_listening(test, port, pause):
             time.sleep(pause)
 
 
+def masked_text_frame(text):
+    # One short text frame as a client sends it (masked).
+    import struct
+    data = text.encode()
+    mask = os.urandom(4)
+    assert len(data) < 126
+    return struct.pack("!BB", 0x81, 0x80 | len(data)) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data))
+
+
 def send_upgrade(connection, target, header=""):
     """Sends the websocket handshake for `target`, with one more header line when given."""
     import base64
@@ -220,7 +229,6 @@ class Runs(Host):
         # The module drops every host call until "OnPluvoLoaded". A start dropped so was counted as
         # a launch still to end, and the run no longer ended when the launch after it was refused.
         import socket
-        import struct
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             port = probe.getsockname()[1]
@@ -229,11 +237,7 @@ class Runs(Host):
             f.write("s3cret\n")
 
         def send(connection, text):
-            data = text.encode()
-            mask = os.urandom(4)
-            assert len(data) < 126
-            header = struct.pack("!BB", 0x81, 0x80 | len(data))
-            connection.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
+            connection.sendall(masked_text_frame(text))
 
         # Frames of 0.1 ms: the module's 100 ms before it loads take a thousand frames, long enough for
         # the client to connect, and few enough for a sanitizer build to reach the load in time.
@@ -273,20 +277,12 @@ class Runs(Host):
         # start that came then began a launch the unload cut off, whose client heard its loading
         # screen and then nothing, no start, error or exit.
         import socket
-        import struct
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             port = probe.getsockname()[1]
         token = self.path("token")
         with open(token, "w") as f:
             f.write("s3cret\n")
-
-        def frame(text):
-            data = text.encode()
-            mask = os.urandom(4)
-            assert len(data) < 126
-            return struct.pack("!BB", 0x81, 0x80 | len(data)) + mask + bytes(
-                b ^ mask[i % 4] for i, b in enumerate(data))
 
         # Real time: the frames after the run's end take their time, as in a host's run.
         env = dict(os.environ, HOME=self.home)
@@ -305,7 +301,7 @@ class Runs(Host):
             # A start refused at once ends the run; the start right behind it comes after its end.
             refused = json.dumps({"type": "StartVanillaExperience", "args": None})
             start = json.dumps({"type": "StartVanillaExperience", "args": {"productNumber": "70001"}})
-            connection.sendall(frame(refused) + frame(start))
+            connection.sendall(masked_text_frame(refused) + masked_text_frame(start))
             try:
                 stdout, stderr = host.communicate(timeout=60)
             except subprocess.TimeoutExpired:
