@@ -60,6 +60,28 @@ float ScreenPixelsPerCm()
     return VEXO::Base::DeviceUtils::ScreenPixelsPerCm();
 }
 
+using HeldBricks = std::vector<Engine::Ref<VEXO::ModelSDK::Model::SceneBrick>>;
+
+HeldBricks Hold(const IStepVisualizerControl::Bricks& bricks)
+{
+    return HeldBricks(bricks.begin(), bricks.end());
+}
+
+// The held bricks the scene has not destroyed, in their order.
+IStepVisualizerControl::Bricks Live(const HeldBricks& held)
+{
+    IStepVisualizerControl::Bricks live;
+    live.reserve(held.size());
+    for (const auto& brick : held)
+    {
+        if (auto* b = brick.Get())
+        {
+            live.push_back(b);
+        }
+    }
+    return live;
+}
+
 Vector2 FingerTip(const StepView::TutorialHand& hand)
 {
     if (hand.fingerTip == nullptr)
@@ -197,15 +219,15 @@ Engine::Camera* StepVisualizerControl::GetStepCamera()
 void StepVisualizerControl::Setup(const Bricks& bricks)
 {
     IStepVisualizerPresentation* view = Presentation();
-    _bricks = bricks;
+    _bricks = Hold(bricks);
     if (view == nullptr)
     {
         return;
     }
-    view->SetupCamera(_bricks, nullptr);
+    view->SetupCamera(bricks, nullptr);
     _cameraPositioningRef = view->GetCameraPositioningBehaviour();
     Rendering::CameraPositioningBehaviour* positioning = _cameraPositioningRef.Get();
-    SetupStickers(_bricks);
+    SetupStickers(bricks);
     using Request = PAC::CreateControlEventArgument<AlignmentValidation::IAlignmentValidationControl,
                                                     AlignmentValidation::CreateAlignmentValidationOptions>;
     // The overlay is made once per control, and only where an agent factory can build it.
@@ -411,7 +433,7 @@ void StepVisualizerControl::SetupCamera(StepCameraDataPtr data)
 {
     if (auto* view = Presentation())
     {
-        view->SetupCamera(_bricks, std::move(data));
+        view->SetupCamera(Live(_bricks), std::move(data));
     }
 }
 
@@ -492,7 +514,7 @@ void StepVisualizerControl::StopBrickAnimations()
 
 void StepVisualizerControl::ShowBricks(const Bricks& bricks, float duration, Callback onComplete)
 {
-    _visibleBricks = bricks;
+    _visibleBricks = Hold(bricks);
     if (auto* view = Presentation())
     {
         view->ShowBricks(bricks, duration, std::move(onComplete));
@@ -512,7 +534,7 @@ void StepVisualizerControl::HideBricks(float duration, Callback onComplete)
     ResetOutline();
     if (auto* view = Presentation())
     {
-        view->HideBricks(_bricks, duration, std::move(onComplete));
+        view->HideBricks(Live(_bricks), duration, std::move(onComplete));
     }
 }
 
@@ -611,7 +633,7 @@ void StepVisualizerControl::ToggleColliders(bool shouldCreateColliders)
         view->RemoveColliders();
         if (shouldCreateColliders)
         {
-            view->AddColliders(_visibleBricks);
+            view->AddColliders(Live(_visibleBricks));
         }
     }
 }

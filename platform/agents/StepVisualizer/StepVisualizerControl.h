@@ -173,8 +173,10 @@ private:
 
     AlignmentValidation::IAlignmentValidationControl* _alignmentValidation = nullptr;
     bool _alignmentValidationRequested = false;
-    Bricks _bricks;
-    Bricks _visibleBricks;
+    // Checked handles: the scene may destroy bricks (a model unloaded) while these lists are kept
+    // for later calls.
+    std::vector<Engine::Ref<SceneBrick>> _bricks;
+    std::vector<Engine::Ref<SceneBrick>> _visibleBricks;
     StepCameraDataPtr _lastConfiguredCameraData;
     std::unique_ptr<Gesture::GestureStateMachine> _gestureRecognizer;
     std::vector<Engine::EventHandle> _gestureSubscriptions;

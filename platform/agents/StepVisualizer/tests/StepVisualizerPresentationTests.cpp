@@ -821,6 +821,59 @@ TEST_F(PresentationTest, StoredBrickAnimationsPassOverABrickTheSceneDestroyed)
     }
 }
 
+// The control keeps the bricks of its set-up and of the last show for later calls: hiding all,
+// placing the tap colliders again, re-initialising the camera. A brick the scene destroyed since
+// (its model unloaded) is passed over; the others are still reached (AddressSanitizer shows the
+// freed brick each call would read).
+TEST_F(PresentationTest, KeptBrickListsPassOverABrickTheSceneDestroyed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(StepVisualizerControl&)> call;
+        std::function<void(const std::vector<SceneBrick*>&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"hide all", [](StepVisualizerControl& c) { c.HideBricks(0.0f, nullptr); },
+         [](const std::vector<SceneBrick*>& left)
+         {
+             for (SceneBrick* b : left)
+             {
+                 EXPECT_TRUE(b->IsHidden());
+             }
+         }},
+        {"colliders", [](StepVisualizerControl& c) { c.ToggleColliders(true); },
+         [this](const std::vector<SceneBrick*>& left)
+         {
+             EXPECT_EQ(view->Colliders().size(), left.size());
+             for (SceneBrick* b : left)
+             {
+                 EXPECT_NE(b->Renderers[0]->gameObject()->GetComponent<Engine::BoxCollider>(), nullptr);
+             }
+         }},
+        {"set up camera",
+         [](StepVisualizerControl& c) {
+             c.SetupCamera(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+         },
+         [this](const std::vector<SceneBrick*>&)
+         { EXPECT_NEAR(view->_camera->transform()->position().z, -10.0f, 1e-4f); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        control->ShowBricks(bricks, 0.0f, nullptr);
+        Engine::DestroyImmediate(bricks[2]->gameObject());
+        bricks.pop_back();
+        c.call(*control);
+        Frame(0.02f);
+        c.check(bricks);
+        control->ToggleColliders(false);
+        MakeBrick("brick2", Vector3{4.0f, 0.0f, 0.0f});
+        control->Setup(bricks);
+        Frame(0.02f);
+    }
+}
+
 // Stopping half way puts every brick home, shown, and raises nothing.
 TEST_F(PresentationTest, StoppedMoveInRaisesNoCompletion)
 {
