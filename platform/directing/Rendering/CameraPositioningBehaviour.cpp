@@ -419,6 +419,10 @@ void CameraPositioningBehaviour::OrthographicZoom(float zoomDelta)
     if (Camera == nullptr)
         return;
     Camera->ResetProjectionMatrix();
+    // A delta that is not a number would leave the size outside its bounds for good (every later
+    // zoom goes on from it): the size stays.
+    if (std::isnan(zoomDelta))
+        return;
     Camera->orthographicSize = std::clamp(Camera->orthographicSize - zoomDelta, minOrthographicZoom, maxOrthographicZoom);
 }
 

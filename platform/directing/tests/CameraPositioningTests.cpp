@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -428,6 +429,11 @@ TEST_F(CameraPositioningTest, OrthographicZoomIsClamped)
     EXPECT_FLOAT_EQ(camera->orthographicSize, 1.0f);
     behaviour->OrthographicZoom(-1000.0f);
     EXPECT_FLOAT_EQ(camera->orthographicSize, 100.0f);
+    // A pinch that measured no distance gives no number: the size stays within its bounds.
+    behaviour->OrthographicZoom(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(camera->orthographicSize, 100.0f);
+    behaviour->OrthographicZoom(2.0f);
+    EXPECT_FLOAT_EQ(camera->orthographicSize, 98.0f);
 }
 
 TEST_F(CameraPositioningTest, PingPongRunsOnceAtATime)
