@@ -390,8 +390,10 @@ void BeginCurl(WebTransfer& transfer, const std::string& url, const std::string&
         {
             continue;
         }
-        // "Name;" sends a header with an empty value; "Name:" would remove it.
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        // "Name;" sends a header with an empty value; "Name:" would remove it, and so would a value
+        // of blanks alone (curl sends no line with nothing but blanks after the colon).
+        const bool blank = value.find_first_not_of(" \t") == std::string::npos;
+        const std::string line = blank ? name + ";" : name + ": " + value;
         list = curl.slist_append(list, line.c_str());
     }
     if (hasBody && !HasHeader(transfer, "Content-Type"))

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -114,6 +115,59 @@ protected:
         PumpUntilDone(*request);
         ::close(listener);
         return request;
+    }
+
+    // The request head (request line and headers) a GET made ready by `setup` sends to a loopback
+    // listener, which then answers "204 No Content".
+    std::string CapturedRequestHead(const std::function<void(WebRequest&)>& setup)
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(listener, 1), 0);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
+        setup(*request);
+        request->SendWebRequest(transport);
+        int connection = -1;
+        std::string head;
+        for (int i = 0; i < 5000 && head.find("\r\n\r\n") == std::string::npos; ++i)
+        {
+            transport.Pump(0.016);
+            if (connection < 0)
+            {
+                pollfd ready{listener, POLLIN, 0};
+                if (::poll(&ready, 1, 1) == 1)
+                {
+                    connection = ::accept(listener, nullptr, nullptr);
+                }
+                continue;
+            }
+            pollfd ready{connection, POLLIN, 0};
+            char buffer[4096];
+            if (::poll(&ready, 1, 1) == 1)
+            {
+                const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                {
+                    break;
+                }
+                head.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        EXPECT_GE(connection, 0);
+        if (connection >= 0)
+        {
+            const std::string answer = "HTTP/1.1 204 No Content\r\n\r\n";
+            ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::close(connection);
+        }
+        PumpUntilDone(*request);
+        ::close(listener);
+        return head;
     }
 
     std::filesystem::path TempFile(const std::string& name, const std::string& content)
@@ -1141,6 +1195,19 @@ TEST_F(WebRequestTest, SendBlockingRunsOnTheCallingThread)
     auto refused = WebRequest::Head("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
     EXPECT_TRUE(refused->SendBlocking(3000ms));
     EXPECT_EQ(refused->result(), WebRequestResult::ConnectionError);
+}
+
+// A header whose value is blank is sent with an empty value, as one set to "" is; curl drops a
+// "Name:" line with nothing but blanks after the colon, and the server saw no such header at all.
+TEST_F(WebRequestTest, HeaderWithABlankValueIsSentEmpty)
+{
+    for (const char* value : {"", " ", "\t", "  \t "})
+    {
+        SCOPED_TRACE(std::string("value '") + value + "'");
+        const std::string head =
+            CapturedRequestHead([&](WebRequest& r) { r.SetRequestHeader("X-Blank", value); });
+        EXPECT_NE(head.find("\r\nX-Blank:"), std::string::npos) << head;
+    }
 }
 
 }  // namespace
