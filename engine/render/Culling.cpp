@@ -124,15 +124,18 @@ bool PlainChain(const Transform* t)
     return true;
 }
 
-// The world box of the local box: centre moved, extents through |M|.
+// The world box of the local box: centre moved, extents through |M|. A local axis the matrix
+// does not carry onto a world axis adds nothing to it, also when the box reaches without end
+// along it (0 times infinity would make the extent no number, and the box culled).
 Bounds WorldBounds(const Matrix4x4& m, const Bounds& local)
 {
     const Vector3 e = local.extents;
+    auto reach = [](float factor, float extent) { return factor == 0.0f ? 0.0f : std::abs(factor) * extent; };
     Bounds world;
     world.center = m.MultiplyPoint(local.center);
-    world.extents = Vector3(std::abs(m.m00) * e.x + std::abs(m.m01) * e.y + std::abs(m.m02) * e.z,
-                            std::abs(m.m10) * e.x + std::abs(m.m11) * e.y + std::abs(m.m12) * e.z,
-                            std::abs(m.m20) * e.x + std::abs(m.m21) * e.y + std::abs(m.m22) * e.z);
+    world.extents = Vector3(reach(m.m00, e.x) + reach(m.m01, e.y) + reach(m.m02, e.z),
+                            reach(m.m10, e.x) + reach(m.m11, e.y) + reach(m.m12, e.z),
+                            reach(m.m20, e.x) + reach(m.m21, e.y) + reach(m.m22, e.z));
     return world;
 }
 }  // namespace

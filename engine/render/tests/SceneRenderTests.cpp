@@ -324,6 +324,46 @@ TEST_F(SceneRender, FrontToBackSortsVeryDistantRenderersLast)
     }
 }
 
+// A box that reaches without end along an axis (a ground or backdrop mesh given such bounds so
+// that it is never culled) stays in view whatever way its object turns, also when its centre
+// lies off to the side; one whose extents are no number lies nowhere.
+TEST_F(SceneRender, ABoxReachingWithoutEndAlongAnAxisIsNeverCulled)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        Vector3 extents;
+        Vector3 euler;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"endless along x", Vector3(inf, 0.5f, 0.5f), Vector3(0, 0, 0), true},
+        {"endless along x and z, flat", Vector3(inf, 0.0f, inf), Vector3(0, 0, 0), true},
+        {"endless on every axis", Vector3(inf, inf, inf), Vector3(0, 0, 0), true},
+        {"endless along x, turned a quarter about y", Vector3(inf, 0.5f, 0.5f), Vector3(0, 90, 0), true},
+        {"endless along x, turned about two axes", Vector3(inf, 0.5f, 0.5f), Vector3(30, 45, 0), true},
+        {"extents no number", Vector3(nan, 0.5f, 0.5f), Vector3(0, 0, 0), false},
+    };
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto mesh = RenderTesting::MakeCube();
+        mesh->SetBounds(Bounds(Vector3(0, 0, 0), c.extents * 2.0f));
+        // Off to the side, well outside the view: only its reach brings it in.
+        GameObject* ground = AddCube("Ground", Vector3(0, -50, 0), Lit(), 0, mesh);
+        ground->transform()->SetRotation(Quaternion::Euler(c.euler.x, c.euler.y, c.euler.z));
+        CullingData data;
+        CullScene(parameters, data);
+        EXPECT_EQ(data.renderers.size(), c.visible ? 1u : 0u);
+        DestroyImmediate(ground);
+    }
+}
+
 // Draws at the same distance are grouped by material in an order fixed by the materials
 // themselves, not by where they happen to lie in memory, so a frame draws the same every run.
 TEST_F(SceneRender, TransparentDrawsAtOneDistanceKeepAnOrderThatDoesNotFollowMemoryAddresses)
