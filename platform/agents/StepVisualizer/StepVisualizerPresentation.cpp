@@ -495,6 +495,12 @@ void StepVisualizerPresentation::EndCameraMovesAtOnce()
 void StepVisualizerPresentation::FadeBricksInstant(const Bricks& bricks, AlphaLevel level)
 {
     VisibilityManager::SetVisibility(bricks, VisibilityOf(level), false);
+    // Nothing the on-demand rendering watches sees a brick change: on a still camera that already
+    // reuses its last frame the change would not be drawn.
+    if (!bricks.empty())
+    {
+        TriggerHighRefresh3D();
+    }
 }
 
 Engine::Routine StepVisualizerPresentation::FadeBricks(AlphaLevel start, AlphaLevel end, float duration,

@@ -1155,4 +1155,39 @@ TEST_F(PresentationTest, TheDiagnosticsProcessorKeepsWhatItHoldsAndMayReplaceIts
     }
 }
 
+// On a still camera the view soon reuses its last frame; a show, hide or ghost with no duration
+// changes the picture all the same, so the frame after it is drawn anew.
+TEST_F(PresentationTest, AnInstantBrickChangeOnAStillCameraIsDrawn)
+{
+    using Mode = VEXO::ModelSDK::KRPCameraRenderMode;
+    control->SetupCamera(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    struct Case
+    {
+        const char* name;
+        V before;
+        std::function<void(StepVisualizerControl&, const std::vector<SceneBrick*>&)> call;
+        V after;
+    };
+    const std::vector<Case> cases = {
+        {"show", V::Hidden, [](StepVisualizerControl& c, const auto& b) { c.ShowBricks(b, 0.0f, nullptr); },
+         V::Visible},
+        {"hide", V::Visible, [](StepVisualizerControl& c, const auto& b) { c.HideBricks(b, 0.0f, nullptr); },
+         V::Hidden},
+        {"ghost", V::Visible,
+         [](StepVisualizerControl& c, const auto& b) { c.GhostBricks(b, 0.0f, nullptr); }, V::Ghosted},
+        {"hide ghosts", V::Ghosted,
+         [](StepVisualizerControl& c, const auto& b) { c.HideGhostBricks(b, 0.0f, nullptr); }, V::Hidden},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ZORVPlatform::Rendering::VisibilityManager::SetVisibility(bricks, c.before, false);
+        Run(3.0f);
+        ASSERT_EQ(view->_krpCamera->RenderMode(), Mode::Reuse) << "a still view reuses its frame";
+        c.call(*control, bricks);
+        Frame(0.05f);
+        EXPECT_EQ(bricks[0]->Visibility, c.after);
+        EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
+    }
+}
 }  // namespace StepVisualizerTests
