@@ -533,6 +533,8 @@ void StepVisualizerPresentation::ResetDarkenAnimation()
     }
     _hasBackgroundBeforeDarkening = false;
     _hasAmbientBeforeDarkening = false;
+    // The lit look is back at once: a still camera that reuses its last frame must draw it.
+    TriggerHighRefresh3D();
     // A killed darkening or lightening still tells its caller it ended. Both callbacks are taken
     // before either runs: a change that the first starts at once keeps its own for its end.
     Callback darkened = std::move(_darkenCallback);

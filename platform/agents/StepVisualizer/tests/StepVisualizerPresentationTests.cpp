@@ -1190,4 +1190,22 @@ TEST_F(PresentationTest, AnInstantBrickChangeOnAStillCameraIsDrawn)
         EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
     }
 }
+
+// A darkened scene that has stood still long enough to reuse its frame is drawn lit again on the
+// frame after its darkening is reset.
+TEST_F(PresentationTest, ResettingADarkeningOnAStillCameraIsDrawn)
+{
+    using Mode = VEXO::ModelSDK::KRPCameraRenderMode;
+    control->SetupCamera(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    int darkened = 0;
+    control->DoDarkenSceneAnimation({bricks[0]}, [&] { ++darkened; });
+    Run(3.2f);
+    ASSERT_EQ(darkened, 1);
+    Run(3.0f);
+    ASSERT_EQ(view->_krpCamera->RenderMode(), Mode::Reuse) << "a still view reuses its frame";
+    control->ResetDarkenAnimation();
+    Frame(0.05f);
+    EXPECT_FLOAT_EQ(Engine::RenderSettings::ambientIntensity, 1.0f);
+    EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
+}
 }  // namespace StepVisualizerTests
