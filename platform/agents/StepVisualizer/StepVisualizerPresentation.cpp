@@ -926,11 +926,14 @@ bool StepVisualizerPresentation::GetIsRenderingTransparentBricks()
     return VisibilityManager::HasTransparentBricks();
 }
 
+// The outline and the grayscale change the picture without anything the on-demand rendering watches
+// changing: each asks for a 3D refresh, or a still camera would keep showing its last frame.
 void StepVisualizerPresentation::ApplyOutline(const Bricks& singleBricks, const std::vector<Bricks>& groupedBricks)
 {
     if (_krpCamera != nullptr)
     {
         _krpCamera->ApplyOutline(singleBricks, groupedBricks);
+        TriggerHighRefresh3D();
     }
 }
 
@@ -940,6 +943,7 @@ void StepVisualizerPresentation::ApplyOutline(const Bricks& singleBricks, const 
     if (_krpCamera != nullptr)
     {
         _krpCamera->ApplyOutline(singleBricks, groupedBricks, std::move(inBricksFitting));
+        TriggerHighRefresh3D();
     }
 }
 
@@ -948,6 +952,7 @@ void StepVisualizerPresentation::ResetOutline()
     if (_krpCamera != nullptr)
     {
         _krpCamera->ResetOutline();
+        TriggerHighRefresh3D();
     }
 }
 
@@ -956,6 +961,7 @@ void StepVisualizerPresentation::ApplyGrayscale(const Bricks& bricks)
     if (_krpCamera != nullptr)
     {
         _krpCamera->ApplyGrayscale(bricks);
+        TriggerHighRefresh3D();
     }
 }
 
@@ -964,6 +970,7 @@ void StepVisualizerPresentation::ResetGrayscaleBricks()
     if (_krpCamera != nullptr)
     {
         _krpCamera->ResetGrayscale();
+        TriggerHighRefresh3D();
     }
 }
 

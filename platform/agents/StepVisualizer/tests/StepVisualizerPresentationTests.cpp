@@ -1208,4 +1208,36 @@ TEST_F(PresentationTest, ResettingADarkeningOnAStillCameraIsDrawn)
     EXPECT_FLOAT_EQ(Engine::RenderSettings::ambientIntensity, 1.0f);
     EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
 }
+
+// Outlines and grayscale are drawn by the camera: applied or reset on a still camera that reuses
+// its frame, they show on the next frame.
+TEST_F(PresentationTest, AnOutlineOrGrayscaleChangeOnAStillCameraIsDrawn)
+{
+    using Mode = VEXO::ModelSDK::KRPCameraRenderMode;
+    control->SetupCamera(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    control->ShowBricks(bricks, 0.0f, nullptr);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+    };
+    const std::vector<Case> cases = {
+        {"outline",
+         [this] {
+             control->ApplyOutline({bricks[0]}, {{bricks[1], bricks[2]}}, nullptr);
+         }},
+        {"outline reset", [this] { control->ResetOutline(); }},
+        {"grayscale", [this] { control->ApplyGrayscale({bricks[1]}); }},
+        {"grayscale reset", [this] { control->ResetGrayscaleBricks(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Run(3.0f);
+        ASSERT_EQ(view->_krpCamera->RenderMode(), Mode::Reuse) << "a still view reuses its frame";
+        c.call();
+        Frame(0.05f);
+        EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
+    }
+}
 }  // namespace StepVisualizerTests
