@@ -979,6 +979,7 @@ void StepVisualizerPresentation::SetBackgroundGradientOptions(const Mosskit::Eff
     if (_krpCamera != nullptr)
     {
         _krpCamera->SetBackgroundGradientOptions(options);
+        TriggerHighRefresh3D();
     }
 }
 
@@ -1128,6 +1129,8 @@ void StepVisualizerPresentation::ApplyCustomization(std::shared_ptr<Engine::Spri
     }
     _krpCamera->SpecialClearMode = VEXO::ModelSDK::KRPSpecialClearMode::Texture;
     _krpCamera->BackgroundTexture = sprite->texture();
+    // A new background on a still camera that reuses its last frame is drawn on the next one.
+    TriggerHighRefresh3D();
 }
 
 void StepVisualizerPresentation::ApplyCustomization(Engine::Color color)

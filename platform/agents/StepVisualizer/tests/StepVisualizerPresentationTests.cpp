@@ -1240,4 +1240,34 @@ TEST_F(PresentationTest, AnOutlineOrGrayscaleChangeOnAStillCameraIsDrawn)
         EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
     }
 }
+
+// A background colour or gradient set on a still camera that reuses its frame shows on the next
+// frame.
+TEST_F(PresentationTest, ABackgroundChangeOnAStillCameraIsDrawn)
+{
+    using Mode = VEXO::ModelSDK::KRPCameraRenderMode;
+    control->SetupCamera(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+    };
+    const std::vector<Case> cases = {
+        {"colour",
+         [this] {
+             control->SetBackgroundColor(Engine::Color{0.1f, 0.6f, 0.2f, 1.0f});
+         }},
+        {"gradient",
+         [this] { control->SetBackgroundGradientOptions(Mosskit::Effects::GradientBackgroundOptions{}); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Run(3.0f);
+        ASSERT_EQ(view->_krpCamera->RenderMode(), Mode::Reuse) << "a still view reuses its frame";
+        c.call();
+        Frame(0.05f);
+        EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
+    }
+}
 }  // namespace StepVisualizerTests
