@@ -82,9 +82,8 @@ protected:
         return frames;
     }
 
-    // A request to a loopback listener that answers its one connection with `answer` (the bytes as
-    // they stand) and closes it; pumped until done.
-    std::unique_ptr<WebRequest> GetRawAnswer(const std::string& answer)
+    // A listening socket on a free loopback port (taking one connection at a time); `port` is set.
+    static int LoopbackListener(int& port)
     {
         const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -94,7 +93,17 @@ protected:
         EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
         EXPECT_EQ(::listen(listener, 1), 0);
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
+        port = ntohs(address.sin_port);
+        return listener;
+    }
+
+    // A request to a loopback listener that answers its one connection with `answer` (the bytes as
+    // they stand) and closes it; pumped until done.
+    std::unique_ptr<WebRequest> GetRawAnswer(const std::string& answer)
+    {
+        int port = 0;
+        const int listener = LoopbackListener(port);
+        auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(port) + "/x");
         request->SendWebRequest(transport);
         int connection = -1;
         for (int i = 0; i < 5000 && connection < 0; ++i)
@@ -121,15 +130,9 @@ protected:
     // listener, which then answers "204 No Content".
     std::string CapturedRequestHead(const std::function<void(WebRequest&)>& setup)
     {
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-        EXPECT_EQ(::listen(listener, 1), 0);
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
+        int port = 0;
+        const int listener = LoopbackListener(port);
+        auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(port) + "/x");
         setup(*request);
         request->SendWebRequest(transport);
         int connection = -1;

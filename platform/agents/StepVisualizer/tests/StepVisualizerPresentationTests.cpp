@@ -29,6 +29,17 @@ protected:
         Frame(0.02f);
     }
     float Ghost() const { return view->_krpCamera->GhostAlpha; }
+    /// Lets the view stand still until it reuses its last frame, makes `change`, and checks that the
+    /// frame after it is drawn anew.
+    void ExpectDrawnOnAStillCamera(const std::function<void()>& change)
+    {
+        using Mode = VEXO::ModelSDK::KRPCameraRenderMode;
+        Run(3.0f);
+        ASSERT_EQ(view->_krpCamera->RenderMode(), Mode::Reuse) << "a still view reuses its frame";
+        change();
+        Frame(0.05f);
+        EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
+    }
     /// Shows the bricks and starts each one's move-in from 2 units up; `completed` counts the
     /// completions raised.
     void PlayMoveInsFromAbove(int& completed)
@@ -1159,7 +1170,6 @@ TEST_F(PresentationTest, TheDiagnosticsProcessorKeepsWhatItHoldsAndMayReplaceIts
 // changes the picture all the same, so the frame after it is drawn anew.
 TEST_F(PresentationTest, AnInstantBrickChangeOnAStillCameraIsDrawn)
 {
-    using Mode = VEXO::ModelSDK::KRPCameraRenderMode;
     control->SetupCamera(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
     struct Case
     {
@@ -1182,12 +1192,8 @@ TEST_F(PresentationTest, AnInstantBrickChangeOnAStillCameraIsDrawn)
     {
         SCOPED_TRACE(c.name);
         ZORVPlatform::Rendering::VisibilityManager::SetVisibility(bricks, c.before, false);
-        Run(3.0f);
-        ASSERT_EQ(view->_krpCamera->RenderMode(), Mode::Reuse) << "a still view reuses its frame";
-        c.call(*control, bricks);
-        Frame(0.05f);
+        ExpectDrawnOnAStillCamera([&] { c.call(*control, bricks); });
         EXPECT_EQ(bricks[0]->Visibility, c.after);
-        EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
     }
 }
 
@@ -1195,25 +1201,19 @@ TEST_F(PresentationTest, AnInstantBrickChangeOnAStillCameraIsDrawn)
 // frame after its darkening is reset.
 TEST_F(PresentationTest, ResettingADarkeningOnAStillCameraIsDrawn)
 {
-    using Mode = VEXO::ModelSDK::KRPCameraRenderMode;
     control->SetupCamera(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
     int darkened = 0;
     control->DoDarkenSceneAnimation({bricks[0]}, [&] { ++darkened; });
     Run(3.2f);
     ASSERT_EQ(darkened, 1);
-    Run(3.0f);
-    ASSERT_EQ(view->_krpCamera->RenderMode(), Mode::Reuse) << "a still view reuses its frame";
-    control->ResetDarkenAnimation();
-    Frame(0.05f);
+    ExpectDrawnOnAStillCamera([&] { control->ResetDarkenAnimation(); });
     EXPECT_FLOAT_EQ(Engine::RenderSettings::ambientIntensity, 1.0f);
-    EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
 }
 
 // Outlines and grayscale are drawn by the camera: applied or reset on a still camera that reuses
 // its frame, they show on the next frame.
 TEST_F(PresentationTest, AnOutlineOrGrayscaleChangeOnAStillCameraIsDrawn)
 {
-    using Mode = VEXO::ModelSDK::KRPCameraRenderMode;
     control->SetupCamera(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
     control->ShowBricks(bricks, 0.0f, nullptr);
     struct Case
@@ -1233,11 +1233,7 @@ TEST_F(PresentationTest, AnOutlineOrGrayscaleChangeOnAStillCameraIsDrawn)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Run(3.0f);
-        ASSERT_EQ(view->_krpCamera->RenderMode(), Mode::Reuse) << "a still view reuses its frame";
-        c.call();
-        Frame(0.05f);
-        EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
+        ExpectDrawnOnAStillCamera(c.call);
     }
 }
 
@@ -1245,7 +1241,6 @@ TEST_F(PresentationTest, AnOutlineOrGrayscaleChangeOnAStillCameraIsDrawn)
 // frame.
 TEST_F(PresentationTest, ABackgroundChangeOnAStillCameraIsDrawn)
 {
-    using Mode = VEXO::ModelSDK::KRPCameraRenderMode;
     control->SetupCamera(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
     struct Case
     {
@@ -1263,11 +1258,7 @@ TEST_F(PresentationTest, ABackgroundChangeOnAStillCameraIsDrawn)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Run(3.0f);
-        ASSERT_EQ(view->_krpCamera->RenderMode(), Mode::Reuse) << "a still view reuses its frame";
-        c.call();
-        Frame(0.05f);
-        EXPECT_EQ(view->_krpCamera->RenderMode(), Mode::Generate);
+        ExpectDrawnOnAStillCamera(c.call);
     }
 }
 }  // namespace StepVisualizerTests
